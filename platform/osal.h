@@ -1,0 +1,165 @@
+// Operating-system layer: file times, text conversion, stdio files with fixed failure
+// values, moving files across volumes, temporary files, directory search, UUIDs, the user
+// name, the network interfaces and the preparation of an e-mail message.
+//
+// Plain functions without state of their own, callable from any thread.  Failures are
+// returned, never shown: null for handles and names, false, -1 for sizes, 0xFFFFFFFF for
+// byte counts, 0 for the time of a found entry.  All paths are UTF-8.
+//
+// The message-box functions of this prefix live in strres.h, the digest and cipher
+// functions in crypto.h.
+#pragma once
+#include <cstdio>
+
+#include "qbtypes.h"
+
+// ---------------------------------------------------------------------------------------
+// Time
+
+// A 64-bit count of 100-nanosecond intervals since 1601-01-01 00:00 UTC; only whole seconds
+// are ever stored in it.
+struct OSAL_FILETIME {
+    u32 low;
+    u32 high;
+};
+
+// 100-ns intervals between 1601-01-01 and 1970-01-01.
+constexpr u64 OSAL_FILETIME_UNIX_EPOCH = 116444736000000000ULL;
+
+// Current time in whole Unix seconds; also stored through out when it is not null.
+long long OSAL_Time(long long* out);
+// Stores the file time of the Unix seconds.
+void OSAL_UnixTimeToFileTime(long long seconds, OSAL_FILETIME* out);
+// Unix seconds of a file time, cut toward zero (0 for null).
+long long OSAL_FileTimeToUnixTime(const OSAL_FILETIME* time);
+// Cuts the value (in place) down to an even number of whole Unix seconds.
+void OSAL_AdjustFileTime(OSAL_FILETIME* time);
+// Local time of the value as "YYYY-MM-DD, hh:mm:ss" in a buffer of the calling thread that
+// its next call overwrites.
+const char* OSAL_ReadableFileTime(const OSAL_FILETIME* time);
+
+// The 64-bit value of a file time and back (found-entry times are handed out this way).
+inline u64 OSAL_FileTimeToU64(const OSAL_FILETIME* time)
+{
+    return time ? (static_cast<u64>(time->high) << 32) | time->low : 0;
+}
+inline OSAL_FILETIME OSAL_U64ToFileTime(u64 value)
+{
+    return OSAL_FILETIME{static_cast<u32>(value), static_cast<u32>(value >> 32)};
+}
+
+// ---------------------------------------------------------------------------------------
+// Text (UTF-8 is decoded by this layer itself: the result never depends on the locale)
+
+// new[] wchar_t copy of the whole text with its terminating 0; null for a null or empty text
+// or for text that is not valid UTF-8.
+wchar_t* OSAL_ConvertUTF8toWChar(const char* text);
+// false when data[n] is a NUL and the text up to the first NUL is valid UTF-8; true
+// otherwise and for null data.  The byte data[n] must be readable.
+bool OSAL_IsBinaryData(const unsigned char* data, unsigned n);
+
+// ---------------------------------------------------------------------------------------
+// Files
+
+// fopen with "w+" when create (a new, empty file; an existing one is truncated), else "r+"
+// when write, else "r".  The FILE* or null.
+FILE* OSAL_CreateFile(bool write, bool create, const char* path);
+// size * count when all items were transferred, else 0xFFFFFFFF (short transfers too).
+u32 OSAL_ReadFile(void* buffer, unsigned size, unsigned count, FILE* file);
+u32 OSAL_WriteFile(const void* buffer, unsigned size, unsigned count, FILE* file);
+// fclose; 0 on success.
+int OSAL_CloseFile(FILE* file);
+// Size of the open file (pending writes are flushed first), -1 on failure.
+long long OSAL_GetFileSize(FILE* file);
+// Flushes the stream, sets the modification time to the whole seconds of the value and keeps
+// the access time; false when the file cannot be examined or changed.
+bool OSAL_SetFileDate(FILE* file, const OSAL_FILETIME* time);
+
+// A new[] name: folder, a '/' (only when the folder does not end with one), prefix and seven
+// characters.  The file is created exclusively (O_CREAT|O_EXCL, mode 0600) and left empty,
+// so the name is the caller's alone; the caller opens it (OSAL_CreateFile with create) and
+// removes it when it is not needed.  Null when no file could be created.
+char* OSAL_GetTempFileName(const char* folder, const char* prefix);
+
+// The application's private temporary folder: made (mkdtemp, mode 0700) inside the system's
+// temporary folder ($TMPDIR or /tmp) on the first call and removed with its contents at
+// exit.  Start-up calls it once; later calls give the same path.  Null when it cannot be made.
+const char* OSAL_GetPrivateTempDir();
+// Removes the private temporary folder now (also done at exit); the next
+// OSAL_GetPrivateTempDir makes a new one.
+void OSAL_RemovePrivateTempDir();
+
+// Moves a file: rename(2); when the two paths lie on different volumes, a copy that keeps
+// the mode and the modification time (see OSAL_MoveByCopy).  true on success.
+bool OSAL_Rename(const char* from, const char* to);
+// The copy path of OSAL_Rename: copies from into a new file in the folder of to (same mode,
+// modification and access time), fsyncs it, renames it over to and then removes from.  On
+// any failure the source stays and no partial target is left behind.
+bool OSAL_MoveByCopy(const char* from, const char* to);
+// Deletes the file; true on success.
+bool OSAL_Remove(const char* path);
+
+// ---------------------------------------------------------------------------------------
+// Directory search
+//
+// The pattern is a path whose last component holds shell wildcards.  It is split into the
+// directory part (up to and including the last '/' or '\'), the name pattern and the
+// extension pattern (from the last dot of the last component, dot included; empty without
+// a dot).  An entry matches when its name and its extension (split the same way) match the
+// two patterns without regard to case; a leading dot is not special.  So "*.qbd" finds
+// "A.QBD", "*.*" finds every name holding a dot (also "." and ".."), "*" only names
+// without a dot.  Entries come in the order of the directory stream.
+
+// The search positioned on its first match, or null when the directory cannot be opened or
+// nothing matches (then nothing needs closing).
+void* OSAL_FindFirstFile(const char* pattern);
+// Next match; false at the end and for null.
+bool OSAL_FindNextFile(void* handle);
+// new[] copy of the current entry's name (no directory), null for null.
+char* OSAL_FoundFileName(void* handle);
+// Modification time of the current entry as a 64-bit OSAL_FILETIME value, 0 when unknown.
+u64 OSAL_FoundFileTime(void* handle);
+// Size of the current entry, -1 when it cannot be examined, 0 for null.
+long long OSAL_FoundFileSize(void* handle);
+// true when the current entry is a directory.
+bool OSAL_FoundFileIsDir(void* handle);
+// Closes the search; null is ignored.
+void OSAL_FindClose(void* handle);
+
+// ---------------------------------------------------------------------------------------
+// System
+
+// The 16 bytes of a new random UUID in RFC 4122 byte order, in a buffer of the calling
+// thread that its next call overwrites; null on failure.
+const u8* OSAL_GetUUID();
+// new[] copy of the login name of the effective user; null when it cannot be found.
+char* OSAL_GetUserName();
+
+enum : unsigned { OSAL_MAXINTERFACES = 16 };
+
+// The machine's network interfaces (made with new by OSAL_GetIPAddresses, released with
+// OSAL_IPAddressesRelease).
+struct OSAL_IPADDRESSES {
+    char* address[OSAL_MAXINTERFACES];            // IPv4 address as dotted text (new[]), or null
+    char* interfaceName[OSAL_MAXINTERFACES];      // for example "eth0" (new[])
+    const void* rawAddress[OSAL_MAXINTERFACES];   // always null in the structure handed out
+    unsigned char* mac[OSAL_MAXINTERFACES];       // hardware address (new[], at least 6 bytes), or null
+    unsigned int count;                           // slots 0 to count - 1 are filled
+};
+
+// Interfaces in the order of their first entry in the system's list (at most 16); entries
+// that carry no address and entries of other kinds (IPv6 among them) are skipped.  Null when
+// the list cannot be read.
+OSAL_IPADDRESSES* OSAL_GetIPAddresses();
+void OSAL_IPAddressesRelease(OSAL_IPADDRESSES* addresses);
+
+// Prepares a new, unsent message in the user's mail application (xdg-email, started with an
+// argument list, never through a shell).  The recipient (may be null or empty) must be one
+// syntactically valid e-mail address; it is handed over percent-encoded inside a mailto: URI
+// so that its text cannot add attachments, headers or further recipients.  Subject and body
+// may be null; a null or empty attachment path adds no attachment.  The sender cannot be
+// chosen this way: the mail application uses the user's own identity.  client is ignored.
+// true when the mail application was started, false when the recipient was refused or
+// xdg-email could not be started.
+bool OSAL_SendEMAIL(const char* recipient, const char* subject, const char* body,
+                    const char* attachmentPath, unsigned client);
