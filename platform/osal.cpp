@@ -1,34 +1,455 @@
-// Operating-system layer (Linux).
+// Operating-system layer (Linux): time, text, stdio files, temporary files, moving files.
 #include "osal.h"
 
-long long OSAL_Time(long long* out) { if (out) *out = 0; return 0; }
-void OSAL_UnixTimeToFileTime(long long, OSAL_FILETIME* out) { if (out) *out = OSAL_FILETIME{0, 0}; }
-long long OSAL_FileTimeToUnixTime(const OSAL_FILETIME*) { return 0; }
-void OSAL_AdjustFileTime(OSAL_FILETIME*) {}
-const char* OSAL_ReadableFileTime(const OSAL_FILETIME*) { return ""; }
-wchar_t* OSAL_ConvertUTF8toWChar(const char*) { return nullptr; }
-bool OSAL_IsBinaryData(const unsigned char*, unsigned) { return true; }
-FILE* OSAL_CreateFile(bool, bool, const char*) { return nullptr; }
-u32 OSAL_ReadFile(void*, unsigned, unsigned, FILE*) { return 0xFFFFFFFFu; }
-u32 OSAL_WriteFile(const void*, unsigned, unsigned, FILE*) { return 0xFFFFFFFFu; }
-int OSAL_CloseFile(FILE*) { return -1; }
-long long OSAL_GetFileSize(FILE*) { return -1; }
-bool OSAL_SetFileDate(FILE*, const OSAL_FILETIME*) { return false; }
-char* OSAL_GetTempFileName(const char*, const char*) { return nullptr; }
-const char* OSAL_GetPrivateTempDir() { return nullptr; }
-void OSAL_RemovePrivateTempDir() {}
-bool OSAL_Rename(const char*, const char*) { return false; }
-bool OSAL_MoveByCopy(const char*, const char*) { return false; }
-bool OSAL_Remove(const char*) { return false; }
-void* OSAL_FindFirstFile(const char*) { return nullptr; }
-bool OSAL_FindNextFile(void*) { return false; }
-char* OSAL_FoundFileName(void*) { return nullptr; }
-u64 OSAL_FoundFileTime(void*) { return 0; }
-long long OSAL_FoundFileSize(void*) { return 0; }
-bool OSAL_FoundFileIsDir(void*) { return false; }
-void OSAL_FindClose(void*) {}
-const u8* OSAL_GetUUID() { return nullptr; }
-char* OSAL_GetUserName() { return nullptr; }
-OSAL_IPADDRESSES* OSAL_GetIPAddresses() { return nullptr; }
-void OSAL_IPAddressesRelease(OSAL_IPADDRESSES* a) { delete a; }
-bool OSAL_SendEMAIL(const char*, const char*, const char*, const char*, unsigned) { return false; }
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "osal_internal.h"
+
+// ---------------------------------------------------------------------------------------
+// Time
+
+long long OSAL_Time(long long* out)
+{
+    struct timespec now;
+    long long seconds = 0;
+    if (clock_gettime(CLOCK_REALTIME, &now) == 0)
+        seconds = static_cast<long long>(now.tv_sec);
+    else
+        seconds = static_cast<long long>(time(nullptr));
+    if (out)
+        *out = seconds;
+    return seconds;
+}
+
+void OSAL_UnixTimeToFileTime(long long seconds, OSAL_FILETIME* out)
+{
+    if (!out)
+        return;
+    // Unsigned arithmetic: defined for every input (out-of-range values wrap).
+    u64 value = static_cast<u64>(seconds) * 10000000ULL + OSAL_FILETIME_UNIX_EPOCH;
+    *out = OSAL_U64ToFileTime(value);
+}
+
+long long OSAL_FileTimeToUnixTime(const OSAL_FILETIME* time)
+{
+    if (!time)
+        return 0;
+    u64 value = OSAL_FileTimeToU64(time);
+    // Division cut toward zero on both sides of the Unix epoch.
+    if (value >= OSAL_FILETIME_UNIX_EPOCH)
+        return static_cast<long long>((value - OSAL_FILETIME_UNIX_EPOCH) / 10000000ULL);
+    return -static_cast<long long>((OSAL_FILETIME_UNIX_EPOCH - value) / 10000000ULL);
+}
+
+void OSAL_AdjustFileTime(OSAL_FILETIME* time)
+{
+    if (!time)
+        return;
+    long long seconds = OSAL_FileTimeToUnixTime(time);
+    seconds = (seconds / 2) * 2;
+    OSAL_UnixTimeToFileTime(seconds, time);
+}
+
+const char* OSAL_ReadableFileTime(const OSAL_FILETIME* time)
+{
+    static thread_local char buffer[64];
+    buffer[0] = 0;
+    if (!time)
+        return buffer;
+    time_t seconds = static_cast<time_t>(OSAL_FileTimeToUnixTime(time));
+    struct tm local;
+    if (!localtime_r(&seconds, &local))
+        return buffer;
+    snprintf(buffer, sizeof buffer, "%04d-%02d-%02d, %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+             local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return buffer;
+}
+
+// ---------------------------------------------------------------------------------------
+// Text
+
+int osal_DecodeUTF8(const unsigned char* p, size_t n, u32* cp)
+{
+    if (n == 0)
+        return 0;
+    unsigned char c = p[0];
+    if (c < 0x80) {
+        *cp = c;
+        return 1;
+    }
+    size_t len;
+    u32 value, min;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        value = c & 0x1F;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        value = c & 0x0F;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        value = c & 0x07;
+        min = 0x10000;
+    } else {
+        return -1;
+    }
+    if (len > n)
+        return -1;
+    for (size_t i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return -1;
+        value = (value << 6) | (p[i] & 0x3F);
+    }
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return -1;
+    *cp = value;
+    return static_cast<int>(len);
+}
+
+wchar_t* OSAL_ConvertUTF8toWChar(const char* text)
+{
+    if (!text || !*text)
+        return nullptr;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    size_t n = strlen(text);
+    // Every character takes at least one byte, so n + 1 wide characters are always enough.
+    wchar_t* out = new wchar_t[n + 1];
+    size_t count = 0;
+    for (size_t i = 0; i < n;) {
+        u32 cp = 0;
+        int len = osal_DecodeUTF8(p + i, n - i, &cp);
+        if (len <= 0) {
+            delete[] out;
+            return nullptr;
+        }
+        out[count++] = static_cast<wchar_t>(cp);
+        i += static_cast<size_t>(len);
+    }
+    out[count] = 0;
+    return out;
+}
+
+bool OSAL_IsBinaryData(const unsigned char* data, unsigned n)
+{
+    if (!data || data[n] != 0)
+        return true;
+    size_t len = strnlen(reinterpret_cast<const char*>(data), n);
+    for (size_t i = 0; i < len;) {
+        u32 cp = 0;
+        int step = osal_DecodeUTF8(data + i, len - i, &cp);
+        if (step <= 0)
+            return true;
+        i += static_cast<size_t>(step);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Files
+
+FILE* OSAL_CreateFile(bool write, bool create, const char* path)
+{
+    if (!path)
+        return nullptr;
+    const char* mode = create ? "w+be" : (write ? "r+be" : "rbe");
+    return fopen(path, mode);
+}
+
+u32 OSAL_ReadFile(void* buffer, unsigned size, unsigned count, FILE* file)
+{
+    u64 total = static_cast<u64>(size) * count;
+    if (!file || (!buffer && total) || total >= 0xFFFFFFFFULL)
+        return 0xFFFFFFFFu;
+    if (total == 0)
+        return 0;
+    if (fread(buffer, size, count, file) != count)
+        return 0xFFFFFFFFu;
+    return static_cast<u32>(total);
+}
+
+u32 OSAL_WriteFile(const void* buffer, unsigned size, unsigned count, FILE* file)
+{
+    u64 total = static_cast<u64>(size) * count;
+    if (!file || (!buffer && total) || total >= 0xFFFFFFFFULL)
+        return 0xFFFFFFFFu;
+    if (total == 0)
+        return 0;
+    if (fwrite(buffer, size, count, file) != count)
+        return 0xFFFFFFFFu;
+    return static_cast<u32>(total);
+}
+
+int OSAL_CloseFile(FILE* file)
+{
+    if (!file)
+        return EOF;
+    return fclose(file);
+}
+
+long long OSAL_GetFileSize(FILE* file)
+{
+    if (!file)
+        return -1;
+    fflush(file);
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0)
+        return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+bool OSAL_SetFileDate(FILE* file, const OSAL_FILETIME* time)
+{
+    if (!file || !time)
+        return false;
+    if (fflush(file) != 0)
+        return false;
+    int fd = fileno(file);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return false;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // access time stays
+    times[1].tv_sec = static_cast<time_t>(OSAL_FileTimeToUnixTime(time));
+    times[1].tv_nsec = 0;
+    return futimens(fd, times) == 0;
+}
+
+// Seven characters from the kernel's random bytes.
+static void osal_RandomSuffix(char* out7)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[7];
+    size_t have = 0;
+    while (have < sizeof bytes) {
+        ssize_t got = getrandom(bytes + have, sizeof bytes - have, 0);
+        if (got > 0) {
+            have += static_cast<size_t>(got);
+        } else if (got < 0 && errno != EINTR) {
+            // No kernel randomness: fall back to a clock-based mix; O_EXCL still keeps
+            // the name unique.
+            struct timespec ts;
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            u64 mix = static_cast<u64>(ts.tv_nsec) ^ (static_cast<u64>(ts.tv_sec) << 20) ^
+                      (static_cast<u64>(getpid()) << 40);
+            for (size_t i = have; i < sizeof bytes; ++i) {
+                mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+                bytes[i] = static_cast<unsigned char>(mix >> 56);
+            }
+            have = sizeof bytes;
+        }
+    }
+    // 62 characters: a byte mod 62 is close enough to even for names.
+    for (size_t i = 0; i < 7; ++i)
+        out7[i] = alphabet[bytes[i] % 62];
+}
+
+int osal_CreateUniqueFile(const std::string& stem, mode_t mode, std::string* name)
+{
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char suffix[8];
+        osal_RandomSuffix(suffix);
+        suffix[7] = 0;
+        std::string candidate = stem + suffix;
+        int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0) {
+            *name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST && errno != EINTR)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+char* OSAL_GetTempFileName(const char* folder, const char* prefix)
+{
+    if (!folder || !*folder)
+        return nullptr;
+    std::string stem = folder;
+    if (stem.back() != '/')
+        stem += '/';
+    if (prefix)
+        stem += prefix;
+    std::string name;
+    int fd = osal_CreateUniqueFile(stem, 0600, &name);
+    if (fd < 0)
+        return nullptr;
+    close(fd);
+    char* out = new char[name.size() + 1];
+    memcpy(out, name.c_str(), name.size() + 1);
+    return out;
+}
+
+// The private temporary folder.
+static std::mutex s_tempMutex;
+static std::string s_tempDir;
+static bool s_atExitRegistered = false;
+
+static int osal_RemoveEntry(const char* path, const struct stat*, int flag, struct FTW*)
+{
+    if (flag == FTW_DP || flag == FTW_D)
+        rmdir(path);
+    else
+        unlink(path);
+    return 0;
+}
+
+static void osal_RemoveTree(const std::string& path)
+{
+    if (!path.empty())
+        nftw(path.c_str(), osal_RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+}
+
+static void osal_RemoveTempDirAtExit()
+{
+    OSAL_RemovePrivateTempDir();
+}
+
+const char* OSAL_GetPrivateTempDir()
+{
+    std::lock_guard<std::mutex> lock(s_tempMutex);
+    if (!s_tempDir.empty())
+        return s_tempDir.c_str();
+    const char* base = getenv("TMPDIR");
+    std::string root = (base && *base == '/') ? base : "/tmp";
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    std::string pattern = root + "/quillbox-XXXXXX";
+    std::string buffer(pattern);
+    if (!mkdtemp(&buffer[0])) {
+        if (root == "/tmp")
+            return nullptr;
+        buffer = "/tmp/quillbox-XXXXXX";
+        if (!mkdtemp(&buffer[0]))
+            return nullptr;
+    }
+    chmod(buffer.c_str(), 0700);
+    s_tempDir = buffer;
+    if (!s_atExitRegistered) {
+        s_atExitRegistered = true;
+        atexit(osal_RemoveTempDirAtExit);
+    }
+    return s_tempDir.c_str();
+}
+
+void OSAL_RemovePrivateTempDir()
+{
+    std::lock_guard<std::mutex> lock(s_tempMutex);
+    osal_RemoveTree(s_tempDir);
+    s_tempDir.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Moving and removing files
+
+static bool osal_WriteAll(int fd, const unsigned char* data, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = write(fd, data, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (done == 0)
+            return false;
+        data += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+bool OSAL_MoveByCopy(const char* from, const char* to)
+{
+    if (!from || !to || !*from || !*to)
+        return false;
+    int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return false;
+    }
+    std::string target = to;
+    size_t slash = target.rfind('/');
+    std::string stem = (slash == std::string::npos) ? std::string() : target.substr(0, slash + 1);
+    std::string partial;
+    int out = osal_CreateUniqueFile(stem + ".qbmove", 0600, &partial);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    bool ok = true;
+    static const size_t kChunk = 65536;
+    unsigned char* chunk = new unsigned char[kChunk];
+    for (;;) {
+        ssize_t got = read(in, chunk, kChunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (!osal_WriteAll(out, chunk, static_cast<size_t>(got))) {
+            ok = false;
+            break;
+        }
+    }
+    delete[] chunk;
+    close(in);
+    if (ok && fchmod(out, st.st_mode & 07777) != 0)
+        ok = false;
+    if (ok) {
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (futimens(out, times) != 0)
+            ok = false;
+    }
+    if (ok && fsync(out) != 0)
+        ok = false;
+    if (close(out) != 0)
+        ok = false;
+    if (ok && rename(partial.c_str(), to) != 0)
+        ok = false;
+    if (!ok) {
+        unlink(partial.c_str());
+        return false;
+    }
+    // The copy is in place; a source that cannot be removed leaves two copies, never none.
+    unlink(from);
+    return true;
+}
+
+bool OSAL_Rename(const char* from, const char* to)
+{
+    if (!from || !to || !*from || !*to)
+        return false;
+    if (rename(from, to) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    return OSAL_MoveByCopy(from, to);
+}
+
+bool OSAL_Remove(const char* path)
+{
+    if (!path)
+        return false;
+    return unlink(path) == 0;
+}
