@@ -1,0 +1,125 @@
+// Device file access: one set of file and directory functions for the local file system,
+// a device reached over the network (the sync protocol client of nc.h) and the virtual
+// folder (vc.h).
+//
+// Every function takes a connection handle as its last argument (the search functions take
+// the search instead):
+//   - a null handle is the local file system (the OSAL file functions);
+//   - a connection of method CON_METHOD_WLAN or CON_METHOD_WAN goes to the sync server;
+//   - a connection of method CON_METHOD_LOCALFS goes to the virtual-folder backend;
+//   - anything else (ActiveSync, the cloud file system, a missing backend) gives the
+//     function's failure value without doing anything.
+// The dispatch reports nothing itself.  The network client has shown its own message
+// before a network function returns its failure value.
+//
+// File handles are 64-bit values: a FILE* for the local file system and the virtual
+// folder, the server's 32-bit file handle for a network connection.  A handle is valid only
+// with the connection that made it.  A connection and its searches are used by one thread
+// at a time.
+#pragma once
+#include "osal.h"
+#include "qbtypes.h"
+
+struct NC_CONTEXT;
+class VC_CONTEXT;
+
+// How the device is reached.
+typedef u32 CON_METHOD;
+enum : u32 {
+    CON_METHOD_NONE = 0,
+    CON_METHOD_ACTIVESYNC = 1,
+    CON_METHOD_WLAN = 2,
+    CON_METHOD_LOCALFS = 3,  // the virtual folder
+    CON_METHOD_WAN = 4,      // WLAN in corporate networks (device entered by address)
+    CON_METHOD_CLOUDFS = 5,
+};
+
+// The kind of device.
+typedef u32 CON_PARTNER;
+enum : u32 {
+    CON_PARTNER_NONE = 0,
+    CON_PARTNER_WINCE = 1,
+    CON_PARTNER_IPHONE = 2,
+    CON_PARTNER_VIRTUALFOLDER = 3,
+    CON_PARTNER_SYMBIAN = 4,
+    CON_PARTNER_ANDROID = 5,
+    CON_PARTNER_WIN7 = 6,
+    CON_PARTNER_DROPBOX = 7,
+};
+
+// Connect and disconnect callbacks get the argument registered with them.
+typedef void (*HAL_CALLBACK)(long long argument);
+
+// A connection handle as handed out by HALInitMobile (null = the local file system).
+typedef void volatile* HAL_HANDLE;
+
+// One device connection.
+struct HAL_CONTEXT {
+    HAL_CALLBACK connect;     // stored here only for ActiveSync (no backend here)
+    HAL_CALLBACK disconnect;  // stored here only for ActiveSync
+    u32 method;               // CON_METHOD
+    u32 partner;              // CON_PARTNER
+    s64 argument;             // the value both callbacks get
+    NC_CONTEXT* nc;           // network methods
+    VC_CONTEXT* vc;           // virtual folder and cloud file system
+};
+
+// One directory search.
+struct HAL_FINDCONTEXT {
+    HAL_CONTEXT* connection;  // null = local file system
+    u64 handle;               // local search handle (a pointer) or the server's search handle
+};
+
+// ---- connections --------------------------------------------------------------------------
+
+// New connection.  Network methods need a non-zero port and a numeric host (scope: the
+// interface name of a scoped IPv6 address, may be null); the client connects and has shown
+// its message when that fails.  The virtual folder needs vcContext, which must point at the
+// VC_CONTEXT part of the window (pass static_cast<VC_CONTEXT*>(window), never the window's
+// own address converted to void*).  Null on any failure and for every other method.
+HAL_HANDLE HALInitMobile(CON_METHOD method, CON_PARTNER partner, const void* vcContext,
+                         unsigned short port, const char* host, const char* scope, bool ipv6);
+// Virtual folder: closes the window (whose closing runs the disconnect callback once).
+// Network: logs out and ends the client.  Then frees the connection.  False only for null.
+bool HALUninitMobile(HAL_HANDLE connection);
+// Logs in to the sync server; 1 on success (the connect callback has run by then), 0 on
+// failure and for a connection without a network client.
+int HALLogin(HAL_HANDLE connection, unsigned pairing);
+// Network: the client's connected flag; virtual folder / cloud: true; else false.
+bool HALIsMobileDeviceConnected(HAL_HANDLE connection, bool unused = false);
+// Stores the callbacks with the backend; true when stored.
+bool HALMobileDeviceRegisterCallBack(HAL_HANDLE connection, HAL_CALLBACK connect,
+                                     HAL_CALLBACK disconnect, long long argument);
+const char* HALMobileGetDeviceName(HAL_HANDLE connection);     // always null
+const char* HALMobileGetDeviceComment(HAL_HANDLE connection);  // always null
+u64 HALMobileGetDeviceID(HAL_HANDLE connection);               // always 0
+
+// ---- files --------------------------------------------------------------------------------
+
+// create: a new empty file for reading and writing ("w+"); else write: an existing file for
+// reading and writing ("r+"); else an existing file for reading ("r").  0 on failure.
+u64 HALCreateFile(bool write, bool create, const char* path, HAL_HANDLE connection);
+// Reads size * count bytes.  Local and virtual folder: size * count when all were read,
+// 0xFFFFFFFF otherwise (a short read too).  Network: the number of bytes the server sent
+// (size * count must not exceed NC_MAX_PAYLOAD), 0xFFFFFFFF on failure.
+u32 HALReadFile(void* buffer, unsigned size, unsigned count, u64 file, HAL_HANDLE connection);
+// Writes size * count bytes (network: at most NC_MAX_PAYLOAD per call); the count written,
+// 0xFFFFFFFF on failure.
+u32 HALWriteFile(const void* buffer, unsigned size, unsigned count, u64 file, HAL_HANDLE connection);
+bool HALCloseFile(u64 file, HAL_HANDLE connection);
+// Size of the open file, -1 on failure; 0 for the methods without a backend.
+long long HALGetFileSize(u64 file, HAL_HANDLE connection);
+// Sets the modification time to the whole seconds of the value; true on success.
+bool HALSetFileTime(u64 file, const OSAL_FILETIME* time, HAL_HANDLE connection);
+
+// ---- directory search ---------------------------------------------------------------------
+
+// pattern: a path whose last component holds wildcards ("/folder/*.QBD").  The search is
+// positioned on the first match; null when nothing matches or the search fails.
+HAL_FINDCONTEXT* HALFindFirstFile(const char* pattern, HAL_HANDLE connection);
+bool HALFindNextFile(HAL_FINDCONTEXT* search);       // false at the end, on failure, for null
+char* HALFoundFileName(HAL_FINDCONTEXT* search);     // new[] name without folder, null on failure
+u64 HALFoundFileTime(HAL_FINDCONTEXT* search);       // OSAL_FILETIME as 64 bits, 0 on failure
+long long HALFoundFileSize(HAL_FINDCONTEXT* search); // 0 on failure (local: -1 when unreadable)
+bool HALFoundFileIsDir(HAL_FINDCONTEXT* search);     // always false on a network connection
+void HALFindClose(HAL_FINDCONTEXT* search);          // ends and frees the search; null ignored
