@@ -1,0 +1,249 @@
+// CEngine: one database file and every operation on it.
+//
+// Conventions (every engine operation follows them):
+//  - No file stays open between operations: each opens the database by its path, works and
+//    closes it.  Only a listing (Init ... GetNextResult ... Stop) and a creation record by
+//    record (CreateNew ... RecordNew ... FinishNew) keep a file open across calls, and no
+//    other operation of the same engine may run in between.
+//  - Inside an operation a failure is raised as an int message id (`throw 652;`) and caught
+//    once, at the end of the same operation, which shows it (critical, Ok) with the path in
+//    its "%s" and raises 0.  A raised 0 has been shown already.  Callers wrap engine calls
+//    in `try { ... } catch (int) { ... }`.  Files opened by an operation are closed on every
+//    path.
+//  - The file hash (header offset 68) is refreshed after every change of the data area.
+//    Written data is flushed before it is hashed or sized.
+//
+// Building blocks for the whole-file operations (sort, password rewrites, merge, CSV import
+// and export), all public and raising message ids like everything else inside an operation:
+//  - OpenDatabase(mode)                 the database file by its path (622)
+//  - ReadRawHeader(f, header)           the 180 header bytes from offset 0 (644, 637)
+//  - CopyHeaderAndTable(from, to)       the bytes up to the record-area start, raw (644/637/645)
+//  - CreateTempBeside(target, tempPath) an exclusive 0600 temporary file "DB" + 7 characters
+//                                       in the folder of target (619)
+//  - CreateTempIn(folder, tempPath)     the same in a given folder (the engine's temporary folder)
+//  - CommitTemp(temp, tempPath, target) flush, fsync, close and rename(2) over target; the old
+//                                       file is never removed first; on failure the temporary
+//                                       file is removed (627)
+//  - DiscardTemp(temp, tempPath)        close and remove a temporary file (no raise)
+//  - Init / GetNextResult / Stop        the record walk (buffered); GetNextResultChecked raises
+//                                       634 where GetNextResult would end the list at a record
+//                                       that cannot be decrypted (whole-file operations must not
+//                                       silently drop the records behind it)
+//  - WalkEndedOnUnreadable()            whether the last walk ended at such a record
+//  - CRecord::Write(f, id, time)        writes a record; no id and -1 keep id and time
+//  - UpdateHeader(f, count, reserved)   count, reserved word and file hash (645, 644, 633, 634)
+//  - UpdateSecurity(f), WriteSecurity(f) the security block
+//  - EndSearch(), ClearPageStack()      after a rewrite moved the record offsets
+//  - Report(id, argument, flags)        shows a message of the active table
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "dbformat.h"
+#include "fields.h"
+#include "glb_containers.h"
+#include "hal.h"
+#include "osal.h"
+#include "qbtypes.h"
+#include "record.h"
+
+class CCSVPtrArray;
+
+// A true result asks the running operation to stop.
+typedef bool (*ENGINE_PROGRESSCALLBACK)(unsigned int percent, const void* context);
+typedef bool (*ENGINE_PHASECALLBACK)(unsigned int phase, unsigned int percent, const void* context);
+
+// How line breaks inside fields are carried in a CSV file: low byte 0 none (import only),
+// 1 a space, 2 a TAB, 3 the character whose code is in the high byte.
+typedef u16 CSV_LINEBREAK;
+// Rule for an imported value of 255 bytes or more: 0 cut to 254 bytes, 1 skip the record,
+// 2 cancel the import.
+typedef u32 IMP255;
+
+// Message box flags of the engine's reports.
+enum : u32 {
+    ENG_REPORT_CRITICAL = 0x403,  // critical, Ok
+    ENG_REPORT_INFO = 0x1,        // information, no button given
+};
+
+class CEngine {
+public:
+    // tempFolder: folder for temporary files (the application's private temporary folder).
+    // defaultFields: five String fields (a new database, an import); false to open a file.
+    CEngine(const char* tempFolder, bool defaultFields);
+    virtual ~CEngine();
+    CEngine(const CEngine&) = delete;
+    CEngine& operator=(const CEngine&) = delete;
+
+    // ---- header ------------------------------------------------------------------------------
+    // Header values back to a new database; security cleared; listing state reset; path
+    // empty; field table deleted (m_pFields null afterwards).
+    void DeleteContent();
+    // Reads header, security block and field table of a file opened by the caller (who closes
+    // it).  false after 663 (wrong magic) or 664 (other version); false without a message for
+    // olderVersion (the caller may offer the conversion).  Raises 0 after a shown failure.
+    bool Read(FILE* file, const char* path, u32 olderVersion);
+    // Writes header, security block and field table to a new file and the hash of the table;
+    // adopts the path.  The stream may be write-only.  Raises 0 after a shown failure.
+    bool Write(FILE* file, const char* path);
+    // Security word and 160 bytes at the current position (raises 645).
+    bool WriteSecurity(FILE* file);
+    // The same at offset 16 (raises 644, 645).
+    bool UpdateSecurity(FILE* file);
+    // Reads the security word and block at the current position (raises 637).
+    bool ReadSecurity(FILE* file);
+    // Count and reserved word at offset 8, then the file hash.
+    bool UpdateHeader(FILE* file);
+    bool UpdateHeader(FILE* file, u32 count);
+    bool UpdateHeader(FILE* file, u32 count, u32 reserved);
+    // Flushes, computes the hash of the data area and writes it at offset 68 (633 for 0).
+    // With a password and a wrapped-key length other than 48 the hash has no bytes of its
+    // own: nothing is written (the value stays unknown).
+    bool UpdateFileHash(FILE* file);
+    // FNV-1a 64-bit of bytes 180..end; 0 for a file of 180 bytes or less.  Raises 644/634.
+    s64 FNVHash(FILE* file);
+    // Header check over the device file access (null connection = local file system):
+    // 0 current version, 2 olderVersion, 1 no database (short, wrong magic or version),
+    // 0xFFFFFFFF the file cannot be opened or read.  For 0 and 2 fills magic, hash (0 when the
+    // header holds none), new[] copies of the digest (32 bytes) and the key area (128 bytes).
+    u32 Validate(const char* path, u32* magic, u8** digest, u8** wrappedKey, s64* hash,
+                 HAL_HANDLE connection, u32 olderVersion);
+
+    // ---- single records ------------------------------------------------------------------------
+    // The record at a file offset (decrypted), null when none can be read there; caller deletes.
+    CRecord* GetRecordByOffset(u32 offset);
+    // Appends with a new UUID and the current time; count + 1.  Fails when no UUID can be made.
+    bool AddRecord(CRecord* record);
+    // Appends the edited record with the previous copy's id and the current time, then
+    // invalidates the previous copy; count + 1.
+    bool ReplaceRecord(CRecord* edited, CRecord* previous);
+    bool InvalidateRecord(u32 offset);
+    // Reactivates with a new UUID and the current time.
+    bool ValidateRecord(u32 offset);
+    // Builds a record from the private clipboard form (size bytes; from other programs, so
+    // every length is checked against size) and appends it; null after a refusal (618).
+    CRecord* AddClipBoardRecord(const void* privateForm, u32 size);
+    // Rewrites a descriptor's type, rank word and width in place and refreshes the hash.
+    bool UpdateFieldDSCHeader(CFieldDSC* descriptor);
+    // Renumbers and rewrites every rank word in display order and refreshes the hash.
+    bool UpdateFieldDSCRanks();
+    // Closes the operation file if one is open (the end of a listing).
+    void Stop();
+
+    // ---- listing and search ----------------------------------------------------------------------
+    // Opens the file for reading and positions it: restart (a new listing; a pattern of length
+    // above 0 starts a search, cut to 32 bytes), back (the page before) or forward.
+    bool Init(const void* pattern, u32 length, bool restart, bool back);
+    // The next record that passes the filters (and the search), null at the end.
+    CRecord* GetNextResult(bool includeInvalidated, bool onlyInvalidated);
+    // The same, but a record that cannot be decrypted is a failure (634, raised 0).
+    CRecord* GetNextResultChecked(bool includeInvalidated, bool onlyInvalidated);
+    bool WalkEndedOnUnreadable() const { return m_bWalkUnreadable != 0; }
+    bool HasPreviousPage() const { return !m_oPageStack.IsEmpty(); }
+    void ClearPageStack() { m_oPageStack.Clear(); }
+    // Ends a search and sets the restarted flag (after a rewrite).
+    void EndSearch();
+
+    // ---- security (engine_security.cpp) ---------------------------------------------------------
+    bool Login(const char* password);
+    bool EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context, const char* password);
+    bool DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context, const char* password);
+    bool ChangePassWord(const char* oldPassword, const char* newPassword);
+
+    // ---- sort (engine_sort.cpp) ------------------------------------------------------------------
+    bool Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool purge,
+              ENGINE_PHASECALLBACK progress, const void* context);
+    // Deletes a record through its virtual destructor (free function of the sort list).
+    static void CallBack(void* object);
+
+    // ---- merge (engine_merge.cpp) ----------------------------------------------------------------
+    bool SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, const char* devicePath,
+                   const char* desktopPath, bool purgeInvalidated, bool dropDeviceOnly,
+                   OSAL_FILETIME* fileTime, HAL_HANDLE connection);
+
+    // ---- CSV (engine_csv.cpp) --------------------------------------------------------------------
+    bool ImportDataBase(const char* csvPath, const char* databasePath, char separator,
+                        ENGINE_PROGRESSCALLBACK progress, const void* context, CCSVPtrArray* settings,
+                        CSV_LINEBREAK lineBreak, IMP255 rule, u32 encoding);
+    bool ExportDataBase(const char* csvPath, const char* databasePath, char separator,
+                        ENGINE_PROGRESSCALLBACK progress, const void* context, CSV_LINEBREAK lineBreak,
+                        u32 encoding);
+
+    // ---- creation record by record and header copy -------------------------------------------------
+    // Creates the database (built in a temporary file beside path, put in place by FinishNew)
+    // with count fields from the templates; the file stays open.
+    bool CreateNew(const char* path, const FIELD_TEMPLATE* templates, u8 count);
+    // Appends a record as it is (no security) with a new UUID and the current time.
+    bool RecordNew(CRecord* record);
+    // Count, reserved word and hash; closes the file and moves it to the path.
+    bool FinishNew();
+    // Copies the first 180 bytes of the database at path into path + "d" (mode 0600), only
+    // when they were read as a database header and never over a file that is not itself a
+    // header copy.  false after a shown failure (no raise).
+    bool CreateDataBaseDigest(const char* path);
+    // A record bound to this engine with one empty field per descriptor; caller deletes.
+    CRecord* CreateEmptyRecord();
+
+    // ---- field types ---------------------------------------------------------------------------------
+    static u8 GetFieldTypeByIndex(int index);         // 0..9 -> the same code, else 255
+    static int GetFieldIndexByType(u8 code);          // 0..9 -> the same index, else -1
+    static const char* GetFieldNameByIndex(int index);  // name from the active table, null outside 0..9
+    static const char* GetAssignedFieldName(u8 code);   // the same by code
+
+    // ---- building blocks (see the top of this file) -----------------------------------------------
+    FILE* OpenDatabase(const char* mode);
+    void ReadRawHeader(FILE* file, u8* header);
+    void CopyHeaderAndTable(FILE* from, FILE* to);
+    FILE* CreateTempBeside(const char* targetPath, std::string& tempPath);
+    FILE* CreateTempIn(const char* folder, std::string& tempPath);
+    bool CommitTemp(FILE*& temp, const std::string& tempPath, const char* targetPath);
+    static void DiscardTemp(FILE*& temp, const std::string& tempPath);
+    static void CloseFile(FILE*& file);
+    // Shows message id of the active table with argument in its "%s".
+    static void Report(int id, const char* argument, u32 flags = ENG_REPORT_CRITICAL);
+    const char* GetPath() const { return m_oPath.c_str(); }
+    u64 GetRecordAreaStart() const { return m_nRecordStart; }
+    const char* GetTempFolder() const { return m_pTempFolder ? m_pTempFolder : ""; }
+    CFieldsDSC* GetFields() const { return m_pFields; }
+    bool HasPassword() const { return m_oSecurity.nAlgorithm != ENG_ALGO_NONE; }
+    // Frees the security buffers and the data cipher; mode, flag and length 0.
+    void ClearSecurity();
+    // The hash refresh decision: false when the header holds no bytes of its own for it.
+    bool HashHasOwnBytes() const;
+    // Whether offset can hold a record of this file (inside the record area, header fits).
+    bool IsRecordOffset(FILE* file, u64 offset);
+
+    // ---- state (read by the windows; written only by the engine) ---------------------------------------
+    u32 m_nMagic;
+    u32 m_nVersion;
+    u32 m_nRecordCount;  // records in the file, invalidated ones included
+    u32 m_nReserved;
+    ENGINE_SECURITY m_oSecurity;
+    u64 m_nRecordStart;  // offset of the first record
+    u64 m_nListPos;      // where the next listing page starts
+    u64 m_nPageStart;    // where the current page started
+    u8 m_bRestarted;     // set by a listing restart, cleared by the next record fetch
+    u8 m_bEnd;           // the listing has reached the end of the records
+    u8 m_bSearch;        // a search pattern is in force
+    u8 m_bWalkUnreadable;  // the last walk ended at a record that cannot be decrypted
+    std::string m_oPath;   // the database's path (no length limit)
+    u8 m_oPattern[ENG_PATTERN_MAX + 1];  // folded search pattern
+    u32 m_nPatternLength;
+    char* m_pTempFolder;        // new[]
+    GLB_CDynStack m_oPageStack;  // start offsets of earlier pages (as pointer-sized values)
+    FILE* m_pFile;               // operation file (listing)
+    CFieldsDSC* m_pFields;       // owned
+    FILE* m_pCreateFile;         // creation record by record
+    std::string m_oCreateTemp;   // its temporary path until FinishNew
+
+private:
+    CRecord* NextResult(bool includeInvalidated, bool onlyInvalidated, bool strict);
+    void AppendRecord(FILE* file, CRecord* record, const u8* id);
+    void CloseCreation(bool commit);
+
+    CRecordReader m_oReader;  // buffered walk over m_pFile
+};
+
+// Converts the previous file version in place (through a temporary file in the database's
+// own folder, renamed over it); true on success.  Failures are shown; nothing is raised.
+bool ExecutePatchV13toV14(const char* path);
