@@ -1,0 +1,41 @@
+#include "presenter_qt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+u32 PRESENTER_ShowBox(const QString& title, const QString& text, u32 flags)
+{
+    QMessageBox::Icon icon;
+    switch (flags & 0xF) {
+    case OSAL_KIND_WARNING: icon = QMessageBox::Warning; break;
+    case OSAL_KIND_CRITICAL: icon = QMessageBox::Critical; break;
+    case OSAL_KIND_QUESTION: icon = QMessageBox::Question; break;
+    default: icon = QMessageBox::Information; break;
+    }
+    QMessageBox::StandardButtons buttons(flags & ~0xFu);
+    if (buttons == QMessageBox::NoButton)
+        buttons = QMessageBox::Ok;
+    QMessageBox box(icon, title, text, buttons, nullptr);
+    return u32(box.exec());
+}
+
+static u32 qtPresenter(const OSAL_BOX& box)
+{
+    // Copies: the box is shown on the GUI thread, which may not be this one.
+    const QString title = QString::fromUtf8(box.title);
+    const QString text = QString::fromUtf8(box.text);
+    const u32 flags = box.flags;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return OSAL_EscapeButton(flags);
+    if (QThread::currentThread() == app->thread())
+        return PRESENTER_ShowBox(title, text, flags);
+    u32 answer = OSAL_EscapeButton(flags);
+    QMetaObject::invokeMethod(
+        app, [&]() { answer = PRESENTER_ShowBox(title, text, flags); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+void PRESENTER_InstallQt() { OSAL_SetPresenter(qtPresenter); }

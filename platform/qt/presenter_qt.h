@@ -1,0 +1,12 @@
+// The application's message presenter: OSAL_Report / OSAL_Query boxes as QMessageBox.
+#pragma once
+#include <QString>
+
+#include "strres.h"
+
+// Installs the QMessageBox presenter.  Call once on the GUI thread after the application
+// object exists.  Boxes asked from other threads are shown by the GUI thread while the
+// asking thread waits for the answer.
+void PRESENTER_InstallQt();
+// Shows one box on the calling (GUI) thread; the presenter's work, exposed for tests.
+u32 PRESENTER_ShowBox(const QString& title, const QString& text, u32 flags);
