@@ -1,0 +1,609 @@
+// CSV reader and writer, and the column settings of a CSV import.
+#include "csv.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "enc.h"
+#include "engine.h"
+#include "strres.h"
+
+namespace {
+
+const u32 kBoxFlags = OSAL_KIND_CRITICAL | OSAL_BTN_OK;
+const u64 kBlockSize = 256 * 1024;
+const u64 kInitialLine = 65536;
+
+// Converts n bytes of the file's character set to UTF-8.  Returns the bytes written or -1.
+// The caller gives room for 3 * n + 16 bytes, enough for every set.
+long long ToUTF8(u32 encoding, const u8* in, u64 n, u8* out, u64 room)
+{
+    u64 done = 0;
+    u64 written = 0;
+    while (done < n) {
+        u64 chunk = n - done;
+        if (chunk > 0x10000000) chunk = 0x10000000;
+        int inLen = static_cast<int>(chunk);
+        u64 avail = room - written;
+        if (avail > 0x7FFFFFFF) avail = 0x7FFFFFFF;
+        int outLen = static_cast<int>(avail);
+        int r;
+        if (encoding <= 13)
+            r = ENC_ISO8859xToUTF8(out + written, &outLen, in + done, &inLen, encoding);
+        else if (encoding == CSV_ENCODING_ASCII)
+            r = ENC_AsciiToUTF8(out + written, &outLen, in + done, &inLen);
+        else
+            r = ENC_IsoLatin1ToUTF8(out + written, &outLen, in + done, &inLen);
+        if (r < 0 || inLen <= 0) return -1;
+        done += static_cast<u64>(inLen);
+        written += static_cast<u64>(outLen);
+    }
+    return static_cast<long long>(written);
+}
+
+// Converts n bytes of UTF-8 to the file's character set; the caller gives room for n + 16.
+long long FromUTF8(u32 encoding, const u8* in, u64 n, u8* out, u64 room)
+{
+    u64 done = 0;
+    u64 written = 0;
+    while (done < n) {
+        u64 chunk = n - done;
+        if (chunk > 0x10000000) chunk = 0x10000000;
+        int inLen = static_cast<int>(chunk);
+        u64 avail = room - written;
+        if (avail > 0x7FFFFFFF) avail = 0x7FFFFFFF;
+        int outLen = static_cast<int>(avail);
+        int r;
+        if (encoding <= 13)
+            r = ENC_UTF8ToISO8859x(out + written, &outLen, in + done, &inLen, encoding);
+        else if (encoding == CSV_ENCODING_ASCII)
+            r = ENC_UTF8ToAscii(out + written, &outLen, in + done, &inLen);
+        else
+            r = ENC_UTF8ToIsoLatin1(out + written, &outLen, in + done, &inLen);
+        // A sequence cut off at the end is left unconsumed: that is malformed text too.
+        if (r < 0 || inLen <= 0) return -1;
+        done += static_cast<u64>(inLen);
+        written += static_cast<u64>(outLen);
+    }
+    return static_cast<long long>(written);
+}
+
+u8* Regrow(u8* old, u64 used, u64 newCap)
+{
+    u8* p = new u8[newCap];
+    if (old) {
+        if (used) std::memcpy(p, old, used);
+        delete[] old;
+    }
+    return p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// CCSVPtrArray
+
+CCSVPtrArray::CCSVPtrArray() : GLB_CDynArray(10, 1), m_nMarked(0) {}
+
+CCSVPtrArray::~CCSVPtrArray() { RemoveAll(false); }
+
+int CCSVPtrArray::Add(char* headerText)
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        CSV_COLUMN* e = GetEntry(i);
+        if (e && e->header == headerText) return i;
+    }
+    CSV_COLUMN* e = new CSV_COLUMN;
+    e->header = headerText;
+    e->newName = nullptr;
+    e->sample = nullptr;
+    e->skip = 0;
+    e->mark = 1;
+    e->type = 5;
+    e->source = static_cast<u32>(GetCount());
+    return GLB_CDynArray::Add(e);
+}
+
+const char* CCSVPtrArray::GetItem(int i) const
+{
+    CSV_COLUMN* e = GetEntry(i);
+    return e ? e->header : nullptr;
+}
+
+bool CCSVPtrArray::GetSkip(int i) const
+{
+    CSV_COLUMN* e = GetEntry(i);
+    return e ? e->skip != 0 : false;
+}
+
+bool CCSVPtrArray::SetSkip(int i, bool skip)
+{
+    CSV_COLUMN* e = GetEntry(i);
+    if (!e) return false;
+    e->skip = skip ? 1 : 0;
+    return true;
+}
+
+bool CCSVPtrArray::GetMark(int i) const
+{
+    CSV_COLUMN* e = GetEntry(i);
+    return e ? e->mark != 0 : false;
+}
+
+bool CCSVPtrArray::SetMark(int i, bool mark)
+{
+    CSV_COLUMN* e = GetEntry(i);
+    if (!e) return false;
+    e->mark = mark ? 1 : 0;
+    return true;
+}
+
+u8 CCSVPtrArray::GetAssignedFieldType(int i) const
+{
+    CSV_COLUMN* e = GetEntry(i);
+    return e ? e->type : 255;
+}
+
+void CCSVPtrArray::SetAssignedFieldType(int i, u8 type)
+{
+    CSV_COLUMN* e = GetEntry(i);
+    if (e) e->type = type;
+}
+
+const char* CCSVPtrArray::GetAssignedFieldName(int i) const
+{
+    CSV_COLUMN* e = GetEntry(i);
+    return e ? CEngine::GetAssignedFieldName(e->type) : nullptr;
+}
+
+char* CCSVPtrArray::GetNew(int i) const
+{
+    CSV_COLUMN* e = GetEntry(i);
+    return e ? e->newName : nullptr;
+}
+
+char* CCSVPtrArray::SetNew(char* name, int i)
+{
+    CSV_COLUMN* e = GetEntry(i);
+    if (!e) return nullptr;
+    char* old = e->newName;
+    e->newName = name;
+    return old;
+}
+
+char* CCSVPtrArray::GetContent(int i) const
+{
+    CSV_COLUMN* e = GetEntry(i);
+    return e ? e->sample : nullptr;
+}
+
+char* CCSVPtrArray::SetContent(char* text, int i)
+{
+    CSV_COLUMN* e = GetEntry(i);
+    if (!e) return nullptr;
+    char* old = e->sample;
+    e->sample = text;
+    return old;
+}
+
+u32 CCSVPtrArray::GetOrgIndex(int i) const
+{
+    CSV_COLUMN* e = GetEntry(i);
+    return e ? e->source : 0xFFFFFFFFu;
+}
+
+void CCSVPtrArray::RemoveAll(bool keepMarked)
+{
+    u32 kept = 0;
+    for (int i = GetCount() - 1; i >= 0; --i) {
+        CSV_COLUMN* e = GetEntry(i);
+        if (e && keepMarked && e->mark) {
+            ++kept;
+            continue;
+        }
+        RemoveAt(i);
+        if (e) {
+            delete[] e->header;
+            delete[] e->newName;
+            delete[] e->sample;
+            delete e;
+        }
+    }
+    m_nMarked = kept;
+}
+
+u32 CCSVPtrArray::GetMarkedCount() const
+{
+    u32 n = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        CSV_COLUMN* e = GetEntry(i);
+        if (e && e->mark) ++n;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------
+// CCSVio
+
+CCSVio::CCSVio(const char* path, const char* mode, char separator, u32 encoding)
+    : m_pFile(nullptr),
+      m_nEncoding(encoding),
+      m_pLine(nullptr),
+      m_pRaw(nullptr),
+      m_nParse(0),
+      m_nWrite(0),
+      m_cEmpty(0),
+      m_oColumns(10, 1),
+      m_nLineCount(0),
+      m_nCursor(0),
+      m_cSeparator(separator),
+      m_bWriting(mode && (mode[0] == 'w' || mode[0] == 'a')),
+      m_nError(0),
+      m_nLineCap(0),
+      m_nRawCap(0),
+      m_nLineLen(0),
+      m_nLogicalRaw(0),
+      m_pBlock(nullptr),
+      m_nBlockCap(0),
+      m_nBlockPos(0),
+      m_nBlockLen(0),
+      m_bEof(false),
+      m_nFilePos(0),
+      m_nFileSize(0)
+{
+    if (m_nEncoding > CSV_ENCODING_UTF8) m_nEncoding = CSV_ENCODING_LATIN1;
+    if (path && mode) m_pFile = std::fopen(path, mode);
+    if (!m_pFile) {
+        OSAL_Report(STRRES_Global, 671, path ? path : "", kBoxFlags);
+        throw 0;
+    }
+    if (!m_bWriting) {
+        struct stat st;
+        if (fstat(fileno(m_pFile), &st) == 0 && st.st_size > 0) m_nFileSize = static_cast<u64>(st.st_size);
+    }
+    m_nLineCap = kInitialLine;
+    m_pLine = new u8[m_nLineCap];
+    m_pLine[0] = 0;
+    m_nRawCap = kInitialLine;
+    m_pRaw = new u8[m_nRawCap];
+    m_nBlockCap = kBlockSize;
+    m_pBlock = new u8[m_nBlockCap];
+    m_oOffsets.reserve(64);
+    m_oScratch.reserve(64);
+}
+
+CCSVio::~CCSVio()
+{
+    Close();
+    delete[] m_pLine;
+    delete[] m_pRaw;
+    delete[] m_pBlock;
+}
+
+void CCSVio::Close()
+{
+    if (!m_pFile) return;
+    if (m_bWriting) Flush();
+    if (std::fclose(m_pFile) != 0 && m_bWriting && m_nError == 0) Fail(673);
+    m_pFile = nullptr;
+}
+
+bool CCSVio::Fail(u32 id)
+{
+    if (m_nError == 0) {
+        m_nError = id;
+        OSAL_Report(STRRES_Global, id, nullptr, kBoxFlags);
+    }
+    return false;
+}
+
+void CCSVio::ReserveLine(u64 bytes)
+{
+    if (bytes <= m_nLineCap) return;
+    u64 cap = m_nLineCap * 2;
+    if (cap < bytes) cap = bytes;
+    m_pLine = Regrow(m_pLine, m_nLineCap, cap);
+    m_nLineCap = cap;
+}
+
+void CCSVio::ReserveRaw(u64 bytes)
+{
+    if (bytes <= m_nRawCap) return;
+    u64 cap = m_nRawCap * 2;
+    if (cap < bytes) cap = bytes;
+    m_pRaw = Regrow(m_pRaw, m_nRawCap, cap);
+    m_nRawCap = cap;
+}
+
+void CCSVio::ClearColumns()
+{
+    while (m_oColumns.GetCount() > 0) m_oColumns.RemoveAt(m_oColumns.GetCount() - 1);
+    m_nCursor = 0;
+}
+
+bool CCSVio::FillBlock()
+{
+    if (m_bEof || !m_pFile) return false;
+    size_t got = std::fread(m_pBlock, 1, static_cast<size_t>(m_nBlockCap), m_pFile);
+    m_nBlockPos = 0;
+    m_nBlockLen = got;
+    if (got == 0) {
+        if (std::ferror(m_pFile)) return Fail(672);
+        m_bEof = true;
+        return false;
+    }
+    return true;
+}
+
+bool CCSVio::Convert(const u8* in, u64 n, u64 off)
+{
+    ReserveLine(off + 3 * n + 16);
+    long long w = ToUTF8(m_nEncoding, in, n, m_pLine + off, m_nLineCap - off - 1);
+    if (w < 0) return Fail(674);
+    m_nLineLen = off + static_cast<u64>(w);
+    m_pLine[m_nLineLen] = 0;
+    return true;
+}
+
+bool CCSVio::ReadPhysical(u64 off)
+{
+    if (m_nError || !m_pFile || m_bWriting) return false;
+    const bool direct = (m_nEncoding == CSV_ENCODING_UTF8);
+    u64 n = 0;  // bytes of the line (line feed excluded) gathered so far
+    bool found = false;
+    bool any = false;
+    for (;;) {
+        if (m_nBlockPos >= m_nBlockLen) {
+            if (!FillBlock()) {
+                if (m_nError) return false;
+                break;  // end of the file
+            }
+        }
+        const u8* p = m_pBlock + m_nBlockPos;
+        u64 avail = m_nBlockLen - m_nBlockPos;
+        const u8* lf = static_cast<const u8*>(std::memchr(p, '\n', static_cast<size_t>(avail)));
+        u64 take = lf ? static_cast<u64>(lf - p) : avail;
+        // The bytes taken from the file (the line feed counted) must stay below the limit.
+        u64 taken = m_nLogicalRaw + n + take + (lf ? 1 : 0);
+        if (taken >= CSV_MAXLINE) return Fail(675);
+        any = true;
+        if (direct) {
+            ReserveLine(off + n + take + 16);
+            std::memcpy(m_pLine + off + n, p, static_cast<size_t>(take));
+        } else {
+            ReserveRaw(n + take + 16);
+            std::memcpy(m_pRaw + n, p, static_cast<size_t>(take));
+        }
+        n += take;
+        m_nBlockPos += take;
+        m_nFilePos += take;
+        if (lf) {
+            m_nBlockPos += 1;
+            m_nFilePos += 1;
+            found = true;
+            break;
+        }
+    }
+    if (!any) return false;  // nothing left in the file
+    m_nLogicalRaw += n + (found ? 1 : 0);
+    // A carriage return right before the line feed belongs to the line end (Windows files).
+    u8* text = direct ? m_pLine + off : m_pRaw;
+    if (found && n > 0 && text[n - 1] == '\r') --n;
+    if (direct) {
+        m_nLineLen = off + n;
+        m_pLine[m_nLineLen] = 0;
+        return true;
+    }
+    return Convert(m_pRaw, n, off);
+}
+
+// One field from the parse position, cut in place.  Returns false when the line holds no
+// further field; *start receives the field's offset.
+bool CCSVio::SplitField(u64* start)
+{
+    u64 r = m_nParse;
+    if (r >= m_nLineLen) return false;
+    const u8 sep = static_cast<u8>(m_cSeparator);
+    u64 fieldStart = r;
+    u64 w = r;
+    bool inQuotes = false;
+    bool textSeen = false;
+    for (;;) {
+        if (r >= m_nLineLen) {
+            if (!inQuotes) {
+                m_pLine[w] = 0;
+                m_nParse = m_nLineLen;
+                *start = fieldStart;
+                return true;
+            }
+            // The quoted field goes on in the next physical line.
+            m_pLine[r] = '\n';
+            if (!ReadPhysical(r + 1)) {
+                m_nParse = m_nLineLen = r;
+                m_pLine[r] = 0;
+                return false;
+            }
+            continue;
+        }
+        u8 c = m_pLine[r];
+        if (c != '"') {
+            textSeen = true;
+            if (!inQuotes && c == sep) {
+                m_pLine[w] = 0;
+                m_nParse = r + 1;
+                *start = fieldStart;
+                return true;
+            }
+            m_pLine[w++] = c;
+            ++r;
+            continue;
+        }
+        if (textSeen || inQuotes) {
+            if (r + 1 < m_nLineLen && m_pLine[r + 1] == '"') {
+                m_pLine[w++] = '"';
+                r += 2;
+                continue;
+            }
+            // The text ends here; whatever follows up to the separator is dropped.
+            m_pLine[w] = 0;
+            u64 q = r + 1;
+            while (q < m_nLineLen && m_pLine[q] != sep) ++q;
+            m_nParse = q < m_nLineLen ? q + 1 : m_nLineLen;
+            *start = fieldStart;
+            return true;
+        }
+        // A double quote as the field's first character.  A pair followed by ordinary text
+        // is an unquoted field that begins with a quote character; a pair followed by a
+        // third quote opens a quoted field whose text begins with a quote (as the writer
+        // makes it for such a value).
+        if (r + 2 < m_nLineLen && m_pLine[r + 1] == '"' && m_pLine[r + 2] != sep && m_pLine[r + 2] != '"') {
+            m_pLine[w++] = '"';
+            r += 2;
+            textSeen = true;
+            continue;
+        }
+        fieldStart = w = r + 1;
+        ++r;
+        inQuotes = true;
+    }
+}
+
+bool CCSVio::ReadLine()
+{
+    ClearColumns();
+    if (m_nError || !m_pFile || m_bWriting) return false;
+    for (;;) {
+        m_nLogicalRaw = 0;
+        m_nParse = 0;
+        m_nLineLen = 0;
+        if (!ReadPhysical(0)) return false;
+        if (m_nLineLen > 0) break;  // blank lines are skipped
+    }
+    m_oOffsets.clear();
+    u64 start = 0;
+    while (SplitField(&start)) m_oOffsets.push_back(start);
+    if (m_nError) {
+        ClearColumns();
+        return false;
+    }
+    if (m_oOffsets.empty()) return false;
+    ++m_nLineCount;
+    for (u64 off : m_oOffsets) m_oColumns.Add(m_pLine + off);
+    return true;
+}
+
+char* CCSVio::GetNextColumn()
+{
+    if (m_nCursor >= static_cast<u32>(m_oColumns.GetCount())) return nullptr;
+    return static_cast<char*>(m_oColumns.ElementAt(static_cast<int>(m_nCursor++)));
+}
+
+u32 CCSVio::AdjustFieldCount(u32 n)
+{
+    while (static_cast<u32>(m_oColumns.GetCount()) < n) m_oColumns.Add(&m_cEmpty);
+    return static_cast<u32>(m_oColumns.GetCount());
+}
+
+bool CCSVio::ReArrangeColumns(CCSVPtrArray* settings, bool* mandatoryFilled)
+{
+    if (!settings) return false;
+    const int n = m_oColumns.GetCount();
+    if (n != settings->GetCount()) return false;
+    m_oScratch.clear();
+    for (int i = 0; i < n; ++i) {
+        CSV_COLUMN* e = settings->GetEntry(i);
+        if (!e || e->source >= static_cast<u32>(n)) return false;
+        m_oScratch.push_back(m_oColumns.ElementAt(static_cast<int>(e->source)));
+    }
+    ClearColumns();
+    for (int i = 0; i < n; ++i) {
+        CSV_COLUMN* e = settings->GetEntry(i);
+        if (!e->mark) continue;
+        char* text = static_cast<char*>(m_oScratch[static_cast<size_t>(i)]);
+        if (e->skip && text[0] == 0 && mandatoryFilled) *mandatoryFilled = false;
+        m_oColumns.Add(text);
+    }
+    m_nCursor = 0;
+    return true;
+}
+
+void CCSVio::ResetLine()
+{
+    ClearColumns();
+    m_nWrite = 0;
+    m_nLineLen = 0;
+    if (m_pLine) m_pLine[0] = 0;
+}
+
+void CCSVio::AddColumn(const char* text)
+{
+    if (!text) text = "";
+    const size_t len = std::strlen(text);
+    ReserveLine(m_nWrite + 2 * static_cast<u64>(len) + 4);
+    u8* w = m_pLine + m_nWrite;
+    *w++ = '"';
+    const char* s = text;
+    const char* end = text + len;
+    while (s < end) {
+        const char* q = static_cast<const char*>(std::memchr(s, '"', static_cast<size_t>(end - s)));
+        size_t run = q ? static_cast<size_t>(q - s) + 1 : static_cast<size_t>(end - s);
+        std::memcpy(w, s, run);
+        w += run;
+        s += run;
+        if (q) *w++ = '"';
+    }
+    *w++ = '"';
+    *w++ = static_cast<u8>(m_cSeparator);
+    m_nWrite = static_cast<u64>(w - m_pLine);
+}
+
+void CCSVio::AddColumn() { AddColumn(""); }
+
+bool CCSVio::Emit(const u8* data, u64 n)
+{
+    if (m_nError || !m_pFile) return false;
+    while (n > 0) {
+        if (m_nBlockLen == m_nBlockCap && !Flush()) return false;
+        u64 room = m_nBlockCap - m_nBlockLen;
+        u64 take = n < room ? n : room;
+        std::memcpy(m_pBlock + m_nBlockLen, data, static_cast<size_t>(take));
+        m_nBlockLen += take;
+        data += take;
+        n -= take;
+    }
+    return true;
+}
+
+bool CCSVio::Flush()
+{
+    if (m_nError) return false;
+    if (!m_pFile || !m_bWriting) return true;
+    if (m_nBlockLen > 0) {
+        size_t put = std::fwrite(m_pBlock, 1, static_cast<size_t>(m_nBlockLen), m_pFile);
+        if (put != m_nBlockLen) return Fail(673);
+        m_nFilePos += m_nBlockLen;
+        m_nBlockLen = 0;
+    }
+    if (std::fflush(m_pFile) != 0) return Fail(673);
+    return true;
+}
+
+bool CCSVio::WriteLine()
+{
+    if (m_nError || !m_pFile || !m_bWriting) return false;
+    if (m_nWrite > 0) m_pLine[m_nWrite - 1] = '\n';
+    bool ok;
+    if (m_nEncoding == CSV_ENCODING_UTF8) {
+        ok = Emit(m_pLine, m_nWrite);
+    } else {
+        ReserveRaw(m_nWrite + 16);
+        long long w = FromUTF8(m_nEncoding, m_pLine, m_nWrite, m_pRaw, m_nRawCap);
+        ok = w < 0 ? Fail(674) : Emit(m_pRaw, static_cast<u64>(w));
+    }
+    m_nWrite = 0;
+    m_pLine[0] = 0;
+    ClearColumns();
+    if (ok) ++m_nLineCount;
+    return ok;
+}

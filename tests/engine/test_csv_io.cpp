@@ -1,0 +1,419 @@
+// The CSV reader and writer: splitting, quoting, multi-line fields, line ends, character
+// sets, the line limits, the column settings and rearranging.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "box_recorder.h"
+#include "csv.h"
+#include "test_env.h"
+
+namespace {
+
+typedef std::vector<std::string> Row;
+typedef std::vector<Row> Rows;
+
+Row columnsOf(CCSVio& io)
+{
+    Row r;
+    for (u32 i = 0; i < io.GetColumnCount(); ++i) r.push_back(io.GetColumn(i));
+    return r;
+}
+
+// Reads every line of a file with the given bytes.
+Rows readAll(const std::string& bytes, char sep = ',', u32 enc = CSV_ENCODING_UTF8, u32* error = nullptr)
+{
+    qbtest::TempDir d;
+    std::string path = d.file("in.csv");
+    qbtest::writeFile(path, bytes);
+    CCSVio io(path.c_str(), "rt", sep, enc);
+    Rows rows;
+    while (io.ReadLine()) rows.push_back(columnsOf(io));
+    if (error) *error = io.GetError();
+    return rows;
+}
+
+// Writes the rows and gives the file's bytes.
+std::string writeAll(const Rows& rows, char sep = ',', u32 enc = CSV_ENCODING_UTF8, bool* ok = nullptr)
+{
+    qbtest::TempDir d;
+    std::string path = d.file("out.csv");
+    bool good = true;
+    {
+        CCSVio io(path.c_str(), "wt", sep, enc);
+        for (const Row& row : rows) {
+            io.ResetLine();
+            for (const std::string& f : row) io.AddColumn(f.c_str());
+            if (!io.WriteLine()) good = false;
+        }
+        if (!io.Flush()) good = false;
+        io.Close();
+    }
+    if (ok) *ok = good;
+    return qbtest::readFile(path);
+}
+
+struct ParseCase {
+    const char* name;
+    std::string bytes;
+    char sep;
+    Rows expected;
+};
+
+TEST(CsvRead, ParseTable)
+{
+    const std::vector<ParseCase> cases = {
+        {"quoted separator and doubled quote", "a,\"b,c\",\"d\"\"e\"\n", ',', {{"a", "b,c", "d\"e"}}},
+        {"text after closing quote dropped", "\"x\"y,z\n", ',', {{"x", "z"}}},
+        {"quote inside unquoted text ends it", "ab\"c,d\n", ',', {{"ab", "d"}}},
+        {"leading pair before text", "\"\"q,r\n", ',', {{"\"q", "r"}}},
+        {"empty quoted field", "\"\",r\n", ',', {{"", "r"}}},
+        {"trailing separator adds no column", "a,b,\n", ',', {{"a", "b"}}},
+        {"leading empty column", ",a\n", ',', {{"", "a"}}},
+        {"value that is a quoted quote-word", "\"\"\"a\"\"\"\n", ',', {{"\"a\""}}},
+        {"value of one quote", "\"\"\"\"\n", ',', {{"\""}}},
+        {"value beginning with a quote", "\"\"\"q\",r\n", ',', {{"\"q", "r"}}},
+        {"quoted field over three lines", "k,\"one\ntwo\nthree\",z\nnext\n", ',',
+         {{"k", "one\ntwo\nthree", "z"}, {"next"}}},
+        {"blank physical line inside quotes", "\"a\n\nb\"\n", ',', {{"a\n\nb"}}},
+        {"CRLF lines", "h1,h2\r\nv1,v2\r\n\"q\",\"w\"\r\n", ',', {{"h1", "h2"}, {"v1", "v2"}, {"q", "w"}}},
+        {"CRLF inside a quoted field", "\"a\r\nb\",c\r\n", ',', {{"a\nb", "c"}}},
+        {"CR elsewhere stays", "a\rb,c\r\r\n", ',', {{"a\rb", "c\r"}}},
+        {"semicolon", "a;\"b;c\";d,e\n", ';', {{"a", "b;c", "d,e"}}},
+        {"tab", "a\t\"b\tc\"\td;e\n", '\t', {{"a", "b\tc", "d;e"}}},
+        {"comma in tab file", "x,y\tz\n", '\t', {{"x,y", "z"}}},
+        {"last line without line feed", "a,b\nc,d", ',', {{"a", "b"}, {"c", "d"}}},
+        {"blank lines are skipped", "\nh\n\n\r\nv\n\n", ',', {{"h"}, {"v"}}},
+        {"unterminated quote at the end drops the field", "a,\"bc\nd\n", ',', {{"a"}}},
+        {"unterminated quote as first field ends reading", "x\n\"bc\n", ',', {{"x"}}},
+    };
+    for (const ParseCase& c : cases) {
+        u32 err = 1;
+        Rows got = readAll(c.bytes, c.sep, CSV_ENCODING_UTF8, &err);
+        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_EQ(err, 0u) << c.name;
+    }
+}
+
+TEST(CsvRead, ColumnWalkAndFill)
+{
+    qbtest::TempDir d;
+    std::string path = d.file("in.csv");
+    qbtest::writeFile(path, "a,b\n");
+    CCSVio io(path.c_str(), "rt", ',', CSV_ENCODING_UTF8);
+    ASSERT_TRUE(io.ReadLine());
+    EXPECT_STREQ(io.GetNextColumn(), "a");
+    EXPECT_STREQ(io.GetNextColumn(), "b");
+    EXPECT_EQ(io.GetNextColumn(), nullptr);
+    EXPECT_EQ(io.AdjustFieldCount(4), 4u);
+    EXPECT_EQ(io.AdjustFieldCount(2), 4u);
+    EXPECT_STREQ(io.GetColumn(3), "");
+    EXPECT_EQ(io.GetLineCount(), 1u);
+    EXPECT_FALSE(io.ReadLine());
+    EXPECT_EQ(io.GetError(), 0u);
+    EXPECT_EQ(io.GetNextColumn(), nullptr);
+}
+
+TEST(CsvRead, OpenFailureRaisesAfter671)
+{
+    qbtest::TempDir d;
+    std::string path = d.file("missing/none.csv");
+    qbtest::boxes().expect(671);
+    bool raised = false;
+    try {
+        CCSVio io(path.c_str(), "rt", ',', CSV_ENCODING_UTF8);
+    } catch (int e) {
+        raised = true;
+        EXPECT_EQ(e, 0);
+    }
+    EXPECT_TRUE(raised);
+    ASSERT_EQ(qbtest::boxes().log().size(), 1u);
+    EXPECT_EQ(qbtest::boxes().log()[0].argument, path);
+    EXPECT_EQ(qbtest::boxes().log()[0].flags, u32(OSAL_KIND_CRITICAL | OSAL_BTN_OK));
+}
+
+TEST(CsvRead, ReadErrorGives672)
+{
+    qbtest::TempDir d;  // a folder opens for reading but cannot be read
+    CCSVio io(d.path().c_str(), "rt", ',', CSV_ENCODING_UTF8);
+    qbtest::boxes().expect(672);
+    EXPECT_FALSE(io.ReadLine());
+    EXPECT_EQ(io.GetError(), 672u);
+    EXPECT_FALSE(io.ReadLine());  // shown once
+}
+
+TEST(CsvRead, LineLimit)
+{
+    // The raw bytes of a logical line, its line feeds counted, must stay below 65025.
+    std::string ok(65023, 'x');
+    Rows rows = readAll(ok + "\nnext\n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].size(), 65023u);
+
+    qbtest::boxes().expect(675);
+    u32 err = 0;
+    rows = readAll(std::string(65024, 'x') + "\nnext\n", ',', CSV_ENCODING_UTF8, &err);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(err, 675u);
+
+    // A quoted field spread over many physical lines counts as one logical line.
+    std::string multi = "\"";
+    for (int i = 0; i < 700; ++i) multi += std::string(99, 'y') + "\n";
+    multi += "\"\n";
+    qbtest::boxes().expect(675);
+    rows = readAll(multi, ',', CSV_ENCODING_UTF8, &err);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(err, 675u);
+
+    // Without any line feed at all.
+    qbtest::boxes().expect(675);
+    rows = readAll(std::string(300000, 'z'), ',', CSV_ENCODING_UTF8, &err);
+    EXPECT_EQ(err, 675u);
+}
+
+TEST(CsvRead, LongLatin1LineGrowsTheBuffer)
+{
+    // 40,000 bytes of e-acute become 80,000 bytes of UTF-8.
+    std::string line(40000, '\xE9');
+    Rows rows = readAll(line + ",\"" + line + "\"\n", ',', CSV_ENCODING_LATIN1);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 2u);
+    std::string utf;
+    for (int i = 0; i < 40000; ++i) utf += "\xC3\xA9";
+    EXPECT_EQ(rows[0][0], utf);
+    EXPECT_EQ(rows[0][1], utf);
+}
+
+TEST(CsvWrite, QuotesEveryField)
+{
+    EXPECT_EQ(writeAll({{"a", "b\"c"}}), "\"a\",\"b\"\"c\"\n");
+    EXPECT_EQ(writeAll({{"", "x"}, {"\"a\""}}), "\"\",\"x\"\n\"\"\"a\"\"\"\n");
+    EXPECT_EQ(writeAll({{"l1\nl2", ";"}}, ';'), "\"l1\nl2\";\";\"\n");
+
+    qbtest::TempDir d;
+    std::string path = d.file("o.csv");
+    {
+        CCSVio io(path.c_str(), "wt", '\t', CSV_ENCODING_UTF8);
+        io.ResetLine();
+        io.AddColumn();
+        io.AddColumn("t");
+        EXPECT_TRUE(io.WriteLine());
+        io.ResetLine();
+        EXPECT_TRUE(io.WriteLine());  // an empty line writes nothing
+        EXPECT_EQ(io.GetLineCount(), 2u);
+    }
+    EXPECT_EQ(qbtest::readFile(path), "\"\"\t\"t\"\n");
+}
+
+TEST(CsvWrite, LongLinesDoNotOverflow)
+{
+    // 255 fields of 254 quotes: every quote doubled gives a line of about 130 KB.
+    Row row(255, std::string(254, '"'));
+    std::string bytes = writeAll({row});
+    EXPECT_EQ(bytes.size(), 255u * (2 * 254 + 3));
+    // Reading it back is refused by the line limit, with its message.
+    qbtest::boxes().expect(675);
+    u32 err = 0;
+    readAll(bytes, ',', CSV_ENCODING_UTF8, &err);
+    EXPECT_EQ(err, 675u);
+}
+
+// One character per set that the set holds (its byte and UTF-8 form, from the published
+// mapping tables) and one byte that it does not map (0 when every byte is mapped).
+struct EncCase {
+    u32 index;
+    u8 byte;
+    const char* utf8;
+    u8 unmapped;
+};
+
+const std::vector<EncCase> kEncCases = {
+    {0, 0xC0, "\xC5\x94", 0x00},       // ISO 8859-2: U+0154
+    {1, 0xC5, "\xC4\x8A", 0xA5},       // ISO 8859-3: U+010A
+    {2, 0xC0, "\xC4\x80", 0x00},       // ISO 8859-4: U+0100
+    {3, 0xC0, "\xD0\xA0", 0x00},       // ISO 8859-5: U+0420
+    {4, 0xC1, "\xD8\xA1", 0xA1},       // ISO 8859-6: U+0621
+    {5, 0xC0, "\xCE\x90", 0xA4},       // ISO 8859-7: U+0390 (0xA4 unmapped in the 1987 form)
+    {6, 0xDF, "\xE2\x80\x97", 0xA1},   // ISO 8859-8: U+2017
+    {7, 0xD0, "\xC4\x9E", 0x00},       // ISO 8859-9: U+011E
+    {8, 0xC0, "\xC4\x80", 0x00},       // ISO 8859-10: U+0100
+    {9, 0xC0, "\xE0\xB8\xA0", 0xDB},   // ISO 8859-11: U+0E20
+    {10, 0xC0, "\xC4\x84", 0x00},      // ISO 8859-13: U+0104
+    {11, 0xD0, "\xC5\xB4", 0x00},      // ISO 8859-14: U+0174
+    {12, 0xA4, "\xE2\x82\xAC", 0x00},  // ISO 8859-15: U+20AC
+    {13, 0xC3, "\xC4\x82", 0x00},      // ISO 8859-16: U+0102
+    {14, 'A', "A", 0xE9},              // ASCII
+    {15, 0xE9, "\xC3\xA9", 0x00},      // ISO 8859-1
+};
+
+TEST(CsvEncoding, EveryCharacterSet)
+{
+    const std::string cjk = "\xE4\xB8\x80";  // U+4E00 lies in none of the single-byte sets
+    for (const EncCase& c : kEncCases) {
+        SCOPED_TRACE(c.index);
+        std::string raw = std::string(1, char(c.byte));
+        // Reading: the byte becomes its character.
+        Rows rows = readAll("\"" + raw + "\"," + raw + "\n", ',', c.index);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0], (Row{c.utf8, c.utf8}));
+        // Writing: the character becomes its byte.
+        EXPECT_EQ(writeAll({{c.utf8}}, ',', c.index), "\"" + raw + "\"\n");
+        // A character the set lacks cannot be written.
+        qbtest::boxes().expect(674);
+        bool ok = true;
+        writeAll({{"ok", cjk}}, ',', c.index, &ok);
+        EXPECT_FALSE(ok);
+        // A byte the set does not map cannot be read.
+        if (c.unmapped) {
+            qbtest::boxes().expect(674);
+            u32 err = 0;
+            rows = readAll("a,b\nx" + std::string(1, char(c.unmapped)) + "\n", ',', c.index, &err);
+            EXPECT_EQ(rows.size(), 1u);
+            EXPECT_EQ(err, 674u);
+        }
+    }
+    // UTF-8: taken and written as it is.
+    Rows rows = readAll("\xE4\xB8\x80,\xC3\xA9\n", ',', CSV_ENCODING_UTF8);
+    EXPECT_EQ(rows, (Rows{{cjk, "\xC3\xA9"}}));
+    EXPECT_EQ(writeAll({{cjk}}, ',', CSV_ENCODING_UTF8), "\"" + cjk + "\"\n");
+    // Malformed UTF-8 cannot be written in a single-byte set.
+    qbtest::boxes().expect(674);
+    bool ok = true;
+    writeAll({{"\xC3"}}, ',', CSV_ENCODING_LATIN1, &ok);
+    EXPECT_FALSE(ok);
+}
+
+// Random fields written and read back give the same fields.
+std::string randomField(std::mt19937& rng, bool latin1)
+{
+    static const std::vector<std::string> pieces = {
+        "\"", "\"\"", ",", ";", "\t", "\n", "a", "Z", " ", "x y", "\xC3\xA9", "\xC3\xBC", "\xC3\x9F",
+    };
+    static const std::vector<std::string> wide = {"\xE2\x82\xAC", "\xE4\xB8\x80", "\xF0\x9F\x98\x80"};
+    std::uniform_int_distribution<int> kind(0, 9);
+    int k = kind(rng);
+    if (k == 0) return "";
+    std::string s;
+    size_t target = (k == 1) ? 254 : std::uniform_int_distribution<size_t>(1, 40)(rng);
+    if (k == 2) s = "\"";  // quote at the start
+    while (s.size() < target) {
+        const std::string& p = (!latin1 && rng() % 5 == 0) ? wide[rng() % wide.size()] : pieces[rng() % pieces.size()];
+        if (s.size() + p.size() > target) {
+            s += std::string(target - s.size(), 'q');
+            break;
+        }
+        s += p;
+    }
+    if (k == 3) s += "\"";  // quote at the end
+    return s;
+}
+
+TEST(CsvRoundTrip, RandomFields)
+{
+    std::mt19937 rng(20261219);
+    for (u32 enc : {u32(CSV_ENCODING_UTF8), u32(CSV_ENCODING_LATIN1)}) {
+        for (char sep : {',', ';', '\t'}) {
+            for (int round = 0; round < 20; ++round) {
+                Rows rows;
+                int n = 1 + int(rng() % 12);
+                for (int i = 0; i < n; ++i) {
+                    Row row;
+                    int cols = 1 + int(rng() % 8);
+                    for (int c = 0; c < cols; ++c) row.push_back(randomField(rng, enc == CSV_ENCODING_LATIN1));
+                    rows.push_back(row);
+                }
+                bool ok = false;
+                std::string bytes = writeAll(rows, sep, enc, &ok);
+                ASSERT_TRUE(ok);
+                Rows back = readAll(bytes, sep, enc);
+                ASSERT_EQ(back, rows) << "encoding " << enc << " separator " << int(sep) << " round " << round;
+            }
+        }
+    }
+}
+
+// ---- column settings ----------------------------------------------------------------------
+
+char* dup(const char* s)
+{
+    char* p = new char[std::strlen(s) + 1];
+    std::strcpy(p, s);
+    return p;
+}
+
+TEST(CsvSettings, EntriesAndRemoval)
+{
+    CCSVPtrArray a;
+    char* h0 = dup("Name");
+    EXPECT_EQ(a.Add(h0), 0);
+    EXPECT_EQ(a.Add(dup("Phone")), 1);
+    EXPECT_EQ(a.Add(h0), 0);  // the same pointer again
+    EXPECT_EQ(a.GetCount(), 2);
+    EXPECT_STREQ(a.GetItem(1), "Phone");
+    EXPECT_EQ(a.GetItem(2), nullptr);
+    EXPECT_TRUE(a.GetMark(0));
+    EXPECT_FALSE(a.GetSkip(0));
+    EXPECT_EQ(a.GetAssignedFieldType(0), 5);
+    EXPECT_EQ(a.GetAssignedFieldType(7), 255);
+    EXPECT_EQ(a.GetOrgIndex(1), 1u);
+    EXPECT_EQ(a.GetOrgIndex(-1), 0xFFFFFFFFu);
+    EXPECT_FALSE(a.SetSkip(5, true));
+    EXPECT_FALSE(a.GetMark(5));
+    EXPECT_EQ(a.GetNew(0), nullptr);
+    EXPECT_EQ(a.SetNew(dup("Full name"), 0), nullptr);
+    char* old = a.SetNew(dup("Nom"), 0);
+    EXPECT_STREQ(old, "Full name");
+    delete[] old;
+    EXPECT_EQ(a.SetContent(dup("Ann"), 0), nullptr);
+    EXPECT_STREQ(a.GetContent(0), "Ann");
+    a.SetAssignedFieldType(1, 3);
+    EXPECT_EQ(a.GetAssignedFieldType(1), 3);
+    EXPECT_EQ(a.GetAssignedFieldName(9), nullptr);
+
+    a.SetMark(1, false);
+    a.Add(dup("Mail"));
+    a.RemoveAll(true);  // keeps the marked entries
+    EXPECT_EQ(a.GetCount(), 2);
+    EXPECT_STREQ(a.GetItem(0), "Name");
+    EXPECT_STREQ(a.GetItem(1), "Mail");
+    a.RemoveAll(false);
+    EXPECT_EQ(a.GetCount(), 0);
+}
+
+TEST(CsvSettings, ReArrange)
+{
+    qbtest::TempDir d;
+    std::string path = d.file("in.csv");
+    qbtest::writeFile(path, "a,b,c\n,y,z\np,q\n");
+    CCSVPtrArray s;
+    for (const char* h : {"A", "B", "C"}) s.Add(dup(h));
+    // Order C, A, B; A mandatory, B skipped.
+    s.InsertBefore(0, s.RemoveAt(2));
+    s.SetSkip(1, true);  // A: mandatory
+    s.SetMark(2, false);  // B: skip
+    s.SetSkip(2, true);
+
+    CCSVio io(path.c_str(), "rt", ',', CSV_ENCODING_UTF8);
+    ASSERT_TRUE(io.ReadLine());
+    bool filled = true;
+    ASSERT_TRUE(io.ReArrangeColumns(&s, &filled));
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(columnsOf(io), (Row{"c", "a"}));
+    EXPECT_STREQ(io.GetNextColumn(), "c");
+
+    ASSERT_TRUE(io.ReadLine());
+    ASSERT_TRUE(io.ReArrangeColumns(&s, &filled));
+    EXPECT_FALSE(filled);  // A is empty
+    EXPECT_EQ(columnsOf(io), (Row{"z", ""}));
+
+    ASSERT_TRUE(io.ReadLine());
+    EXPECT_FALSE(io.ReArrangeColumns(&s, nullptr));  // two columns for three entries
+    io.AdjustFieldCount(3);
+    EXPECT_TRUE(io.ReArrangeColumns(&s, nullptr));
+    EXPECT_EQ(columnsOf(io), (Row{"", "p"}));
+}
+
+}  // namespace
