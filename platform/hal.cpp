@@ -96,6 +96,9 @@ bool HALUninitMobile(HAL_HANDLE connection)
     HAL_CONTEXT* context = Context(connection);
     if (!context)
         return false;
+    if (context->closing)
+        return true;  // re-entered from a callback: the outer call frees the connection
+    context->closing = 1;
     if (context->method == CON_METHOD_LOCALFS && context->vc) {
         // The window's closing may run the disconnect callback, which may end this
         // connection again: the context is detached first so that nothing runs twice.

@@ -62,6 +62,7 @@ struct HAL_CONTEXT {
     s64 argument;             // the value both callbacks get
     NC_CONTEXT* nc;           // network methods
     VC_CONTEXT* vc;           // virtual folder and cloud file system
+    u8 closing;               // set while HALUninitMobile runs (a callback may re-enter it)
 };
 
 // One directory search.
