@@ -1,0 +1,348 @@
+// Database security: login, setting, changing and removing the password.
+//
+// The records of a protected database are encrypted with a random 32-byte data key (record
+// key: the first 16 bytes of its SHA-256 digest, AES-128-CBC, zero IV, PKCS#7).  The header
+// holds the data key wrapped under the password (48 bytes) and the SHA-256 digest of the
+// data key.  The companion application reads the same block, so its layout is fixed.
+//
+// Setting and removing the password rewrite every valid record into a temporary file beside
+// the database, which is then renamed over it; a cancel or a failure leaves the file as it
+// was and the engine's security state as that of the file.  A record that cannot be read or
+// decrypted makes the rewrite fail; it never drops the records behind it.
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "crypto.h"
+#include "engine.h"
+#include "engine_rewrite.h"
+
+namespace {
+
+// Wipes and frees a new[] buffer of key bytes.
+void FreeKey(u8*& p, u32 n)
+{
+    if (p) {
+        volatile u8* v = p;
+        for (u32 i = 0; i < n; ++i) v[i] = 0;
+        delete[] p;
+        p = nullptr;
+    }
+}
+
+// Unwraps the data key with a password: new[] bytes and their length, null on failure.
+u8* Unwrap(const ENGINE_SECURITY& security, const char* password, u32* length)
+{
+    *length = 0;
+    if (!password || !security.pWrappedKey || security.nWrappedKeyLength == 0) return nullptr;
+    CCrypto cipher;
+    if (!cipher.Init(true) || !cipher.SetPassWord(password)) return nullptr;
+    return cipher.Decrypt(security.pWrappedKey, security.nWrappedKeyLength, length);
+}
+
+// Whether the unwrapped bytes are the data key the engine holds.
+bool IsDataKey(const ENGINE_SECURITY& security, const u8* key, u32 length)
+{
+    const CCrypto* data = security.pDataCipher;
+    return data && data->m_pPassWord && key && length == data->m_nPassWordLength &&
+           std::memcmp(key, data->m_pPassWord, length) == 0;
+}
+
+// Number of digest bytes that count for the algorithm flag.
+u32 DigestBytes(u32 algorithm)
+{
+    return algorithm == ENG_ALGO_DIGEST16 ? 16u : static_cast<u32>(ENG_DIGEST_SIZE);
+}
+
+}  // namespace
+
+bool CEngine::Login(const char* password)
+{
+    if (m_oSecurity.nAlgorithm == ENG_ALGO_NONE || !m_oSecurity.pKeyDigest) return false;
+    u32 length = 0;
+    u8* key = Unwrap(m_oSecurity, password, &length);
+    if (!key) return false;  // the usual result of a wrong password: the caller tells the user
+    CCrypto* data = new CCrypto();
+    const bool made = data->Init(true) && data->SetPassWord(key, length);
+    FreeKey(key, length);
+    if (!made) {
+        delete data;
+        Report(628, nullptr);
+        return false;
+    }
+    if (std::memcmp(m_oSecurity.pKeyDigest, data->m_aDigest, DigestBytes(m_oSecurity.nAlgorithm)) != 0) {
+        delete data;
+        Report(667, nullptr);
+        return false;
+    }
+    delete m_oSecurity.pDataCipher;
+    m_oSecurity.pDataCipher = data;
+    m_oSecurity.nMode = ENGINE_MODE_NORMAL;
+    return true;
+}
+
+bool CEngine::ChangePassWord(const char* oldPassword, const char* newPassword)
+{
+    if (m_oSecurity.nAlgorithm == ENG_ALGO_NONE || !m_oSecurity.pDataCipher) {
+        Report(667, nullptr);
+        return false;
+    }
+    u32 length = 0;
+    u8* key = Unwrap(m_oSecurity, oldPassword, &length);
+    const bool matches = IsDataKey(m_oSecurity, key, length);
+    FreeKey(key, length);
+    if (!matches) {
+        Report(667, nullptr);
+        return false;
+    }
+    const CCrypto* data = m_oSecurity.pDataCipher;
+    CCrypto cipher;
+    u32 wrappedLength = 0;
+    u8* wrapped = nullptr;
+    if (cipher.Init(true) && cipher.SetPassWord(newPassword))
+        wrapped = cipher.Encrypt(data->m_pPassWord, data->m_nPassWordLength, &wrappedLength);
+    if (!wrapped || wrappedLength == 0 || wrappedLength > ENG_WRAPPEDKEY_AREA) {
+        delete[] wrapped;
+        Report(628, nullptr);
+        return false;
+    }
+    // Written from the engine's state: swap the new key in, and back when the write fails.
+    u8* oldWrapped = m_oSecurity.pWrappedKey;
+    const u32 oldLength = m_oSecurity.nWrappedKeyLength;
+    m_oSecurity.pWrappedKey = wrapped;
+    m_oSecurity.nWrappedKeyLength = wrappedLength;
+    FILE* db = nullptr;
+    try {
+        db = OpenDatabase("r+b");
+        UpdateSecurity(db);
+        if (std::fflush(db) != 0) throw 645;
+        if (::fsync(::fileno(db)) != 0) throw 645;
+        FILE* f = db;
+        db = nullptr;
+        if (std::fclose(f) != 0) throw 645;
+    } catch (int id) {
+        CloseFile(db);
+        m_oSecurity.pWrappedKey = oldWrapped;
+        m_oSecurity.nWrappedKeyLength = oldLength;
+        delete[] wrapped;
+        if (id) Report(id, m_oPath.c_str());
+        return false;
+    }
+    delete[] oldWrapped;
+    return true;
+}
+
+namespace {
+
+// What a password rewrite does with each record's data.
+enum class Rewrite { Encrypt, Decrypt };
+
+}  // namespace
+
+// Shared by EncryptBase and DecryptBase: copies header and descriptor table, then every valid
+// record encrypted (with `cipher`) or decrypted (with the engine's data cipher), into a
+// temporary file beside the database; `finish` sets the engine's security state for the new
+// file before its block is written.  Returns 1 done, 0 cancelled; raises on failure.
+static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_PROGRESSCALLBACK progress,
+                          const void* context, FILE*& temp, std::string& tempPath, u32& written)
+{
+    std::vector<u8> file;
+    std::vector<RW_RECORD> recs;
+    {
+        FILE* db = engine.OpenDatabase("rb");
+        try {
+            RW_ReadWholeFile(db, file);
+        } catch (int) {
+            CEngine::CloseFile(db);
+            throw;
+        }
+        CEngine::CloseFile(db);
+    }
+    const u64 start = engine.GetRecordAreaStart();
+    if (start < ENG_HEADER_SIZE || file.size() < start) throw 637;
+    RW_ScanRecords(file.data(), file.size(), start, recs);
+    u64 valid = 0;
+    for (const RW_RECORD& r : recs)
+        if (r.flag == ENG_REC_VALID) ++valid;
+
+    try {
+        temp = engine.CreateTempBeside(engine.GetPath(), tempPath);
+    } catch (int) {
+        throw 622;
+    }
+    RW_Writer out(temp, 652);
+    out.Append(file.data(), static_cast<size_t>(start));
+    u64 i = 0;
+    written = 0;
+    for (const RW_RECORD& r : recs) {
+        if (r.flag != ENG_REC_VALID) continue;
+        ++i;
+        if (progress && progress(RW_Percent(i, valid), context)) return 0;
+        const u8* rec = file.data() + r.offset;
+        const u8* data = rec + ENG_REC_HEADER_SIZE;
+        u32 outLength = 0;
+        std::unique_ptr<u8[]> result;
+        if (how == Rewrite::Encrypt) {
+            if (!RW_PlainFieldsFit(data, r.stored, r.count)) throw 643;
+            result.reset(cipher->Encrypt(data, r.stored, &outLength));
+            if (!result) throw 632;
+        } else {
+            result.reset(cipher->Decrypt(data, r.stored, &outLength));
+            if (!result) throw 634;
+            if (!RW_PlainFieldsFit(result.get(), outLength, r.count)) throw 643;
+        }
+        u8 header[ENG_REC_HEADER_SIZE];
+        RW_PutRecordHeader(header, r.flag, r.count, outLength, rec + ENG_REC_OFS_ID,
+                           static_cast<s64>(ENG_GetU64(rec + ENG_REC_OFS_TIME)));
+        out.Append(header, sizeof header);
+        if (outLength) out.Append(result.get(), outLength);
+        ++written;
+    }
+    out.Flush();
+    return 1;
+}
+
+// Shows the message of a failed password rewrite.
+static void ReportRewriteFailure(int id, const std::string& tempPath, const char* path)
+{
+    switch (id) {
+    case 0:
+        break;
+    case 631:
+    case 632:
+    case 643:
+    case 651:
+    case 652:
+        CEngine::Report(id, nullptr);  // record messages carry no file name
+        break;
+    case 627:
+        CEngine::Report(id, tempPath.c_str());
+        break;
+    default:
+        CEngine::Report(id, path);
+        break;
+    }
+}
+
+bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context, const char* password)
+{
+    Stop();
+    if (m_oSecurity.nAlgorithm != ENG_ALGO_NONE || m_oSecurity.pDataCipher) {
+        // Setting a password over another would leave records under two keys.
+        Report(628, nullptr);
+        return false;
+    }
+    // The new data key, its digest and the key wrapped under the password.
+    std::unique_ptr<CCrypto> data(new CCrypto());
+    CCrypto wrapCipher;
+    u32 wrappedLength = 0;
+    std::unique_ptr<u8[]> wrapped;
+    if (data->Init(true) && data->SetRandomPassWord() && wrapCipher.Init(true) && wrapCipher.SetPassWord(password))
+        wrapped.reset(wrapCipher.Encrypt(data->m_pPassWord, data->m_nPassWordLength, &wrappedLength));
+    if (!wrapped || wrappedLength == 0 || wrappedLength > ENG_WRAPPEDKEY_AREA) {
+        Report(628, nullptr);
+        return false;
+    }
+
+    FILE* temp = nullptr;
+    std::string tempPath;
+    u32 written = 0;
+    try {
+        m_oSecurity.nMode = ENGINE_MODE_ENCRYPT;
+        if (!RewriteRecords(*this, Rewrite::Encrypt, data.get(), progress, context, temp, tempPath, written)) {
+            DiscardTemp(temp, tempPath);
+            ClearSecurity();
+            return false;
+        }
+        m_oSecurity.nAlgorithm = ENG_ALGO_DIGEST32;
+        m_oSecurity.nWrappedKeyLength = wrappedLength;
+        m_oSecurity.pWrappedKey = wrapped.release();
+        m_oSecurity.pKeyDigest = new u8[ENG_DIGEST_SIZE];
+        std::memcpy(m_oSecurity.pKeyDigest, data->m_aDigest, ENG_DIGEST_SIZE);
+        m_oSecurity.pDataCipher = data.release();
+        UpdateSecurity(temp);
+        UpdateHeader(temp, written);
+        if (!RW_Commit(*this, temp, tempPath, m_oPath.c_str())) {
+            ClearSecurity();
+            return false;
+        }
+    } catch (int id) {
+        DiscardTemp(temp, tempPath);
+        ClearSecurity();
+        ReportRewriteFailure(id, tempPath, m_oPath.c_str());
+        return false;
+    }
+    m_oSecurity.nMode = ENGINE_MODE_NORMAL;
+    m_nRecordCount = written;
+    ClearPageStack();
+    EndSearch();
+    m_bEnd = 0;
+    m_bWalkUnreadable = 0;
+    m_nListPos = m_nPageStart = m_nRecordStart;
+    return true;
+}
+
+bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context, const char* password)
+{
+    Stop();
+    if (m_oSecurity.nAlgorithm == ENG_ALGO_NONE || !m_oSecurity.pDataCipher) {
+        Report(667, nullptr);
+        return false;
+    }
+    {
+        u32 length = 0;
+        u8* key = Unwrap(m_oSecurity, password, &length);
+        const bool matches = IsDataKey(m_oSecurity, key, length);
+        FreeKey(key, length);
+        if (!matches) {
+            Report(667, nullptr);
+            return false;
+        }
+    }
+    // The state of the protected file, put back after a cancel or a failure.
+    const ENGINE_SECURITY saved = m_oSecurity;
+    FILE* temp = nullptr;
+    std::string tempPath;
+    u32 written = 0;
+    bool cleared = false;
+    try {
+        m_oSecurity.nMode = ENGINE_MODE_DECRYPT;
+        if (!RewriteRecords(*this, Rewrite::Decrypt, saved.pDataCipher, progress, context, temp, tempPath,
+                            written)) {
+            DiscardTemp(temp, tempPath);
+            m_oSecurity = saved;
+            m_oSecurity.nMode = ENGINE_MODE_NORMAL;
+            return false;
+        }
+        m_oSecurity = ENGINE_SECURITY{ENGINE_MODE_NORMAL, ENG_ALGO_NONE, 0, nullptr, nullptr, nullptr};
+        cleared = true;
+        UpdateSecurity(temp);
+        UpdateHeader(temp, written);
+        if (!RW_Commit(*this, temp, tempPath, m_oPath.c_str())) {
+            m_oSecurity = saved;
+            m_oSecurity.nMode = ENGINE_MODE_NORMAL;
+            return false;
+        }
+    } catch (int id) {
+        DiscardTemp(temp, tempPath);
+        m_oSecurity = saved;
+        m_oSecurity.nMode = ENGINE_MODE_NORMAL;
+        (void)cleared;
+        ReportRewriteFailure(id, tempPath, m_oPath.c_str());
+        return false;
+    }
+    // The file has no password now: free what the old state held.
+    ENGINE_SECURITY old = saved;
+    delete old.pDataCipher;
+    FreeKey(old.pWrappedKey, old.nWrappedKeyLength);
+    FreeKey(old.pKeyDigest, ENG_DIGEST_SIZE);
+    m_nRecordCount = written;
+    ClearPageStack();
+    EndSearch();
+    m_bEnd = 0;
+    m_bWalkUnreadable = 0;
+    m_nListPos = m_nPageStart = m_nRecordStart;
+    return true;
+}

@@ -1,0 +1,155 @@
+// Sort and compaction of a database.
+//
+// The records are ordered by a first and a second field, each ascending or descending; equal
+// records keep the order of insertion into a list walked from its head: the first one read,
+// then the later ones in reverse reading order.  That order is built here with a stable sort
+// of (key, position) pairs, after which every run of equal records has its tail reversed.
+// Records are copied as stored: a database with a password stays encrypted under its
+// unchanged data key (zero IV: the same plain text gives the same cipher text), so only the
+// sort keys need the plain text.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "crypto.h"
+#include "engine.h"
+#include "engine_rewrite.h"
+
+namespace {
+
+struct SortItem {
+    RW_KEY key1;
+    RW_KEY key2;
+    u32 record;  // index into the scanned records
+};
+
+}  // namespace
+
+void CEngine::CallBack(void* object)
+{
+    delete static_cast<CRecord*>(object);
+}
+
+bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool purge,
+                   ENGINE_PHASECALLBACK progress, const void* context)
+{
+    Stop();
+    FILE* db = nullptr;
+    FILE* temp = nullptr;
+    std::string tempPath;
+    try {
+        std::vector<u8> file;
+        std::vector<RW_RECORD> recs;
+        db = OpenDatabase("rb");
+        RW_ReadWholeFile(db, file);
+        CloseFile(db);
+        if (file.size() < m_nRecordStart || m_nRecordStart < ENG_HEADER_SIZE) throw 637;
+        RW_ScanRecords(file.data(), file.size(), m_nRecordStart, recs);
+
+        // Phase 0: the keys of every record kept.  With a password the keys come from the
+        // decrypted data, which is kept (only the key fields are needed, but they point into it).
+        const bool decrypt = m_oSecurity.nAlgorithm != ENG_ALGO_NONE;
+        if (decrypt && !m_oSecurity.pDataCipher) throw 634;
+        std::vector<std::unique_ptr<u8[]>> plain(decrypt ? recs.size() : 0);
+        std::vector<SortItem> items;
+        items.reserve(recs.size());
+        u64 denominator = recs.size();
+        u64 n = 0;
+        for (u32 i = 0; i < recs.size(); ++i) {
+            const RW_RECORD& r = recs[i];
+            if (purge && r.flag != ENG_REC_VALID) {
+                --denominator;
+                continue;
+            }
+            const u8* data = file.data() + r.offset + ENG_REC_HEADER_SIZE;
+            u32 length = r.stored;
+            if (decrypt) {
+                u32 plainLength = 0;
+                plain[i].reset(m_oSecurity.pDataCipher->Decrypt(data, r.stored, &plainLength));
+                if (!plain[i]) throw 634;
+                data = plain[i].get();
+                length = plainLength;
+            }
+            if (!RW_PlainFieldsFit(data, length, r.count)) throw 643;
+            ++n;
+            if (progress && progress(0, RW_Percent(n, denominator), context)) return true;
+            items.push_back(SortItem{RW_FieldKey(data, length, r.count, key1),
+                                     RW_FieldKey(data, length, r.count, key2), i});
+        }
+
+        auto compare = [descending1, descending2](const SortItem& a, const SortItem& b) -> int {
+            int c = RW_CompareKeys(a.key1, b.key1);
+            if (c != 0) return descending1 ? -c : c;
+            c = RW_CompareKeys(a.key2, b.key2);
+            return descending2 ? -c : c;
+        };
+        std::stable_sort(items.begin(), items.end(),
+                         [&compare](const SortItem& a, const SortItem& b) { return compare(a, b) < 0; });
+        for (size_t s = 0; s < items.size();) {
+            size_t e = s + 1;
+            while (e < items.size() && compare(items[s], items[e]) == 0) ++e;
+            if (e - s > 2) std::reverse(items.begin() + s + 1, items.begin() + e);
+            s = e;
+        }
+
+        // Phase 1: header and descriptor table as they are, then the records in order.
+        try {
+            temp = CreateTempBeside(m_oPath.c_str(), tempPath);
+        } catch (int) {
+            throw 619;
+        }
+        const u32 kept = static_cast<u32>(items.size());
+        {
+            RW_Writer out(temp, 645);
+            out.Append(file.data(), static_cast<size_t>(m_nRecordStart));
+            for (u32 k = 0; k < kept; ++k) {
+                const RW_RECORD& r = recs[items[k].record];
+                out.Append(file.data() + r.offset, ENG_REC_HEADER_SIZE + static_cast<size_t>(r.stored));
+                if (progress && progress(1, RW_Percent(k + 1, kept), context)) {
+                    DiscardTemp(temp, tempPath);
+                    return true;
+                }
+            }
+            out.Flush();
+        }
+        file.clear();
+        file.shrink_to_fit();
+        plain.clear();
+        UpdateHeader(temp, kept);
+        if (!RW_Commit(*this, temp, tempPath, m_oPath.c_str())) return false;
+        m_nRecordCount = kept;
+        ClearPageStack();
+        EndSearch();
+        m_bEnd = 0;
+        m_bWalkUnreadable = 0;
+        m_nListPos = m_nRecordStart;
+        m_nPageStart = m_nRecordStart;
+        return true;
+    } catch (int id) {
+        CloseFile(db);
+        DiscardTemp(temp, tempPath);
+        switch (id) {
+        case 0:
+            break;
+        case 619:
+        case 645:
+            Report(id, tempPath.empty() ? m_oPath.c_str() : tempPath.c_str());
+            break;
+        case 631:
+        case 643:
+            Report(id, nullptr);  // the record messages carry no file name
+            id = 0;
+            break;
+        case 634:
+            Report(id, m_oPath.c_str());
+            id = 0;
+            break;
+        default:
+            Report(id, m_oPath.c_str());
+            break;
+        }
+        if (id == 0) Report(623, m_oPath.c_str());
+        throw 0;
+    }
+}

@@ -1,0 +1,188 @@
+// The merge list (see synclist.h).
+//
+// How the chain walk is reproduced without walking: elements with different ids never meet,
+// so the elements are grouped by id (a stable sort keeps the arrival order inside a group)
+// and each group is played through in arrival order:
+//   - an element whose time equals that of an earlier element of its group is dropped (the
+//     walk stops at that element, the first one not older);
+//   - a device element loses its device-only mark when an earlier desktop element of its
+//     group is older than it (passed by the walk), or when the first element the walk stops
+//     at, the earlier element with the smallest newer time, comes from the desktop;
+//   - when the group is complete, every element but the newest is marked invalid; the newest
+//     keeps the flag it arrived with.
+// The chain itself is the kept elements ordered by id, then time.
+#include "synclist.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+
+#include "record.h"
+
+namespace {
+enum : u32 { SYNC_BLOCK = 4096, SYNC_SMALL_GROUP = 16 };
+}
+
+CSyncLinkedList::CSyncLinkedList(u32 capacity)
+    : m_pHead(nullptr), m_nBlockUsed(SYNC_BLOCK), m_nCursor(0), m_bSettled(true)
+{
+    // The capacity comes from two headers that may be damaged: reserve only a sane amount.
+    u32 reserve = capacity < (1u << 20) ? capacity : (1u << 20);
+    try {
+        m_oArrival.reserve(reserve);
+        m_oOwnFlag.reserve(reserve);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+CSyncLinkedList::~CSyncLinkedList()
+{
+    for (_ENGINE_SYNC_LL* block : m_oBlocks) delete[] block;
+}
+
+bool CSyncLinkedList::AddToSyncLinkedList(CRecord* record, bool fromDesktop)
+{
+    if (!record) return false;
+    return AddToSyncLinkedList(record->m_oID, record->m_nTime, static_cast<u32>(record->m_nFileOffset),
+                               record->m_nValid, fromDesktop);
+}
+
+bool CSyncLinkedList::AddToSyncLinkedList(const u8* id, s64 time, u32 offset, u8 invalid, bool fromDesktop)
+{
+    try {
+        if (m_nBlockUsed == SYNC_BLOCK) {
+            m_oBlocks.push_back(nullptr);
+            m_oBlocks.back() = new _ENGINE_SYNC_LL[SYNC_BLOCK];
+            m_nBlockUsed = 0;
+        }
+        m_oArrival.reserve(m_oArrival.size() + 1);
+        m_oOwnFlag.reserve(m_oOwnFlag.size() + 1);
+    } catch (const std::bad_alloc&) {
+        if (!m_oBlocks.empty() && !m_oBlocks.back()) m_oBlocks.pop_back();
+        return false;
+    }
+    _ENGINE_SYNC_LL* e = &m_oBlocks.back()[m_nBlockUsed++];
+    std::memcpy(e->id, id, sizeof e->id);
+    e->time = time;
+    e->offset = offset;
+    e->invalid = invalid;
+    e->fromDesktop = fromDesktop ? 1 : 0;
+    e->deviceOnly = fromDesktop ? 0 : 1;
+    e->next = nullptr;
+    m_oArrival.push_back(e);
+    m_oOwnFlag.push_back(invalid);
+    m_bSettled = false;
+    return true;
+}
+
+void CSyncLinkedList::Settle()
+{
+    if (m_bSettled) return;
+    m_bSettled = true;
+    const size_t n = m_oArrival.size();
+    // Every element starts over from the flag it arrived with (a later addition may have
+    // made an earlier newest element old).
+    for (size_t i = 0; i < n; ++i) {
+        m_oArrival[i]->invalid = m_oOwnFlag[i];
+        m_oArrival[i]->deviceOnly = m_oArrival[i]->fromDesktop ? 0 : 1;
+        m_oArrival[i]->next = nullptr;
+    }
+    std::vector<u32> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<u32>(i);
+    std::stable_sort(order.begin(), order.end(), [this](u32 a, u32 b) {
+        return std::memcmp(m_oArrival[a]->id, m_oArrival[b]->id, 16) < 0;
+    });
+
+    std::vector<u8> dropped(n, 0);
+    std::vector<u32> kept;   // kept elements of the current group, arrival order
+    _ENGINE_SYNC_LL* tail = nullptr;
+    m_pHead = nullptr;
+    std::map<s64, const _ENGINE_SYNC_LL*> times;  // large groups: kept elements by time
+
+    size_t g = 0;
+    while (g < n) {
+        size_t end = g + 1;
+        while (end < n && std::memcmp(m_oArrival[order[g]]->id, m_oArrival[order[end]]->id, 16) == 0) ++end;
+        kept.clear();
+        const bool large = end - g > SYNC_SMALL_GROUP;
+        times.clear();
+        bool haveDesktop = false;
+        s64 oldestDesktop = 0;
+        for (size_t k = g; k < end; ++k) {
+            _ENGINE_SYNC_LL* e = m_oArrival[order[k]];
+            // The first earlier element that is not older than e.
+            const _ENGINE_SYNC_LL* stop = nullptr;
+            if (large) {
+                auto it = times.lower_bound(e->time);
+                if (it != times.end()) stop = it->second;
+            } else {
+                for (u32 idx : kept) {
+                    const _ENGINE_SYNC_LL* o = m_oArrival[idx];
+                    if (o->time >= e->time && (!stop || o->time < stop->time)) stop = o;
+                }
+            }
+            if (stop && stop->time == e->time) {
+                dropped[order[k]] = 1;
+                continue;
+            }
+            if (!e->fromDesktop) {
+                if ((haveDesktop && oldestDesktop < e->time) || (stop && stop->fromDesktop)) e->deviceOnly = 0;
+            } else if (!haveDesktop || e->time < oldestDesktop) {
+                haveDesktop = true;
+                oldestDesktop = e->time;
+            }
+            kept.push_back(order[k]);
+            if (large) times.emplace(e->time, e);
+        }
+        // Chain order inside the group: by time; all but the newest are invalid.
+        std::sort(kept.begin(), kept.end(),
+                  [this](u32 a, u32 b) { return m_oArrival[a]->time < m_oArrival[b]->time; });
+        for (size_t k = 0; k < kept.size(); ++k) {
+            _ENGINE_SYNC_LL* e = m_oArrival[kept[k]];
+            if (k + 1 < kept.size()) e->invalid = 1;
+            if (tail)
+                tail->next = e;
+            else
+                m_pHead = e;
+            tail = e;
+        }
+        g = end;
+    }
+
+    size_t w = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (dropped[i]) continue;
+        m_oArrival[w] = m_oArrival[i];
+        m_oOwnFlag[w] = m_oOwnFlag[i];
+        ++w;
+    }
+    m_oArrival.resize(w);
+    m_oOwnFlag.resize(w);
+}
+
+_ENGINE_SYNC_LL* CSyncLinkedList::GetFirstElement()
+{
+    Settle();
+    m_nCursor = 0;
+    return GetNextElement();
+}
+
+_ENGINE_SYNC_LL* CSyncLinkedList::GetNextElement()
+{
+    Settle();
+    if (m_nCursor >= m_oArrival.size()) return nullptr;
+    return m_oArrival[m_nCursor++];
+}
+
+_ENGINE_SYNC_LL* CSyncLinkedList::GetHead()
+{
+    Settle();
+    return m_pHead;
+}
+
+u32 CSyncLinkedList::GetCount()
+{
+    Settle();
+    return static_cast<u32>(m_oArrival.size());
+}

@@ -1,0 +1,149 @@
+// The merge list against the literal chain walk: many random sequences full of equal ids and
+// equal times, in the desktop-then-device order of a merge and in arbitrary order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "support_refmodel.h"
+#include "synclist.h"
+
+using namespace qbref;
+
+namespace {
+
+struct Item {
+    Rec rec;
+    bool fromDesktop;
+};
+
+std::vector<Item> randomItems(std::mt19937& rng, u32 n, u32 idPool, u32 timePool, bool desktopFirst)
+{
+    std::vector<Item> items;
+    for (u32 i = 0; i < n; ++i) {
+        Item it;
+        it.rec.id.fill(0);
+        u32 idv = rng() % idPool;
+        it.rec.id[0] = u8(idv * 37);  // ids compared as unsigned bytes: high values matter
+        it.rec.id[15] = u8(idv);
+        it.rec.time = s64(rng() % timePool) - s64(timePool / 2);
+        if (rng() % 10 == 0) it.rec.time = (rng() % 2) ? INT64_MIN : INT64_MAX;
+        it.rec.flag = rng() % 3 == 0 ? 1 : 0;
+        it.rec.offset = 1000 + i * 7;
+        it.fromDesktop = rng() % 2 == 0;
+        items.push_back(it);
+    }
+    if (desktopFirst)
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item& a, const Item& b) { return a.fromDesktop && !b.fromDesktop; });
+    return items;
+}
+
+void expectSame(const RefElem& r, const _ENGINE_SYNC_LL* e, const std::string& where)
+{
+    ASSERT_NE(e, nullptr) << where;
+    EXPECT_EQ(0, std::memcmp(r.id.data(), e->id, 16)) << where;
+    EXPECT_EQ(r.time, e->time) << where;
+    EXPECT_EQ(r.offset, e->offset) << where;
+    EXPECT_EQ(r.invalid, e->invalid) << where;
+    EXPECT_EQ(r.fromDesktop, e->fromDesktop) << where;
+    EXPECT_EQ(r.deviceOnly, e->deviceOnly) << where;
+}
+
+void compareWithModel(const std::vector<Item>& items, const std::string& what)
+{
+    std::vector<std::pair<Rec, bool>> seq;
+    CSyncLinkedList list(static_cast<u32>(items.size() / 2));
+    for (const Item& it : items) {
+        seq.emplace_back(it.rec, it.fromDesktop);
+        ASSERT_TRUE(list.AddToSyncLinkedList(it.rec.id.data(), it.rec.time, it.rec.offset, it.rec.flag,
+                                             it.fromDesktop));
+    }
+    RefMergeResult ref = refMergeSeq(seq);
+    ASSERT_EQ(ref.arrival.size(), list.GetCount()) << what;
+    const _ENGINE_SYNC_LL* e = list.GetFirstElement();
+    for (size_t i = 0; i < ref.arrival.size(); ++i, e = list.GetNextElement())
+        expectSame(ref.arrival[i], e, what + " arrival " + std::to_string(i));
+    EXPECT_EQ(nullptr, list.GetNextElement());
+    const _ENGINE_SYNC_LL* c = list.GetHead();
+    for (size_t i = 0; i < ref.chain.size(); ++i, c = c ? c->next : nullptr)
+        expectSame(ref.chain[i], c, what + " chain " + std::to_string(i));
+    EXPECT_EQ(nullptr, c);
+}
+
+}  // namespace
+
+TEST(MergeList, MatchesTheChainWalkOnRandomSequences)
+{
+    std::mt19937 rng(20261219);
+    struct Shape {
+        u32 n, ids, times;
+    };
+    const Shape shapes[] = {{1, 1, 1}, {6, 1, 2}, {12, 2, 3}, {20, 3, 4}, {40, 5, 6}, {60, 2, 40}, {200, 4, 8}};
+    for (const Shape& s : shapes) {
+        for (int round = 0; round < 150; ++round) {
+            for (bool desktopFirst : {true, false}) {
+                std::vector<Item> items = randomItems(rng, 1 + rng() % s.n, s.ids, s.times, desktopFirst);
+                compareWithModel(items, "shape n=" + std::to_string(s.n) + " round " + std::to_string(round));
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(MergeList, LargeGroupsOfOneId)
+{
+    // More elements of one id than the small-group scan handles.
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<Item> items = randomItems(rng, 300, 1, 120, round % 2 == 0);
+        compareWithModel(items, "large round " + std::to_string(round));
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(MergeList, QuirksOfTheWalk)
+{
+    // Desktop X@30; device X@20 then X@10: the walk of X@10 stops at the device copy X@20
+    // and never meets the desktop copy, so X@10 stays device-only.
+    std::vector<Item> items(3);
+    for (Item& it : items) it.rec.id.fill(0x11);
+    items[0].rec.time = 30, items[0].fromDesktop = true;
+    items[1].rec.time = 20, items[1].fromDesktop = false;
+    items[2].rec.time = 10, items[2].fromDesktop = false;
+    CSyncLinkedList list(3);
+    for (const Item& it : items)
+        list.AddToSyncLinkedList(it.rec.id.data(), it.rec.time, 0, 0, it.fromDesktop);
+    _ENGINE_SYNC_LL* e = list.GetFirstElement();
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(30, e->time);
+    EXPECT_EQ(0, e->invalid);
+    e = list.GetNextElement();
+    EXPECT_EQ(20, e->time);
+    EXPECT_EQ(1, e->invalid);
+    EXPECT_EQ(0, e->deviceOnly);
+    e = list.GetNextElement();
+    EXPECT_EQ(10, e->time);
+    EXPECT_EQ(1, e->invalid);
+    EXPECT_EQ(1, e->deviceOnly);
+    compareWithModel(items, "quirk");
+}
+
+TEST(MergeList, AddingAfterAWalkSettlesAgain)
+{
+    u8 id[16] = {1};
+    CSyncLinkedList list(0);
+    list.AddToSyncLinkedList(id, 5, 1, 0, true);
+    ASSERT_NE(nullptr, list.GetFirstElement());
+    EXPECT_EQ(0, list.GetFirstElement()->invalid);
+    list.AddToSyncLinkedList(id, 9, 2, 0, false);
+    list.AddToSyncLinkedList(id, 9, 3, 0, false);  // dropped: same id and time
+    EXPECT_EQ(2u, list.GetCount());
+    _ENGINE_SYNC_LL* e = list.GetFirstElement();
+    EXPECT_EQ(1, e->invalid);
+    e = list.GetNextElement();
+    EXPECT_EQ(2u, e->offset);
+    EXPECT_EQ(0, e->invalid);
+    EXPECT_EQ(0, e->deviceOnly);
+    EXPECT_EQ(nullptr, list.GetNextElement());
+}
