@@ -4,9 +4,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <netdb.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -266,6 +267,52 @@ bool ConnectWithin(int fd, const sockaddr* address, socklen_t size)
     return fcntl(fd, F_SETFL, flags) == 0;
 }
 
+// The socket address of numeric host text (never a name look-up).  IPv6: a scope (an
+// interface name or number) is taken from "%scope" in the host, else from scope.
+bool NumericAddress(const char* host, const char* scope, bool ipv6, unsigned short port,
+                    sockaddr_storage* out, socklen_t* size)
+{
+    std::string text = host;
+    if (text.size() > 255)
+        return false;
+    if (!ipv6) {
+        auto* a = reinterpret_cast<sockaddr_in*>(out);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(port);
+        *size = sizeof(*a);
+        return inet_pton(AF_INET, text.c_str(), &a->sin_addr) == 1;
+    }
+    if (scope && *scope && text.find('%') == std::string::npos)
+        text += std::string("%") + scope;  // the scoped-address text of RFC 4007
+    std::string zone;
+    size_t percent = text.find('%');
+    if (percent != std::string::npos) {
+        zone = text.substr(percent + 1);
+        text.erase(percent);
+        if (zone.empty())
+            return false;
+    }
+    auto* a = reinterpret_cast<sockaddr_in6*>(out);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(port);
+    *size = sizeof(*a);
+    if (inet_pton(AF_INET6, text.c_str(), &a->sin6_addr) != 1)
+        return false;
+    if (!zone.empty()) {
+        unsigned index = if_nametoindex(zone.c_str());
+        if (index == 0) {
+            char* end = nullptr;
+            unsigned long number = std::strtoul(zone.c_str(), &end, 10);
+            if (*end != 0 || number == 0 || number > 0xFFFFFFFFul ||
+                zone.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            index = static_cast<unsigned>(number);
+        }
+        a->sin6_scope_id = index;
+    }
+    return true;
+}
+
 }  // namespace
 
 void NCSetTimeouts(unsigned connectMs, unsigned replyMs)
@@ -301,23 +348,11 @@ NC_CONTEXT* NCInitConnection(unsigned short port, const char* host, const char* 
         failure = MSG_SOCKET;
     } else {
         context->socket = fd;
-        std::string text = host ? host : "";
-        if (ipv6 && scope && *scope && text.find('%') == std::string::npos)
-            text += std::string("%") + scope;
-        addrinfo hints{};
-        hints.ai_family = ipv6 ? AF_INET6 : AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;  // never a name look-up
-        addrinfo* found = nullptr;
-        std::string service = std::to_string(port);
-        if (!host || port == 0 || text.size() > 256 ||
-            getaddrinfo(text.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+        sockaddr_storage address{};
+        socklen_t size = 0;
+        if (!host || port == 0 || !NumericAddress(host, scope, ipv6, port, &address, &size) ||
+            !ConnectWithin(fd, reinterpret_cast<const sockaddr*>(&address), size))
             failure = MSG_CONNECT;
-        } else {
-            if (!ConnectWithin(fd, found->ai_addr, found->ai_addrlen))
-                failure = MSG_CONNECT;
-            freeaddrinfo(found);
-        }
     }
     if (failure) {
         Show(failure);
