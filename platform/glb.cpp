@@ -340,7 +340,12 @@ static int HexToBin(unsigned char* out, unsigned long long outSize, const char* 
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     size_t length = strlen(text);
     unsigned long long written = 0;
-    bool single = (length & 1) != 0;  // the first digit forms a byte by itself
+    // With an odd number of digits the first one forms a byte by itself.  The separators do
+    // not count: "0A-1B" is the two bytes 0x0A 0x1B, not 0x00 0xA1 with the B lost.
+    size_t digits = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (s[i] != '-' && s[i] != ':') ++digits;
+    bool single = (digits & 1) != 0;
     int high = -1;
     for (size_t i = 0; i < length; ++i) {
         unsigned char c = s[i];

@@ -86,10 +86,10 @@ int GLB_BinToHex(char* out, const unsigned char* in, int n);
 int GLB_BinToHexBounded(char* out, unsigned outSize, const unsigned char* in, int n);
 
 // Hex text to bytes: '-' and ':' are skipped anywhere; every other character must be a hex
-// digit of either case, else -1 (bytes already written stay).  When the whole text (the
-// separators included) has an odd length, the first digit forms a byte by itself; then the
-// digits are paired, high nibble first, and a last unpaired digit is dropped.  Returns the
-// number of bytes written; a null out only validates and returns 0 (or -1).
+// digit of either case, else -1 (bytes already written stay).  When the text holds an odd
+// number of digits, the first digit forms a byte by itself ("ABC" is 0x0A 0xBC); then the
+// digits are paired, high nibble first.  Returns the number of bytes written; a null out
+// only validates and returns 0 (or -1).
 // Writes without a bound: out must hold strlen(text) / 2 + 1 bytes.  Text that comes from
 // outside (files, the network, a device) goes through GLB_HexToBinBounded.
 int GLB_HexToBin(unsigned char* out, const char* text);

@@ -374,8 +374,12 @@ TEST(GlbHex, HexToBinTable)
         {"", 0, {}},
         {"--", 0, {}},
         {"abcdef0123456789", 8, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89}},
-        {"A-BC", 1, {0xAB}},              // even length with the dash: the C is dropped
-        {"A:B", 1, {0x0A}},               // odd with the colon: A alone, B dropped
+        // The digits decide the pairing, not the separators around them.
+        {"0A-1B", 2, {0x0A, 0x1B}},
+        {"00:1A:2B:3C", 4, {0x00, 0x1A, 0x2B, 0x3C}},
+        {"A-BC", 2, {0x0A, 0xBC}},
+        {"A:B", 1, {0xAB}},
+        {"-A", 1, {0x0A}},
         {"12 34", -1, {}},
         {"0x12", -1, {}},
     };
