@@ -21,9 +21,9 @@
 //  - CreateTempBeside(target, tempPath) an exclusive 0600 temporary file "DB" + 7 characters
 //                                       in the folder of target (619)
 //  - CreateTempIn(folder, tempPath)     the same in a given folder (the engine's temporary folder)
-//  - CommitTemp(temp, tempPath, target) flush, fsync, close and rename(2) over target; the old
-//                                       file is never removed first; on failure the temporary
-//                                       file is removed (627)
+//  - CommitTemp(temp, tempPath, target) flush, fsync, close and rename(2) over target (keeping
+//                                       the target's mode); the old file is never removed first;
+//                                       on failure the temporary file is removed (645, 627)
 //  - DiscardTemp(temp, tempPath)        close and remove a temporary file (no raise)
 //  - Init / GetNextResult / Stop        the record walk (buffered); GetNextResultChecked raises
 //                                       634 where GetNextResult would end the list at a record
@@ -101,7 +101,10 @@ public:
     // own: nothing is written (the value stays unknown).
     bool UpdateFileHash(FILE* file);
     // FNV-1a 64-bit of bytes 180..end; 0 for a file of 180 bytes or less.  Raises 644/634.
-    s64 FNVHash(FILE* file);
+    static s64 FNVHash(FILE* file);
+    // The hash refresh for a file whose header holds securityWord (a file this engine's
+    // security state does not describe: a merge output, a converted file).
+    static bool RefreshFileHash(FILE* file, u32 securityWord);
     // Header check over the device file access (null connection = local file system):
     // 0 current version, 2 olderVersion, 1 no database (short, wrong magic or version),
     // 0xFFFFFFFF the file cannot be opened or read.  For 0 and 2 fills magic, hash (0 when the
@@ -194,9 +197,10 @@ public:
     FILE* OpenDatabase(const char* mode);
     void ReadRawHeader(FILE* file, u8* header);
     void CopyHeaderAndTable(FILE* from, FILE* to);
-    FILE* CreateTempBeside(const char* targetPath, std::string& tempPath);
+    static FILE* CreateTempBeside(const char* targetPath, std::string& tempPath);
     FILE* CreateTempIn(const char* folder, std::string& tempPath);
-    bool CommitTemp(FILE*& temp, const std::string& tempPath, const char* targetPath);
+    static bool CommitTemp(FILE*& temp, const std::string& tempPath, const char* targetPath,
+                           bool keepMode = true);
     static void DiscardTemp(FILE*& temp, const std::string& tempPath);
     static void CloseFile(FILE*& file);
     // Shows message id of the active table with argument in its "%s".

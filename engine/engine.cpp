@@ -1,0 +1,794 @@
+// The engine: construction, header and security block, file hash, header check, single
+// record operations, listing and search, field type names and the building blocks of the
+// whole-file operations.
+#include "engine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "crypto.h"
+#include "glb.h"
+#include "osal.h"
+#include "strres.h"
+
+namespace {
+
+void* OffsetToSlot(u64 offset) { return reinterpret_cast<void*>(static_cast<uintptr_t>(offset)); }
+u64 SlotToOffset(void* slot) { return static_cast<u64>(reinterpret_cast<uintptr_t>(slot)); }
+
+bool OwnHashBytes(u32 securityWord)
+{
+    if (securityWord <= 0x00FFFFFFu) return true;  // no password: bytes 20..179 are free
+    return (securityWord & ENG_SECURITY_KEYLEN_MASK) == ENG_WRAPPEDKEY_LENGTH;
+}
+
+std::string FolderOf(const char* path)
+{
+    std::string p(path ? path : "");
+    size_t slash = p.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return p.substr(0, slash);
+}
+
+void SyncFolder(const std::string& folder)
+{
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)fsync(fd);
+        close(fd);
+    }
+}
+
+const u32 kTypeNames[FIELD_TYPE_COUNT] = {662, 659, 655, 660, 653, 661, 654, 658, 657, 656};
+
+}  // namespace
+
+// ---- construction ---------------------------------------------------------------------------
+
+CEngine::CEngine(const char* tempFolder, bool defaultFields)
+    : m_nMagic(ENG_MAGIC),
+      m_nVersion(ENG_VERSION),
+      m_nRecordCount(0),
+      m_nReserved(0),
+      m_oSecurity(),
+      m_nRecordStart(0),
+      m_nListPos(0),
+      m_nPageStart(0),
+      m_bRestarted(1),
+      m_bEnd(0),
+      m_bSearch(0),
+      m_bWalkUnreadable(0),
+      m_oPattern(),
+      m_nPatternLength(0),
+      m_pTempFolder(GLB_CharToChar(tempFolder ? tempFolder : "")),
+      m_oPageStack(20, 1),
+      m_pFile(nullptr),
+      m_pFields(nullptr),
+      m_pCreateFile(nullptr),
+      m_oReader(CRecordReader::DEFAULT_BUFFER)
+{
+    DeleteContent();
+    m_pFields = new CFieldsDSC(defaultFields);
+}
+
+CEngine::~CEngine()
+{
+    Stop();
+    CloseCreation(false);
+    delete m_pFields;
+    ClearSecurity();
+    delete[] m_pTempFolder;
+}
+
+void CEngine::ClearSecurity()
+{
+    delete m_oSecurity.pDataCipher;
+    if (m_oSecurity.pWrappedKey) memset(m_oSecurity.pWrappedKey, 0, m_oSecurity.nWrappedKeyLength);
+    delete[] m_oSecurity.pWrappedKey;
+    if (m_oSecurity.pKeyDigest) memset(m_oSecurity.pKeyDigest, 0, ENG_DIGEST_SIZE);
+    delete[] m_oSecurity.pKeyDigest;
+    m_oSecurity = ENGINE_SECURITY();
+}
+
+void CEngine::DeleteContent()
+{
+    m_nMagic = ENG_MAGIC;
+    m_nVersion = ENG_VERSION;
+    m_nRecordCount = 0;
+    m_nReserved = 0;
+    ClearSecurity();
+    m_nRecordStart = m_nListPos = m_nPageStart = 0;
+    m_bRestarted = 1;
+    m_bEnd = 0;
+    m_bSearch = 0;
+    m_bWalkUnreadable = 0;
+    m_nPatternLength = 0;
+    m_oPath.clear();
+    m_oPageStack.Clear();
+    delete m_pFields;
+    m_pFields = nullptr;
+}
+
+// ---- building blocks ------------------------------------------------------------------------
+
+void CEngine::Report(int id, const char* argument, u32 flags)
+{
+    if (id != 0) OSAL_Report(STRRES_Global, static_cast<u32>(id), argument, flags);
+}
+
+void CEngine::CloseFile(FILE*& file)
+{
+    if (file) fclose(file);
+    file = nullptr;
+}
+
+FILE* CEngine::OpenDatabase(const char* mode)
+{
+    if (m_oPath.empty()) throw 622;
+    FILE* f = fopen(m_oPath.c_str(), mode);
+    if (!f) throw 622;
+    return f;
+}
+
+void CEngine::ReadRawHeader(FILE* file, u8* header)
+{
+    if (fseeko(file, 0, SEEK_SET) != 0) throw 644;
+    if (fread(header, ENG_HEADER_SIZE, 1, file) != 1) throw 637;
+}
+
+void CEngine::CopyHeaderAndTable(FILE* from, FILE* to)
+{
+    if (m_nRecordStart < ENG_HEADER_SIZE + 1) throw 637;
+    if (fseeko(from, 0, SEEK_SET) != 0) throw 644;
+    u8 buffer[ENG_HASH_CHUNK];
+    u64 left = m_nRecordStart;
+    while (left) {
+        size_t n = left > sizeof buffer ? sizeof buffer : static_cast<size_t>(left);
+        if (fread(buffer, 1, n, from) != n) throw 637;
+        if (fwrite(buffer, 1, n, to) != n) throw 645;
+        left -= n;
+    }
+}
+
+FILE* CEngine::CreateTempIn(const char* folder, std::string& tempPath)
+{
+    const char* where = (folder && *folder) ? folder : GetTempFolder();
+    if (!*where) where = ".";
+    char* name = OSAL_GetTempFileName(where, ENG_TEMPDATABASENAME);
+    if (!name) throw 619;
+    tempPath = name;
+    delete[] name;
+    FILE* f = fopen(tempPath.c_str(), "r+b");  // made exclusively (0600) and empty
+    if (!f) {
+        ::remove(tempPath.c_str());
+        tempPath.clear();
+        throw 619;
+    }
+    return f;
+}
+
+FILE* CEngine::CreateTempBeside(const char* targetPath, std::string& tempPath)
+{
+    std::string folder = FolderOf(targetPath);
+    char* name = OSAL_GetTempFileName(folder.c_str(), ENG_TEMPDATABASENAME);
+    if (!name) throw 619;
+    tempPath = name;
+    delete[] name;
+    FILE* f = fopen(tempPath.c_str(), "r+b");
+    if (!f) {
+        ::remove(tempPath.c_str());
+        tempPath.clear();
+        throw 619;
+    }
+    return f;
+}
+
+void CEngine::DiscardTemp(FILE*& temp, const std::string& tempPath)
+{
+    CloseFile(temp);
+    if (!tempPath.empty()) ::remove(tempPath.c_str());
+}
+
+bool CEngine::CommitTemp(FILE*& temp, const std::string& tempPath, const char* targetPath, bool keepMode)
+{
+    if (!temp) throw 627;
+    struct stat st;
+    if (keepMode && stat(targetPath, &st) == 0) (void)fchmod(fileno(temp), st.st_mode & 07777);
+    if (fflush(temp) != 0 || fsync(fileno(temp)) != 0) {
+        DiscardTemp(temp, tempPath);
+        throw 645;
+    }
+    int closed = fclose(temp);
+    temp = nullptr;
+    if (closed != 0) {
+        ::remove(tempPath.c_str());
+        throw 645;
+    }
+    if (::rename(tempPath.c_str(), targetPath) != 0) {
+        ::remove(tempPath.c_str());
+        throw 627;
+    }
+    SyncFolder(FolderOf(targetPath));
+    return true;
+}
+
+bool CEngine::IsRecordOffset(FILE* file, u64 offset)
+{
+    long long size = OSAL_GetFileSize(file);
+    u64 lowest = m_nRecordStart > ENG_HEADER_SIZE ? m_nRecordStart : ENG_HEADER_SIZE + 1;
+    return size >= 0 && offset >= lowest && offset + ENG_REC_HEADER_SIZE <= static_cast<u64>(size);
+}
+
+bool CEngine::HashHasOwnBytes() const
+{
+    if (m_oSecurity.nAlgorithm == ENG_ALGO_NONE) return true;
+    return m_oSecurity.nWrappedKeyLength == ENG_WRAPPEDKEY_LENGTH;
+}
+
+// ---- header ---------------------------------------------------------------------------------
+
+bool CEngine::ReadSecurity(FILE* file)
+{
+    ClearSecurity();
+    u8 w[4];
+    if (fread(w, 4, 1, file) != 1) throw 637;
+    u32 word = ENG_GetU32(w);
+    u8 tail[ENG_SECURITY_TAIL];
+    if (fread(tail, sizeof tail, 1, file) != 1) throw 637;
+    if (word > 0x00FFFFFFu) {
+        u32 length = word & ENG_SECURITY_KEYLEN_MASK;
+        if (length > ENG_WRAPPEDKEY_AREA) throw 637;
+        m_oSecurity.nAlgorithm = word & ENG_SECURITY_ALGO_MASK;
+        m_oSecurity.nWrappedKeyLength = length;
+        m_oSecurity.pWrappedKey = new u8[length ? length : 1];
+        memcpy(m_oSecurity.pWrappedKey, tail, length);
+        m_oSecurity.pKeyDigest = new u8[ENG_DIGEST_SIZE];
+        memcpy(m_oSecurity.pKeyDigest, tail + ENG_WRAPPEDKEY_AREA, ENG_DIGEST_SIZE);
+    }
+    return true;
+}
+
+namespace {
+
+// The security word and the 160 bytes behind it, as WriteSecurity writes them.
+void BuildSecurityBlock(const ENGINE_SECURITY& s, u8* out)
+{
+    memset(out, 0, ENG_SECURITY_BLOCK);
+    if (s.nAlgorithm == ENG_ALGO_NONE) return;
+    u32 length = s.nWrappedKeyLength > ENG_WRAPPEDKEY_AREA ? ENG_WRAPPEDKEY_AREA : s.nWrappedKeyLength;
+    ENG_PutU32(out, s.nAlgorithm | length);
+    if (s.pWrappedKey) memcpy(out + 4, s.pWrappedKey, length);
+    u32 digest = s.nAlgorithm == ENG_ALGO_DIGEST16 ? 16u : static_cast<u32>(ENG_DIGEST_SIZE);
+    if (s.pKeyDigest) memcpy(out + 4 + ENG_WRAPPEDKEY_AREA, s.pKeyDigest, digest);
+}
+
+}  // namespace
+
+bool CEngine::WriteSecurity(FILE* file)
+{
+    u8 block[ENG_SECURITY_BLOCK];
+    BuildSecurityBlock(m_oSecurity, block);
+    if (fwrite(block, sizeof block, 1, file) != 1) throw 645;
+    return true;
+}
+
+bool CEngine::UpdateSecurity(FILE* file)
+{
+    if (fseeko(file, ENG_OFS_SECURITY, SEEK_SET) != 0) throw 644;
+    return WriteSecurity(file);
+}
+
+bool CEngine::Read(FILE* file, const char* path, u32 olderVersion)
+{
+    try {
+        if (!file) throw 622;
+        u8 b[8];
+        if (fread(b, 4, 1, file) != 1) throw 637;
+        if (ENG_GetU32(b) != ENG_MAGIC) {
+            Report(663, nullptr);
+            return false;
+        }
+        if (fread(b, 4, 1, file) != 1) throw 637;
+        u32 version = ENG_GetU32(b);
+        if (version != ENG_VERSION) {
+            if (olderVersion != 0 && version == olderVersion) {
+                m_nVersion = version;
+                return false;
+            }
+            Report(664, nullptr);
+            return false;
+        }
+        if (fread(b, 8, 1, file) != 1) throw 637;
+        m_nMagic = ENG_MAGIC;
+        m_nVersion = version;
+        m_nRecordCount = ENG_GetU32(b);
+        m_nReserved = ENG_GetU32(b + 4);
+        ReadSecurity(file);
+        if (!m_pFields) m_pFields = new CFieldsDSC(false);
+        m_pFields->Read(file);
+        off_t at = ftello(file);
+        if (at < 0) throw 644;
+        m_nRecordStart = m_nListPos = m_nPageStart = static_cast<u64>(at);
+        m_oPath = path ? path : "";
+        m_oPageStack.Clear();
+        m_bSearch = 0;
+        m_nPatternLength = 0;
+        m_bRestarted = 1;
+        m_bEnd = 0;
+        return true;
+    } catch (int id) {
+        Report(id, path);
+        throw 0;
+    }
+}
+
+bool CEngine::Write(FILE* file, const char* path)
+{
+    try {
+        if (!file) throw 622;
+        if (!m_pFields) m_pFields = new CFieldsDSC(false);
+        const u32 tableSize = m_pFields->StoredSize();
+        std::vector<u8> bytes(ENG_HEADER_SIZE + tableSize);
+        u8* h = bytes.data();
+        ENG_PutU32(h + ENG_OFS_MAGIC, ENG_MAGIC);
+        ENG_PutU32(h + ENG_OFS_VERSION, ENG_VERSION);
+        ENG_PutU32(h + ENG_OFS_COUNT, m_nRecordCount);
+        ENG_PutU32(h + ENG_OFS_RESERVED, m_nReserved);
+        BuildSecurityBlock(m_oSecurity, h + ENG_OFS_SECURITY);
+        m_pFields->Serialize(h + ENG_HEADER_SIZE);
+        if (HashHasOwnBytes()) {
+            // The new file's data area is the table alone: hash it from memory, so that a
+            // write-only stream works too.
+            u64 hash = GLB_FNVHash(h + ENG_HEADER_SIZE, tableSize, 0);
+            if (hash == 0) throw 633;
+            ENG_PutU64(h + ENG_OFS_HASH, hash);
+        }
+        if (fseeko(file, 0, SEEK_SET) != 0) throw 644;
+        if (fwrite(h, ENG_HEADER_SIZE, 1, file) != 1) throw 645;
+        if (fwrite(h + ENG_HEADER_SIZE, tableSize, 1, file) != 1) throw 647;
+        if (fflush(file) != 0) throw 645;
+        u32 at = ENG_HEADER_SIZE + 1;
+        for (CFieldDSC* d = m_pFields->GetFirstField(); d; d = m_pFields->GetNextField()) {
+            d->m_nFileOffset = at;
+            at += d->StoredSize();
+        }
+        m_nMagic = ENG_MAGIC;
+        m_nVersion = ENG_VERSION;
+        m_nRecordStart = m_nListPos = m_nPageStart = ENG_HEADER_SIZE + tableSize;
+        m_oPath = path ? path : "";
+        m_oPageStack.Clear();
+        m_bSearch = 0;
+        m_nPatternLength = 0;
+        m_bRestarted = 1;
+        m_bEnd = 0;
+        return true;
+    } catch (int id) {
+        Report(id, path);
+        throw 0;
+    }
+}
+
+bool CEngine::UpdateHeader(FILE* file) { return UpdateHeader(file, m_nRecordCount, m_nReserved); }
+
+bool CEngine::UpdateHeader(FILE* file, u32 count) { return UpdateHeader(file, count, m_nReserved); }
+
+bool CEngine::UpdateHeader(FILE* file, u32 count, u32 reserved)
+{
+    if (fseeko(file, ENG_OFS_COUNT, SEEK_SET) != 0) throw 644;
+    u8 b[8];
+    ENG_PutU32(b, count);
+    ENG_PutU32(b + 4, reserved);
+    if (fwrite(b, sizeof b, 1, file) != 1) throw 645;
+    return UpdateFileHash(file);
+}
+
+s64 CEngine::FNVHash(FILE* file)
+{
+    if (fflush(file) != 0) throw 634;
+    if (fseeko(file, ENG_DATA_START, SEEK_SET) != 0) throw 644;
+    std::unique_ptr<u8[]> buffer(new u8[ENG_HASH_CHUNK]);
+    u64 hash = 0;
+    u64 total = 0;
+    for (;;) {
+        size_t n = fread(buffer.get(), 1, ENG_HASH_CHUNK, file);
+        if (n) {
+            hash = GLB_FNVHash(buffer.get(), n, static_cast<long long>(hash));
+            total += n;
+        }
+        if (n < ENG_HASH_CHUNK) break;
+    }
+    if (ferror(file)) throw 634;
+    return total ? static_cast<s64>(hash) : 0;
+}
+
+bool CEngine::RefreshFileHash(FILE* file, u32 securityWord)
+{
+    if (fflush(file) != 0) throw 633;
+    if (!OwnHashBytes(securityWord)) return true;  // the bytes belong to the wrapped key
+    s64 hash = FNVHash(file);
+    if (hash == 0) throw 633;
+    if (fseeko(file, ENG_OFS_HASH, SEEK_SET) != 0) throw 644;
+    u8 b[8];
+    ENG_PutU64(b, static_cast<u64>(hash));
+    if (fwrite(b, sizeof b, 1, file) != 1 || fflush(file) != 0) throw 633;
+    return true;
+}
+
+bool CEngine::UpdateFileHash(FILE* file)
+{
+    // 0xFF000000 stands for "a wrapped key covers the hash bytes".
+    return RefreshFileHash(file, HashHasOwnBytes() ? 0 : 0xFF000000u);
+}
+
+u32 CEngine::Validate(const char* path, u32* magic, u8** digest, u8** wrappedKey, s64* hash,
+                      HAL_HANDLE connection, u32 olderVersion)
+{
+    if (magic) *magic = 0;
+    if (digest) *digest = nullptr;
+    if (wrappedKey) *wrappedKey = nullptr;
+    if (hash) *hash = 0;
+    if (!path) return 0xFFFFFFFFu;
+    u64 file = HALCreateFile(false, false, path, connection);
+    if (!file) return 0xFFFFFFFFu;
+    u8 h[ENG_HEADER_SIZE];
+    u32 n = HALReadFile(h, 1, ENG_HEADER_SIZE, file, connection);
+    HALCloseFile(file, connection);
+    if (n == 0xFFFFFFFFu) return 0xFFFFFFFFu;
+    if (n < ENG_HEADER_SIZE || ENG_GetU32(h + ENG_OFS_MAGIC) != ENG_MAGIC) return 1;
+    u32 version = ENG_GetU32(h + ENG_OFS_VERSION);
+    u32 result;
+    if (version == ENG_VERSION)
+        result = 0;
+    else if (olderVersion != 0 && version == olderVersion)
+        result = 2;
+    else
+        return 1;
+    if (magic) *magic = ENG_MAGIC;
+    if (hash) *hash = OwnHashBytes(ENG_GetU32(h + ENG_OFS_SECURITY)) ? static_cast<s64>(ENG_GetU64(h + ENG_OFS_HASH)) : 0;
+    if (digest) {
+        *digest = new u8[ENG_DIGEST_SIZE];
+        memcpy(*digest, h + ENG_OFS_DIGEST, ENG_DIGEST_SIZE);
+    }
+    if (wrappedKey) {
+        *wrappedKey = new u8[ENG_WRAPPEDKEY_AREA];
+        memcpy(*wrappedKey, h + ENG_OFS_WRAPPEDKEY, ENG_WRAPPEDKEY_AREA);
+    }
+    return result;
+}
+
+// ---- single records -------------------------------------------------------------------------
+
+CRecord* CEngine::GetRecordByOffset(u32 offset)
+{
+    FILE* f = nullptr;
+    CRecord* r = nullptr;
+    try {
+        f = OpenDatabase("rb");
+        u64 lowest = m_nRecordStart > ENG_HEADER_SIZE ? m_nRecordStart : ENG_HEADER_SIZE + 1;
+        if (offset < lowest) throw 644;
+        CRecordReader reader(0);
+        if (!reader.Attach(f, offset)) throw 644;
+        r = new CRecord(&m_oSecurity);
+        if (!r->Read(reader)) {
+            delete r;
+            r = nullptr;
+        }
+        CloseFile(f);
+        return r;
+    } catch (int id) {
+        delete r;
+        CloseFile(f);
+        Report(id, m_oPath.c_str(), ENG_REPORT_INFO);
+        throw 0;
+    }
+}
+
+void CEngine::AppendRecord(FILE* file, CRecord* record, const u8* id)
+{
+    if (fseeko(file, 0, SEEK_END) != 0) throw 644;
+    off_t end = ftello(file);
+    if (end < 0) throw 644;
+    if (static_cast<u64>(end) + ENG_REC_HEADER_SIZE + ENG_MAX_STORED_DATA > ENG_MAX_OFFSET) throw 644;
+    record->m_pSecurity = &m_oSecurity;
+    record->Write(file, id, OSAL_Time(nullptr));
+}
+
+bool CEngine::AddRecord(CRecord* record)
+{
+    FILE* f = nullptr;
+    try {
+        if (!record) throw 652;
+        f = OpenDatabase("r+b");
+        const u8* uuid = OSAL_GetUUID();
+        if (!uuid) throw 652;  // an id of all 0xFF bytes would merge unrelated records
+        u8 id[ENG_ID_SIZE];
+        memcpy(id, uuid, sizeof id);
+        AppendRecord(f, record, id);
+        ++m_nRecordCount;
+        UpdateHeader(f);
+        int closed = fclose(f);
+        f = nullptr;
+        if (closed != 0) throw 645;
+        return true;
+    } catch (int id) {
+        CloseFile(f);
+        Report(id, m_oPath.c_str());
+        throw 0;
+    }
+}
+
+bool CEngine::ReplaceRecord(CRecord* edited, CRecord* previous)
+{
+    FILE* f = nullptr;
+    try {
+        if (!edited || !previous) throw 652;
+        f = OpenDatabase("r+b");
+        const u64 old = static_cast<u64>(previous->m_nFileOffset);
+        if (previous->m_nFileOffset < 0 || !IsRecordOffset(f, old)) throw 644;
+        u8 id[ENG_ID_SIZE];
+        memcpy(id, previous->m_oID, sizeof id);
+        // The edited copy goes in first: a failure after it leaves two copies of the record
+        // (the newer one wins in a merge), never none.
+        AppendRecord(f, edited, id);
+        ++m_nRecordCount;
+        if (fseeko(f, ENG_OFS_COUNT, SEEK_SET) != 0) throw 644;
+        u8 b[8];
+        ENG_PutU32(b, m_nRecordCount);
+        ENG_PutU32(b + 4, m_nReserved);
+        if (fwrite(b, sizeof b, 1, f) != 1) throw 645;
+        if (fseeko(f, static_cast<off_t>(old), SEEK_SET) != 0) throw 644;
+        previous->InvalidateRecord(f);
+        UpdateFileHash(f);
+        int closed = fclose(f);
+        f = nullptr;
+        if (closed != 0) throw 645;
+        return true;
+    } catch (int id) {
+        CloseFile(f);
+        Report(id, m_oPath.c_str());
+        throw 0;
+    }
+}
+
+bool CEngine::InvalidateRecord(u32 offset)
+{
+    FILE* f = nullptr;
+    try {
+        f = OpenDatabase("r+b");
+        if (!IsRecordOffset(f, offset)) throw 644;
+        if (fseeko(f, offset, SEEK_SET) != 0) throw 644;
+        CRecord r(nullptr);
+        r.InvalidateRecord(f);
+        UpdateFileHash(f);
+        int closed = fclose(f);
+        f = nullptr;
+        if (closed != 0) throw 645;
+        return true;
+    } catch (int id) {
+        CloseFile(f);
+        Report(id, m_oPath.c_str());
+        throw 0;
+    }
+}
+
+bool CEngine::ValidateRecord(u32 offset)
+{
+    FILE* f = nullptr;
+    try {
+        f = OpenDatabase("r+b");
+        if (!IsRecordOffset(f, offset)) throw 644;
+        const u8* uuid = OSAL_GetUUID();
+        if (!uuid) throw 652;
+        u8 id[ENG_ID_SIZE];
+        memcpy(id, uuid, sizeof id);
+        if (fseeko(f, offset, SEEK_SET) != 0) throw 644;
+        CRecord r(nullptr);
+        r.ValidateRecord(f, id);
+        UpdateHeader(f);
+        int closed = fclose(f);
+        f = nullptr;
+        if (closed != 0) throw 645;
+        return true;
+    } catch (int id) {
+        CloseFile(f);
+        Report(id, m_oPath.c_str());
+        throw 0;
+    }
+}
+
+CRecord* CEngine::AddClipBoardRecord(const void* privateForm, u32 size)
+{
+    CRecord* r = nullptr;
+    try {
+        // The form comes from the clipboard, that is from any program: every length is
+        // checked against the bytes that are really there.
+        const u8* p = static_cast<const u8*>(privateForm);
+        if (!p || size < ENG_CLIP_HEADER) throw 618;
+        const u8 count = p[0];
+        const u32 length = ENG_GetU32(p + 4);
+        if (length > ENG_MAX_PLAIN_DATA || static_cast<u64>(length) + ENG_CLIP_HEADER > size) throw 618;
+        if (!CRecord::CheckFieldSequence(p + ENG_CLIP_HEADER, length, count, true)) throw 618;
+        r = new CRecord(&m_oSecurity);
+        r->SetData(p + ENG_CLIP_HEADER, length, count);
+    } catch (int id) {
+        delete r;
+        Report(id, m_oPath.c_str());
+        throw 0;
+    }
+    try {
+        AddRecord(r);
+    } catch (int) {
+        delete r;
+        throw 0;
+    }
+    return r;
+}
+
+bool CEngine::UpdateFieldDSCHeader(CFieldDSC* descriptor)
+{
+    FILE* f = nullptr;
+    try {
+        if (!descriptor || !m_pFields || m_pFields->IndexOf(descriptor) < 0) throw 648;
+        if (descriptor->m_nFileOffset <= ENG_HEADER_SIZE ||
+            static_cast<u64>(descriptor->m_nFileOffset) + ENG_DSC_HEADER_SIZE > m_nRecordStart)
+            throw 648;
+        f = OpenDatabase("r+b");
+        descriptor->UpdateHeader(f);
+        UpdateFileHash(f);
+        int closed = fclose(f);
+        f = nullptr;
+        if (closed != 0) throw 645;
+        return true;
+    } catch (int id) {
+        CloseFile(f);
+        Report(id, m_oPath.c_str());
+        throw 0;
+    }
+}
+
+bool CEngine::UpdateFieldDSCRanks()
+{
+    FILE* f = nullptr;
+    try {
+        if (!m_pFields) throw 648;
+        f = OpenDatabase("r+b");
+        m_pFields->UpdateFieldDSCRanks(f);
+        UpdateFileHash(f);
+        int closed = fclose(f);
+        f = nullptr;
+        if (closed != 0) throw 645;
+        return true;
+    } catch (int id) {
+        CloseFile(f);
+        Report(id, m_oPath.c_str());
+        throw 0;
+    }
+}
+
+// ---- listing and search ----------------------------------------------------------------------
+
+void CEngine::Stop()
+{
+    m_oReader.Detach();
+    CloseFile(m_pFile);
+}
+
+void CEngine::EndSearch()
+{
+    m_bSearch = 0;
+    m_nPatternLength = 0;
+    m_bRestarted = 1;
+}
+
+bool CEngine::Init(const void* pattern, u32 length, bool restart, bool back)
+{
+    try {
+        Stop();
+        m_pFile = OpenDatabase("rb");
+        m_bWalkUnreadable = 0;
+        u64 position;
+        if (restart) {
+            m_oPageStack.Clear();
+            position = m_nRecordStart;
+            if (pattern && length > 0) {
+                const u8* p = static_cast<const u8*>(pattern);
+                u32 n = length > ENG_PATTERN_MAX ? ENG_PATTERN_MAX : length;
+                for (u32 k = 0; k < n; ++k) m_oPattern[k] = ToLower[p[k]];
+                m_oPattern[n] = 0;
+                m_nPatternLength = n;
+                m_bSearch = 1;
+            } else {
+                m_nPatternLength = 0;
+                m_bSearch = 0;
+            }
+            m_nListPos = position;
+            m_bRestarted = 1;
+        } else if (back) {
+            position = m_oPageStack.IsEmpty() ? m_nRecordStart : SlotToOffset(m_oPageStack.Pop());
+        } else {
+            m_oPageStack.Push(OffsetToSlot(m_nPageStart));
+            position = m_nListPos;
+        }
+        m_nPageStart = position;
+        if (!m_oReader.Attach(m_pFile, position)) throw 644;
+        m_bEnd = 0;
+        return true;
+    } catch (int id) {
+        Stop();
+        Report(id, m_oPath.c_str());
+        throw 0;
+    }
+}
+
+CRecord* CEngine::NextResult(bool includeInvalidated, bool onlyInvalidated, bool strict)
+{
+    m_bRestarted = 0;
+    if (!m_pFile) {
+        m_bEnd = 1;
+        return nullptr;
+    }
+    const u8* pattern = m_bSearch ? m_oPattern : nullptr;
+    const u32 length = m_bSearch ? m_nPatternLength : 0;
+    std::unique_ptr<CRecord> r(new CRecord(&m_oSecurity));
+    for (;;) {
+        bool ok;
+        try {
+            ok = r->Read(m_oReader);
+        } catch (int) {
+            Report(634, m_oPath.c_str());
+            throw 0;
+        }
+        if (!ok) {
+            m_bEnd = 1;
+            if (r->IsUndecryptable()) {
+                m_bWalkUnreadable = 1;
+                if (strict) {
+                    Report(634, m_oPath.c_str());
+                    throw 0;
+                }
+            }
+            return nullptr;
+        }
+        if (r->Match(pattern, length, includeInvalidated, onlyInvalidated)) {
+            m_nListPos = m_oReader.Position();
+            return r.release();
+        }
+    }
+}
+
+CRecord* CEngine::GetNextResult(bool includeInvalidated, bool onlyInvalidated)
+{
+    return NextResult(includeInvalidated, onlyInvalidated, false);
+}
+
+CRecord* CEngine::GetNextResultChecked(bool includeInvalidated, bool onlyInvalidated)
+{
+    return NextResult(includeInvalidated, onlyInvalidated, true);
+}
+
+// ---- field types ------------------------------------------------------------------------------
+
+u8 CEngine::GetFieldTypeByIndex(int index)
+{
+    return (index >= 0 && index < FIELD_TYPE_COUNT) ? static_cast<u8>(index) : static_cast<u8>(FIELD_TYPE_NONE);
+}
+
+int CEngine::GetFieldIndexByType(u8 code) { return code < FIELD_TYPE_COUNT ? code : -1; }
+
+const char* CEngine::GetFieldNameByIndex(int index)
+{
+    if (index < 0 || index >= FIELD_TYPE_COUNT) return nullptr;
+    return STRRES_GetStringResource(kTypeNames[index], STRRES_Global);
+}
+
+const char* CEngine::GetAssignedFieldName(u8 code)
+{
+    return code < FIELD_TYPE_COUNT ? GetFieldNameByIndex(code) : nullptr;
+}
