@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "glb.h"
 #include "osal.h"
 
 static char* osal_Copy(const char* text)
@@ -128,80 +129,6 @@ void OSAL_IPAddressesRelease(OSAL_IPADDRESSES* addresses)
 // ---------------------------------------------------------------------------------------
 // E-mail
 
-// Characters allowed outside quotes in an address: above 32, below 127, no special.
-static bool osal_PlainAddressChar(unsigned char c)
-{
-    return c > 32 && c < 127 && !strchr("()<>@,;:\\\"[]", c);
-}
-
-// The syntax check of an e-mail address (local part, possibly quoted; dotted domain).
-static bool osal_IsEmail(const char* address)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(address);
-    size_t i = 0;
-    size_t localLen = 0;
-    unsigned char last = 0;
-    bool quoteAllowed = true;
-    for (;;) {
-        unsigned char c = p[i];
-        if (c == 0)
-            return false;  // no at-sign
-        if (c == '@')
-            break;
-        if (c == '"' && quoteAllowed) {
-            ++i;
-            for (;;) {
-                unsigned char q = p[i];
-                if (q == 0)
-                    return false;
-                if (q == '\\') {
-                    unsigned char x = p[i + 1];
-                    if (x == 0)
-                        return false;
-                    if (x != ' ' && (x < 32 || x >= 127))
-                        return false;
-                    i += 2;
-                    continue;
-                }
-                if (q == '"')
-                    break;
-                if (q < 32 || q >= 127)
-                    return false;
-                ++i;
-            }
-            ++i;  // past the closing quote
-            localLen += 2;
-            if (p[i] != '.' && p[i] != '@')
-                return false;
-            last = '"';
-            quoteAllowed = true;
-            continue;
-        }
-        if (!osal_PlainAddressChar(c))
-            return false;
-        quoteAllowed = c == '.';
-        last = c;
-        ++localLen;
-        ++i;
-    }
-    if (localLen == 0 || last == '.')
-        return false;
-    const unsigned char* d = p + i + 1;
-    if (!*d || *d == '.')
-        return false;
-    bool dot = false;
-    for (size_t k = 0; d[k]; ++k) {
-        if (d[k] == '.') {
-            if (k > 0 && d[k - 1] == '.')
-                return false;
-            dot = true;
-        } else if (!osal_PlainAddressChar(d[k])) {
-            return false;
-        }
-    }
-    return dot;
-}
-
 // A mailto: URI whose address part is percent-encoded: only unreserved characters and the
 // at-sign stay as they are, so '?', '&', '%', ',' and the rest cannot start a query or add
 // recipients.
@@ -297,7 +224,7 @@ bool OSAL_SendEMAIL(const char* recipient, const char* subject, const char* body
         args.push_back(attachmentPath);
     }
     if (recipient && *recipient) {
-        if (!osal_IsEmail(recipient))
+        if (!GLB_IsEmail(recipient))
             return false;
         args.push_back(osal_MailtoURI(recipient));
     }
