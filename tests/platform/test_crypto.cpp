@@ -7,6 +7,7 @@
 // "The quick brown fox jumps over the lazy dog".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
