@@ -1,0 +1,245 @@
+// Independent reader and builders of database files (see support_refreader.h).
+#include "support_refreader.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace qbref {
+
+uint32_t le32(const std::string& b, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+    return v;
+}
+
+uint64_t le64(const std::string& b, size_t at)
+{
+    return static_cast<uint64_t>(le32(b, at)) | (static_cast<uint64_t>(le32(b, at + 4)) << 32);
+}
+
+void put32(std::string& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void put64(std::string& b, size_t at, uint64_t v)
+{
+    put32(b, at, static_cast<uint32_t>(v));
+    put32(b, at + 4, static_cast<uint32_t>(v >> 32));
+}
+
+uint64_t fnv1a(const std::string& bytes, size_t from)
+{
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (size_t i = from; i < bytes.size(); ++i) {
+        h ^= static_cast<uint8_t>(bytes[i]);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+bool hashMatches(const std::string& bytes)
+{
+    return bytes.size() > 180 && le64(bytes, 68) == fnv1a(bytes);
+}
+
+static File fail(File f, const std::string& why)
+{
+    f.ok = false;
+    f.error = why;
+    return f;
+}
+
+File parse(const std::string& b, bool previous)
+{
+    File f;
+    if (b.size() < 180) return fail(f, "short header");
+    Header& h = f.header;
+    h.magic = le32(b, 0);
+    h.version = le32(b, 4);
+    h.count = le32(b, 8);
+    h.reserved = le32(b, 12);
+    h.security = le32(b, 16);
+    h.keyArea = b.substr(20, 128);
+    h.hash = le64(b, 68);
+    h.digest = b.substr(148, 32);
+    size_t at = 180;
+    if (at >= b.size()) return fail(f, "no descriptor count");
+    unsigned count = static_cast<uint8_t>(b[at++]);
+    for (unsigned i = 0; i < count; ++i) {
+        Descriptor d;
+        d.offset = at;
+        if (at + 8 > b.size()) return fail(f, "short descriptor");
+        d.type = static_cast<uint8_t>(b[at]);
+        d.rank = le32(b, at + 1);
+        d.width = static_cast<uint16_t>(static_cast<uint8_t>(b[at + 5]) | (static_cast<uint8_t>(b[at + 6]) << 8));
+        d.nameLength = static_cast<uint8_t>(b[at + 7]);
+        at += 8;
+        if (at + d.nameLength > b.size()) return fail(f, "short descriptor name");
+        if (d.nameLength) {
+            d.name = b.substr(at, d.nameLength);
+            if (!d.name.empty() && d.name.back() == '\0') d.name.pop_back();
+        }
+        at += d.nameLength;
+        f.descriptors.push_back(d);
+    }
+    f.recordStart = at;
+    const size_t head = previous ? 14 : 30;
+    while (at < b.size()) {
+        Record r;
+        r.offset = at;
+        if (at + head > b.size()) return fail(f, "record header cut off");
+        r.flag = static_cast<uint8_t>(b[at]);
+        r.fieldCount = static_cast<uint8_t>(b[at + 1]);
+        r.storedLength = le32(b, at + 2);
+        if (previous) {
+            uint32_t id = le32(b, at + 6);
+            for (int i = 0; i < 4; ++i) r.id[i] = static_cast<uint8_t>(id >> (8 * i));
+            r.time = le32(b, at + 10);
+        } else {
+            for (int i = 0; i < 16; ++i) r.id[i] = static_cast<uint8_t>(b[at + 6 + i]);
+            r.time = le64(b, at + 22);
+        }
+        at += head;
+        if (r.storedLength > b.size() - at) return fail(f, "record data cut off");
+        r.data = b.substr(at, r.storedLength);
+        at += r.storedLength;
+        // Split the data as a plain field sequence.
+        size_t p = 0;
+        bool good = true;
+        for (unsigned k = 0; k < r.fieldCount && good; ++k) {
+            if (p >= r.data.size()) {
+                good = false;
+                break;
+            }
+            size_t n = static_cast<uint8_t>(r.data[p]);
+            if (n == 0 || p + 1 + n > r.data.size()) {
+                good = false;
+                break;
+            }
+            std::string t = r.data.substr(p + 1, n);
+            if (t.back() == '\0') t.pop_back();
+            r.fields.push_back(t);
+            p += 1 + n;
+        }
+        r.fieldsOk = good && p == r.data.size();
+        f.records.push_back(r);
+    }
+    f.ok = true;
+    return f;
+}
+
+File parseFile(const std::string& path, bool previous)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        File f;
+        f.error = "cannot open";
+        return f;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse(ss.str(), previous);
+}
+
+std::string unhex(const std::string& text)
+{
+    std::string out;
+    int high = -1;
+    for (char c : text) {
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(static_cast<char>((high << 4) | v));
+            high = -1;
+        }
+    }
+    return out;
+}
+
+std::string hex(const std::string& bytes)
+{
+    static const char* d = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(d[c >> 4]);
+        out.push_back(d[c & 15]);
+    }
+    return out;
+}
+
+std::string header(uint32_t version, uint32_t count, uint32_t security)
+{
+    std::string h(180, '\0');
+    put32(h, 0, 0xDB55DB55u);
+    put32(h, 4, version);
+    put32(h, 8, count);
+    put32(h, 16, security);
+    return h;
+}
+
+std::string descriptor(uint8_t type, uint32_t rank, uint16_t width, const std::string& name)
+{
+    std::string d(8, '\0');
+    d[0] = static_cast<char>(type);
+    put32(d, 1, rank);
+    d[5] = static_cast<char>(width & 0xFF);
+    d[6] = static_cast<char>(width >> 8);
+    d[7] = static_cast<char>(name.size() + 1);
+    return d + name + std::string(1, '\0');
+}
+
+std::string table(const std::vector<std::string>& descriptors)
+{
+    std::string t(1, static_cast<char>(descriptors.size()));
+    for (const auto& d : descriptors) t += d;
+    return t;
+}
+
+std::string fieldData(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const auto& t : texts) {
+        out.push_back(static_cast<char>(t.size() + 1));
+        out += t;
+        out.push_back('\0');
+    }
+    return out;
+}
+
+std::string record(uint8_t flag, uint8_t fieldCount, const std::string& data, const std::array<uint8_t, 16>& id,
+                   uint64_t time)
+{
+    std::string r(30, '\0');
+    r[0] = static_cast<char>(flag);
+    r[1] = static_cast<char>(fieldCount);
+    put32(r, 2, static_cast<uint32_t>(data.size()));
+    for (int i = 0; i < 16; ++i) r[6 + i] = static_cast<char>(id[i]);
+    put64(r, 22, time);
+    return r + data;
+}
+
+std::string withHash(std::string file)
+{
+    if (file.size() > 180) put64(file, 68, fnv1a(file));
+    return file;
+}
+
+std::array<uint8_t, 16> idOf(uint8_t fill)
+{
+    std::array<uint8_t, 16> id;
+    id.fill(fill);
+    return id;
+}
+
+}  // namespace qbref
