@@ -177,14 +177,15 @@ TEST(CsvRead, LineLimit)
 TEST(CsvRead, LongLatin1LineGrowsTheBuffer)
 {
     // 40,000 bytes of e-acute become 80,000 bytes of UTF-8.
+    // A second field of 20,000 more keeps the raw line below the limit.
     std::string line(40000, '\xE9');
-    Rows rows = readAll(line + ",\"" + line + "\"\n", ',', CSV_ENCODING_LATIN1);
+    Rows rows = readAll(line + ",\"" + line.substr(0, 20000) + "\"\n", ',', CSV_ENCODING_LATIN1);
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_EQ(rows[0].size(), 2u);
     std::string utf;
     for (int i = 0; i < 40000; ++i) utf += "\xC3\xA9";
     EXPECT_EQ(rows[0][0], utf);
-    EXPECT_EQ(rows[0][1], utf);
+    EXPECT_EQ(rows[0][1], utf.substr(0, 40000));
 }
 
 TEST(CsvWrite, QuotesEveryField)
