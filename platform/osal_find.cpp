@@ -7,6 +7,9 @@
 #include <string>
 
 #include "osal.h"
+#include "osal_internal.h"
+
+bool osal_findIgnoresEntryType = false;
 
 namespace {
 
@@ -50,7 +53,7 @@ bool Advance(FindContext* f)
         if (!Matches(*f, e->d_name))
             continue;
         f->current = e->d_name;
-        if (e->d_type == DT_UNKNOWN) {
+        if (e->d_type == DT_UNKNOWN || osal_findIgnoresEntryType) {
             // The file system gives no type in the entry: ask the file itself.
             struct stat st;
             std::string path = f->folder + f->current;

@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "osal.h"
+#include "osal_internal.h"
 #include "test_env.h"
 
 namespace {
@@ -478,4 +480,26 @@ TEST(OsalFind, TimeSizeAndKindOfTheCurrentEntry)
     EXPECT_EQ(OSAL_FoundFileSize(nullptr), 0);
     EXPECT_FALSE(OSAL_FoundFileIsDir(nullptr));
     OSAL_FindClose(nullptr);
+}
+
+TEST(OsalFind, KindFromTheFileWhenTheEntryCarriesNoType)
+{
+    qbtest::TempDir d;
+    qbtest::writeFile(d.file("file.qbd"), "1");
+    mkdir(d.file("folder.qbd").c_str(), 0700);
+    ASSERT_EQ(symlink(d.file("folder.qbd").c_str(), d.file("link.qbd").c_str()), 0);
+    for (bool noType : {false, true}) {
+        SCOPED_TRACE(noType);
+        osal_findIgnoresEntryType = noType;
+        std::map<std::string, bool> kinds;
+        void* h = OSAL_FindFirstFile(d.file("*.qbd").c_str());
+        ASSERT_NE(h, nullptr);
+        do
+            kinds[Owned(OSAL_FoundFileName(h))] = OSAL_FoundFileIsDir(h);
+        while (OSAL_FindNextFile(h));
+        OSAL_FindClose(h);
+        osal_findIgnoresEntryType = false;
+        // The link itself is not a directory, as its entry type says.
+        EXPECT_EQ(kinds, (std::map<std::string, bool>{{"file.qbd", false}, {"folder.qbd", true}, {"link.qbd", false}}));
+    }
 }
