@@ -83,7 +83,8 @@ char* OSAL_GetTempFileName(const char* folder, const char* prefix);
 
 // The application's private temporary folder: made (mkdtemp, mode 0700) inside the system's
 // temporary folder ($TMPDIR or /tmp) on the first call and removed with its contents at
-// exit.  Start-up calls it once; later calls give the same path.  Null when it cannot be made.
+// exit.  Start-up calls it once and keeps a copy of the path; later calls give the same
+// path (valid until OSAL_RemovePrivateTempDir).  Null when it cannot be made.
 const char* OSAL_GetPrivateTempDir();
 // Removes the private temporary folder now (also done at exit); the next
 // OSAL_GetPrivateTempDir makes a new one.
