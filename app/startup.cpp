@@ -7,13 +7,13 @@
 #include <QNetworkProxyFactory>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <cstdio>
 #include <memory>
 
 #include "globals.h"
+#include "osal.h"
 #include "presenter_qt.h"
 #include "quillbox.h"
 #include "strres.h"
@@ -124,9 +124,9 @@ int STARTUP_Run(int argc, char** argv)
 {
     QApplication app(argc, argv);
 
-    // A private folder for the engines' temporary files, removed again at exit.
-    QTemporaryDir tempDir(QDir::tempPath() + "/quillbox-XXXXXX");
-    GLB_oTempDir = tempDir.isValid() ? tempDir.path() : QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    // The private folder for the engines' temporary files (mode 0700, removed at exit).
+    const char* tempDir = OSAL_GetPrivateTempDir();
+    GLB_oTempDir = tempDir ? QString::fromUtf8(tempDir) : QDir::tempPath();
 
     QCoreApplication::setApplicationName(APP_Product.productName);
     QCoreApplication::setOrganizationName(APP_Product.makerName);

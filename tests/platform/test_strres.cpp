@@ -44,10 +44,10 @@ TEST(MessageTables, SameIdsInAscendingOrderAndSamePlaceholders)
         EXPECT_EQ(STRRES_oEnglish[i].id, STRRES_oGerman[i].id);
         EXPECT_GE(STRRES_oEnglish[i].id, 500u);
         EXPECT_LE(STRRES_oEnglish[i].id, 848u);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(STRRES_oEnglish[i - 1].id, STRRES_oEnglish[i].id);
+        }
         EXPECT_EQ(placeholders(STRRES_oEnglish[i].text), placeholders(STRRES_oGerman[i].text));
-        // German texts are translations: they differ from the English ones but for a few rows.
     }
     EXPECT_EQ(STRRES_oEnglish[0].id, 500u);
     EXPECT_EQ(STRRES_oEnglish[310].id, 848u);
@@ -87,10 +87,12 @@ TEST(MessageTables, CatalogueDetails)
         const char* de = STRRES_GetStringResource(r.id, STRRES_oGerman);
         ASSERT_NE(en, nullptr);
         ASSERT_NE(de, nullptr);
-        if (r.english)
+        if (r.english) {
             EXPECT_STREQ(en, r.english);
-        if (r.german)
+        }
+        if (r.german) {
             EXPECT_STREQ(de, r.german);
+        }
     }
     // Texts that end with a blank keep it, in both tables.
     for (u32 id : {502u, 503u, 804u, 808u}) {
