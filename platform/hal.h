@@ -81,7 +81,9 @@ struct HAL_FINDCONTEXT {
 HAL_HANDLE HALInitMobile(CON_METHOD method, CON_PARTNER partner, const void* vcContext,
                          unsigned short port, const char* host, const char* scope, bool ipv6);
 // Virtual folder: closes the window (whose closing runs the disconnect callback once).
-// Network: logs out and ends the client.  Then frees the connection.  False only for null.
+// Network: logs out and ends the client; no callback runs.  Then frees the connection.
+// False only for null.  A disconnect callback that ends the same connection again while
+// this runs gets true at once; the outer call frees the connection.
 bool HALUninitMobile(HAL_HANDLE connection);
 // Logs in to the sync server; 1 on success (the connect callback has run by then), 0 on
 // failure and for a connection without a network client.

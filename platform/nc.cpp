@@ -131,6 +131,7 @@ bool Receive(NC_CONTEXT* context, u32 command, Reply* reply)
     u32 have = 0;
     u32 length = 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_replyTimeoutMs.load());
+    const Clock::time_point spinUntil = Clock::now() + std::chrono::microseconds(200);
     for (;;) {
         u32 state = NCCheckReplyFrame(buffer, have, command, &length);
         if (state == 1)
@@ -145,6 +146,10 @@ bool Receive(NC_CONTEXT* context, u32 command, Reply* reply)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A nearby server answers within microseconds: look again for a moment before
+            // sleeping in poll, which costs a wake-up on every reply.
+            if (Clock::now() < spinUntil)
+                continue;
             pollfd p{context->socket, POLLIN, 0};
             int timeout = Remaining(deadline);
             int r = timeout > 0 ? ::poll(&p, 1, timeout) : 0;

@@ -11,7 +11,8 @@
 // reply failed / the connection closed / no reply within the time-out, 555 a malformed
 // reply, a reply to another command or an unacceptable value, and any non-zero status by
 // its own id.  After a 554 or 555 the connection is closed: every later command fails at
-// once without a box.  A request that cannot be written fails without a box.  Commands on
+// once without a box.  (One exception: a found name that is no plain file name is refused
+// with 555 while the connection stays open, since the frame itself was sound.)  A request that cannot be written fails without a box.  Commands on
 // a context that has not logged in send nothing and fail silently.
 //
 // Time-outs: connecting and waiting for a reply each give up after 30 s by default.

@@ -302,6 +302,10 @@ void SyncServer::serve(int fd)
         }
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             break;
+        // The next request of a transfer follows within microseconds: wait for it awake
+        // for a moment before going to sleep in poll.
+        if (std::chrono::steady_clock::now() - last < std::chrono::microseconds(500))
+            continue;
         pollfd p{fd, POLLIN, 0};
         ::poll(&p, 1, 50);
         unsigned limit = m_idleLimitMs;
