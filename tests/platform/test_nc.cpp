@@ -2,7 +2,11 @@
 // their faults, the state rules.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -469,6 +473,87 @@ TEST_F(NcTest, ScopedIPv6Address)
     }
     qbtest::boxes().expect(504);
     EXPECT_EQ(NCInitConnection(six.port(), "::1", "no-such-interface", true), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NcTest, ConnectTimesOut)
+{
+    // A listener that never accepts: once its queue is full, further connection attempts
+    // get no answer at all.
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t size = sizeof(address);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(f, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        fillers.push_back(f);
+    }
+    NCSetTimeouts(300, 300);
+    qbtest::boxes().allowAny();
+    const auto started = std::chrono::steady_clock::now();
+    NC_CONTEXT* c = NCInitConnection(ntohs(address.sin_port), "127.0.0.1", nullptr, false);
+    const auto took = std::chrono::steady_clock::now() - started;
+    for (int f : fillers)
+        ::close(f);
+    ::close(listener);
+    if (c) {
+        NCEndConnection(c);
+        GTEST_SKIP() << "the full queue still took the connection here";
+    }
+    EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>{504});
+    EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+TEST_F(NcTest, ServerChecksEveryRequestFrame)
+{
+    // The server's own checks, so that a request the client got wrong cannot pass unseen.
+    struct Case {
+        const char* name;
+        std::string frame;
+    };
+    const std::vector<Case> cases = {
+        {"padding", ncHex("13000000 01000000 00000000 00000000 000001")},
+        {"login value", ncHex("13000000 01000000 00000000 01000000 000000")},
+        {"open value", ncHex("1a000000 03000000 00000000 06000000 2f612e51 0a7200 000000")},
+        {"open mode", ncHex("1a000000 03000000 00000000 07000000 2f612e51 0a7700 000000")},
+        {"unknown command", ncHex("13000000 07000000 00000000 00000000 000000")},
+        {"read too long", ncHex("13000000 05000000 01000000 c97f0000 000000")},
+    };
+    for (const Case& c : cases) {
+        server.clearLog();
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(::send(fd, c.frame.data(), c.frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.frame.size()));
+        u8 reply[16] = {};
+        size_t got = 0;
+        timeval limit{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        while (got < sizeof(reply)) {
+            ssize_t r = ::recv(fd, reply + got, sizeof(reply) - got, 0);
+            if (r <= 0)
+                break;
+            got += static_cast<size_t>(r);
+        }
+        ::close(fd);
+        ASSERT_EQ(got, 16u) << c.name;
+        EXPECT_EQ(reply[8] | reply[9] << 8, 562) << c.name;
+        EXPECT_EQ(server.violations().size(), 1u) << c.name;
+    }
 }
 
 }  // namespace

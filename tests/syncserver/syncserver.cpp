@@ -378,6 +378,13 @@ bool SyncServer::handle(Session& s, const u8* frame, u32 length)
             bad = "read of " + std::to_string(request.value);
         else if ((cmd == 3 || cmd == 10) && (payload[n - 1] != 0 || std::memchr(payload, 0, n - 1)))
             bad = "payload not one NUL-terminated text";
+        else if (cmd == 3) {
+            std::string text(reinterpret_cast<const char*>(payload), n - 1);
+            size_t lf = text.find('\n');
+            std::string mode = lf == std::string::npos ? "" : text.substr(lf + 1);
+            if (lf == std::string::npos || lf == 0 || (mode != "w+" && mode != "r+" && mode != "r"))
+                bad = "open payload '" + text + "'";
+        }
     }
     if (!bad.empty())
         violation(bad);
@@ -448,9 +455,8 @@ bool SyncServer::handle(Session& s, const u8* frame, u32 length)
                 flags = O_RDWR;
             else if (mode == "r")
                 flags = O_RDONLY;
-            if (flags < 0 || text.find('\n', lf + 1) != std::string::npos) {
-                violation("open payload '" + text + "'");
-                reply.status = ST_INVALID;
+            if (flags < 0) {
+                reply.status = ST_INVALID;  // (already logged as a violation)
             } else if (!localPath(path, &local)) {
                 reply.status = ST_NOTFOUND;
             } else if (s.files.size() >= MAX_OPEN) {
