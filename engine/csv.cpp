@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "enc.h"
 #include "engine.h"
@@ -15,9 +18,32 @@ const u32 kBoxFlags = OSAL_KIND_CRITICAL | OSAL_BTN_OK;
 const u64 kBlockSize = 256 * 1024;
 const u64 kInitialLine = 65536;
 
-// Converts n bytes of the file's character set to UTF-8.  Returns the bytes written or -1.
-// The caller gives room for 3 * n + 16 bytes, enough for every set.
-long long ToUTF8(u32 encoding, const u8* in, u64 n, u8* out, u64 room)
+// Length of the run of bytes below 0x80 at the start of p: they are the same in UTF-8 and in
+// every character set offered, so they are copied without conversion.
+u64 AsciiRun(const u8* p, u64 n)
+{
+    u64 i = 0;
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+        const int m = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        if (m) return i + static_cast<u64>(__builtin_ctz(static_cast<unsigned>(m)));
+        i += 16;
+    }
+#endif
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
+u64 NonAsciiRun(const u8* p, u64 n)
+{
+    u64 i = 0;
+    while (i < n && p[i] >= 0x80) ++i;
+    return i;
+}
+
+// One converter call over a run of bytes of 0x80 and above; toUTF8 gives the direction.
+// Returns the bytes written or -1 (the whole run must be consumed).
+long long ConvertRun(bool toUTF8, u32 encoding, const u8* in, u64 n, u8* out, u64 room)
 {
     u64 done = 0;
     u64 written = 0;
@@ -29,12 +55,22 @@ long long ToUTF8(u32 encoding, const u8* in, u64 n, u8* out, u64 room)
         if (avail > 0x7FFFFFFF) avail = 0x7FFFFFFF;
         int outLen = static_cast<int>(avail);
         int r;
-        if (encoding <= 13)
-            r = ENC_ISO8859xToUTF8(out + written, &outLen, in + done, &inLen, encoding);
-        else if (encoding == CSV_ENCODING_ASCII)
-            r = ENC_AsciiToUTF8(out + written, &outLen, in + done, &inLen);
-        else
-            r = ENC_IsoLatin1ToUTF8(out + written, &outLen, in + done, &inLen);
+        if (toUTF8) {
+            if (encoding <= 13)
+                r = ENC_ISO8859xToUTF8(out + written, &outLen, in + done, &inLen, encoding);
+            else if (encoding == CSV_ENCODING_ASCII)
+                r = ENC_AsciiToUTF8(out + written, &outLen, in + done, &inLen);
+            else
+                r = ENC_IsoLatin1ToUTF8(out + written, &outLen, in + done, &inLen);
+        } else {
+            if (encoding <= 13)
+                r = ENC_UTF8ToISO8859x(out + written, &outLen, in + done, &inLen, encoding);
+            else if (encoding == CSV_ENCODING_ASCII)
+                r = ENC_UTF8ToAscii(out + written, &outLen, in + done, &inLen);
+            else
+                r = ENC_UTF8ToIsoLatin1(out + written, &outLen, in + done, &inLen);
+        }
+        // A sequence cut off at the end is left unconsumed: that is malformed text too.
         if (r < 0 || inLen <= 0) return -1;
         done += static_cast<u64>(inLen);
         written += static_cast<u64>(outLen);
@@ -42,29 +78,25 @@ long long ToUTF8(u32 encoding, const u8* in, u64 n, u8* out, u64 room)
     return static_cast<long long>(written);
 }
 
-// Converts n bytes of UTF-8 to the file's character set; the caller gives room for n + 16.
-long long FromUTF8(u32 encoding, const u8* in, u64 n, u8* out, u64 room)
+// Converts n bytes between the file's character set and UTF-8.  Returns the bytes written or
+// -1.  The caller gives room for 3 * n + 16 bytes towards UTF-8 and n + 16 from it.
+long long Convert(bool toUTF8, u32 encoding, const u8* in, u64 n, u8* out, u64 room)
 {
     u64 done = 0;
     u64 written = 0;
     while (done < n) {
-        u64 chunk = n - done;
-        if (chunk > 0x10000000) chunk = 0x10000000;
-        int inLen = static_cast<int>(chunk);
-        u64 avail = room - written;
-        if (avail > 0x7FFFFFFF) avail = 0x7FFFFFFF;
-        int outLen = static_cast<int>(avail);
-        int r;
-        if (encoding <= 13)
-            r = ENC_UTF8ToISO8859x(out + written, &outLen, in + done, &inLen, encoding);
-        else if (encoding == CSV_ENCODING_ASCII)
-            r = ENC_UTF8ToAscii(out + written, &outLen, in + done, &inLen);
-        else
-            r = ENC_UTF8ToIsoLatin1(out + written, &outLen, in + done, &inLen);
-        // A sequence cut off at the end is left unconsumed: that is malformed text too.
-        if (r < 0 || inLen <= 0) return -1;
-        done += static_cast<u64>(inLen);
-        written += static_cast<u64>(outLen);
+        const u64 a = AsciiRun(in + done, n - done);
+        if (a) {
+            std::memcpy(out + written, in + done, static_cast<size_t>(a));
+            done += a;
+            written += a;
+            if (done == n) break;
+        }
+        const u64 b = NonAsciiRun(in + done, n - done);
+        long long w = ConvertRun(toUTF8, encoding, in + done, b, out + written, room - written);
+        if (w < 0) return -1;
+        done += b;
+        written += static_cast<u64>(w);
     }
     return static_cast<long long>(written);
 }
@@ -234,7 +266,6 @@ CCSVio::CCSVio(const char* path, const char* mode, char separator, u32 encoding)
       m_nParse(0),
       m_nWrite(0),
       m_cEmpty(0),
-      m_oColumns(10, 1),
       m_nLineCount(0),
       m_nCursor(0),
       m_cSeparator(separator),
@@ -249,6 +280,7 @@ CCSVio::CCSVio(const char* path, const char* mode, char separator, u32 encoding)
       m_nBlockPos(0),
       m_nBlockLen(0),
       m_bEof(false),
+      m_bNulInLine(false),
       m_nFilePos(0),
       m_nFileSize(0)
 {
@@ -271,6 +303,9 @@ CCSVio::CCSVio(const char* path, const char* mode, char separator, u32 encoding)
     m_pBlock = new u8[m_nBlockCap];
     m_oOffsets.reserve(64);
     m_oScratch.reserve(64);
+    m_oScratchLengths.reserve(64);
+    m_oColumns.reserve(64);
+    m_oLengths.reserve(64);
 }
 
 CCSVio::~CCSVio()
@@ -318,7 +353,8 @@ void CCSVio::ReserveRaw(u64 bytes)
 
 void CCSVio::ClearColumns()
 {
-    while (m_oColumns.GetCount() > 0) m_oColumns.RemoveAt(m_oColumns.GetCount() - 1);
+    m_oColumns.clear();
+    m_oLengths.clear();
     m_nCursor = 0;
 }
 
@@ -339,7 +375,7 @@ bool CCSVio::FillBlock()
 bool CCSVio::Convert(const u8* in, u64 n, u64 off)
 {
     ReserveLine(off + 3 * n + 16);
-    long long w = ToUTF8(m_nEncoding, in, n, m_pLine + off, m_nLineCap - off - 1);
+    long long w = ::Convert(true, m_nEncoding, in, n, m_pLine + off, m_nLineCap - off - 1);
     if (w < 0) return Fail(674);
     m_nLineLen = off + static_cast<u64>(w);
     m_pLine[m_nLineLen] = 0;
@@ -387,6 +423,7 @@ bool CCSVio::ReadPhysical(u64 off)
     }
     if (!any) return false;  // nothing left in the file
     m_nLogicalRaw += n + (found ? 1 : 0);
+    if (!m_bNulInLine && std::memchr(direct ? m_pLine + off : m_pRaw, 0, static_cast<size_t>(n))) m_bNulInLine = true;
     // A carriage return right before the line feed belongs to the line end (Windows files).
     u8* text = direct ? m_pLine + off : m_pRaw;
     if (found && n > 0 && text[n - 1] == '\r') --n;
@@ -399,8 +436,9 @@ bool CCSVio::ReadPhysical(u64 off)
 }
 
 // One field from the parse position, cut in place.  Returns false when the line holds no
-// further field; *start receives the field's offset.
-bool CCSVio::SplitField(u64* start)
+// further field; *start receives the field's offset.  Runs of ordinary text are found in one
+// pass and moved only when doubled quotes have made the field shorter than its source.
+bool CCSVio::SplitField(u64* start, u64* length)
 {
     u64 r = m_nParse;
     if (r >= m_nLineLen) return false;
@@ -410,15 +448,43 @@ bool CCSVio::SplitField(u64* start)
     bool inQuotes = false;
     bool textSeen = false;
     for (;;) {
-        if (r >= m_nLineLen) {
+        u8* p = m_pLine;
+        const u64 len = m_nLineLen;
+        const u64 run = r;
+        if (inQuotes) {
+            const u8* q = static_cast<const u8*>(std::memchr(p + r, '"', static_cast<size_t>(len - r)));
+            r = q ? static_cast<u64>(q - p) : len;
+        } else {
+#if defined(__SSE2__)
+            const __m128i vs = _mm_set1_epi8(static_cast<char>(sep));
+            const __m128i vq = _mm_set1_epi8('"');
+            while (r + 16 <= len) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + r));
+                const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, vs), _mm_cmpeq_epi8(x, vq)));
+                if (m) {
+                    r += static_cast<u64>(__builtin_ctz(static_cast<unsigned>(m)));
+                    break;
+                }
+                r += 16;
+            }
+#endif
+            while (r < len && p[r] != sep && p[r] != '"') ++r;
+        }
+        if (r > run) {
+            textSeen = true;
+            if (w != run) std::memmove(p + w, p + run, static_cast<size_t>(r - run));
+            w += r - run;
+        }
+        if (r >= len) {
             if (!inQuotes) {
-                m_pLine[w] = 0;
-                m_nParse = m_nLineLen;
+                p[w] = 0;
+                m_nParse = len;
                 *start = fieldStart;
+                *length = w - fieldStart;
                 return true;
             }
-            // The quoted field goes on in the next physical line.
-            m_pLine[r] = '\n';
+            // The quoted field goes on in the next physical line, behind a line feed.
+            p[r] = '\n';
             if (!ReadPhysical(r + 1)) {
                 m_nParse = m_nLineLen = r;
                 m_pLine[r] = 0;
@@ -426,39 +492,33 @@ bool CCSVio::SplitField(u64* start)
             }
             continue;
         }
-        u8 c = m_pLine[r];
-        if (c != '"') {
-            textSeen = true;
-            if (!inQuotes && c == sep) {
-                m_pLine[w] = 0;
-                m_nParse = r + 1;
-                *start = fieldStart;
-                return true;
-            }
-            m_pLine[w++] = c;
-            ++r;
-            continue;
+        if (p[r] != '"') {  // the separator outside quotes
+            p[w] = 0;
+            m_nParse = r + 1;
+            *start = fieldStart;
+            *length = w - fieldStart;
+            return true;
         }
         if (textSeen || inQuotes) {
-            if (r + 1 < m_nLineLen && m_pLine[r + 1] == '"') {
-                m_pLine[w++] = '"';
+            if (r + 1 < len && p[r + 1] == '"') {
+                p[w++] = '"';
                 r += 2;
                 continue;
             }
             // The text ends here; whatever follows up to the separator is dropped.
-            m_pLine[w] = 0;
-            u64 q = r + 1;
-            while (q < m_nLineLen && m_pLine[q] != sep) ++q;
-            m_nParse = q < m_nLineLen ? q + 1 : m_nLineLen;
+            p[w] = 0;
+            const u8* q = (r + 1 < len) ? static_cast<const u8*>(std::memchr(p + r + 1, sep, static_cast<size_t>(len - r - 1))) : nullptr;
+            m_nParse = q ? static_cast<u64>(q - p) + 1 : len;
             *start = fieldStart;
+            *length = w - fieldStart;
             return true;
         }
         // A double quote as the field's first character.  A pair followed by ordinary text
         // is an unquoted field that begins with a quote character; a pair followed by a
         // third quote opens a quoted field whose text begins with a quote (as the writer
         // makes it for such a value).
-        if (r + 2 < m_nLineLen && m_pLine[r + 1] == '"' && m_pLine[r + 2] != sep && m_pLine[r + 2] != '"') {
-            m_pLine[w++] = '"';
+        if (r + 2 < len && p[r + 1] == '"' && p[r + 2] != sep && p[r + 2] != '"') {
+            p[w++] = '"';
             r += 2;
             textSeen = true;
             continue;
@@ -481,48 +541,63 @@ bool CCSVio::ReadLine()
         if (m_nLineLen > 0) break;  // blank lines are skipped
     }
     m_oOffsets.clear();
-    u64 start = 0;
-    while (SplitField(&start)) m_oOffsets.push_back(start);
+    m_bNulInLine = false;
+    u64 start = 0, length = 0;
+    while (SplitField(&start, &length)) {
+        m_oOffsets.push_back(start);
+        m_oLengths.push_back(static_cast<u32>(length));
+    }
     if (m_nError) {
         ClearColumns();
         return false;
     }
     if (m_oOffsets.empty()) return false;
     ++m_nLineCount;
-    for (u64 off : m_oOffsets) m_oColumns.Add(m_pLine + off);
+    const size_t n = m_oOffsets.size();
+    m_oColumns.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        m_oColumns[i] = reinterpret_cast<char*>(m_pLine + m_oOffsets[i]);
+        // A NUL byte from the file ends the column's text.
+        if (m_bNulInLine) m_oLengths[i] = static_cast<u32>(strnlen(m_oColumns[i], m_oLengths[i]));
+    }
     return true;
 }
 
 char* CCSVio::GetNextColumn()
 {
-    if (m_nCursor >= static_cast<u32>(m_oColumns.GetCount())) return nullptr;
-    return static_cast<char*>(m_oColumns.ElementAt(static_cast<int>(m_nCursor++)));
+    if (m_nCursor >= m_oColumns.size()) return nullptr;
+    return m_oColumns[m_nCursor++];
 }
 
 u32 CCSVio::AdjustFieldCount(u32 n)
 {
-    while (static_cast<u32>(m_oColumns.GetCount()) < n) m_oColumns.Add(&m_cEmpty);
-    return static_cast<u32>(m_oColumns.GetCount());
+    while (m_oColumns.size() < n) {
+        m_oColumns.push_back(reinterpret_cast<char*>(&m_cEmpty));
+        m_oLengths.push_back(0);
+    }
+    return static_cast<u32>(m_oColumns.size());
 }
 
 bool CCSVio::ReArrangeColumns(CCSVPtrArray* settings, bool* mandatoryFilled)
 {
     if (!settings) return false;
-    const int n = m_oColumns.GetCount();
-    if (n != settings->GetCount()) return false;
-    m_oScratch.clear();
-    for (int i = 0; i < n; ++i) {
-        CSV_COLUMN* e = settings->GetEntry(i);
-        if (!e || e->source >= static_cast<u32>(n)) return false;
-        m_oScratch.push_back(m_oColumns.ElementAt(static_cast<int>(e->source)));
+    const size_t n = m_oColumns.size();
+    if (n != static_cast<size_t>(settings->GetCount())) return false;
+    CSV_COLUMN* const* entries = settings->GetEntries();
+    for (size_t i = 0; i < n; ++i) {
+        if (!entries[i] || entries[i]->source >= n) return false;
     }
-    ClearColumns();
-    for (int i = 0; i < n; ++i) {
-        CSV_COLUMN* e = settings->GetEntry(i);
+    m_oScratch.swap(m_oColumns);
+    m_oScratchLengths.swap(m_oLengths);
+    m_oColumns.clear();
+    m_oLengths.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const CSV_COLUMN* e = entries[i];
         if (!e->mark) continue;
-        char* text = static_cast<char*>(m_oScratch[static_cast<size_t>(i)]);
+        char* text = m_oScratch[e->source];
         if (e->skip && text[0] == 0 && mandatoryFilled) *mandatoryFilled = false;
-        m_oColumns.Add(text);
+        m_oColumns.push_back(text);
+        m_oLengths.push_back(m_oScratchLengths[e->source]);
     }
     m_nCursor = 0;
     return true;
@@ -538,8 +613,12 @@ void CCSVio::ResetLine()
 
 void CCSVio::AddColumn(const char* text)
 {
-    if (!text) text = "";
-    const size_t len = std::strlen(text);
+    AddColumn(text ? text : "", text ? std::strlen(text) : 0);
+}
+
+void CCSVio::AddColumn(const char* text, size_t len)
+{
+    if (!text) len = 0;
     ReserveLine(m_nWrite + 2 * static_cast<u64>(len) + 4);
     u8* w = m_pLine + m_nWrite;
     *w++ = '"';
@@ -558,7 +637,7 @@ void CCSVio::AddColumn(const char* text)
     m_nWrite = static_cast<u64>(w - m_pLine);
 }
 
-void CCSVio::AddColumn() { AddColumn(""); }
+void CCSVio::AddColumn() { AddColumn("", 0); }
 
 bool CCSVio::Emit(const u8* data, u64 n)
 {
@@ -598,7 +677,7 @@ bool CCSVio::WriteLine()
         ok = Emit(m_pLine, m_nWrite);
     } else {
         ReserveRaw(m_nWrite + 16);
-        long long w = FromUTF8(m_nEncoding, m_pLine, m_nWrite, m_pRaw, m_nRawCap);
+        long long w = ::Convert(false, m_nEncoding, m_pLine, m_nWrite, m_pRaw, m_nRawCap);
         ok = w < 0 ? Fail(674) : Emit(m_pRaw, static_cast<u64>(w));
     }
     m_nWrite = 0;

@@ -77,6 +77,8 @@ public:
     void RemoveAll(bool keepMarked);
 
     CSV_COLUMN* GetEntry(int i) const { return static_cast<CSV_COLUMN*>(ElementAt(i)); }
+    // All entries at once (GetCount() of them), for walks once per line.
+    CSV_COLUMN* const* GetEntries() const { return reinterpret_cast<CSV_COLUMN* const*>(m_pData); }
     // Number of entries whose mark is set now.
     u32 GetMarkedCount() const;
 
@@ -114,6 +116,8 @@ public:
     void ResetLine();
     // Appends a quoted field (every double quote doubled) and the separator.
     void AddColumn(const char* text);
+    // The same for the first len bytes of text.
+    void AddColumn(const char* text, size_t len);
     // Appends an empty quoted field.
     void AddColumn();
     // Ends the line with a line feed, converts and writes it (674 conversion, 673 write).
@@ -121,8 +125,11 @@ public:
     // Writes what is pending in the output buffer; false after 673.
     bool Flush();
 
-    u32 GetColumnCount() const { return static_cast<u32>(m_oColumns.GetCount()); }
-    char* GetColumn(u32 i) const { return static_cast<char*>(m_oColumns.ElementAt(static_cast<int>(i))); }
+    u32 GetColumnCount() const { return static_cast<u32>(m_oColumns.size()); }
+    // Column i of the current line, null when there is none.
+    char* GetColumn(u32 i) const { return i < m_oColumns.size() ? m_oColumns[i] : nullptr; }
+    // Bytes of column i's text (without its NUL), 0 when there is none.
+    u32 GetColumnLength(u32 i) const { return i < m_oLengths.size() ? m_oLengths[i] : 0; }
     u32 GetLineCount() const { return m_nLineCount; }
     // Message id of the failure that stopped the reader or writer, 0 when none.
     u32 GetError() const { return m_nError; }
@@ -142,7 +149,7 @@ private:
     void ReserveRaw(u64 bytes);
     void ClearColumns();
     // Splits the next field from the parse position; false when there is none.
-    bool SplitField(u64* start);
+    bool SplitField(u64* start, u64* length);
     bool Emit(const u8* data, u64 n);
 
     FILE* m_pFile;
@@ -152,7 +159,8 @@ private:
     u64 m_nParse;  // where the next field starts
     u64 m_nWrite;  // end of the line being built
     u8 m_cEmpty;   // the text of filling columns
-    GLB_CDynArray m_oColumns;
+    std::vector<char*> m_oColumns;  // the column texts of the current line
+    std::vector<u32> m_oLengths;    // and their lengths
     u32 m_nLineCount;
     u32 m_nCursor;
     char m_cSeparator;
@@ -168,8 +176,10 @@ private:
     u64 m_nBlockPos;
     u64 m_nBlockLen;
     bool m_bEof;
+    bool m_bNulInLine;   // the logical line holds a NUL byte of its own
     u64 m_nFilePos;
     u64 m_nFileSize;
     std::vector<u64> m_oOffsets;    // column starts while a line is split
-    std::vector<void*> m_oScratch;  // rearranged columns
+    std::vector<char*> m_oScratch;  // rearranged columns
+    std::vector<u32> m_oScratchLengths;
 };

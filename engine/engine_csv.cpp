@@ -4,13 +4,23 @@
 // renames it over the target only when it has succeeded (a stop by the user counts as
 // success with the records read so far); a failed import leaves an existing target as it
 // was.  The export writes the valid records of a database without a password.
+#include <fcntl.h>
+#include <sys/random.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "csv.h"
 #include "engine.h"
+#include "glb.h"
 #include "strres.h"
 
 namespace {
@@ -71,6 +81,185 @@ size_t Utf8Cut(const char* text, size_t len, size_t max)
     return cut;
 }
 
+// Random (version 4) record ids, drawn from the kernel in large batches: one request per
+// few thousand records instead of one per record.
+class CIdSource {
+public:
+    const u8* Next()
+    {
+        if (m_nPos + ENG_ID_SIZE > m_nFill && !Refill()) return OSAL_GetUUID();
+        u8* id = m_oPool + m_nPos;
+        m_nPos += ENG_ID_SIZE;
+        id[6] = static_cast<u8>((id[6] & 0x0F) | 0x40);
+        id[8] = static_cast<u8>((id[8] & 0x3F) | 0x80);
+        return id;
+    }
+
+private:
+    bool Refill()
+    {
+        size_t got = 0;
+        while (got < sizeof m_oPool) {
+            ssize_t n = getrandom(m_oPool + got, sizeof m_oPool - got, 0);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        m_nFill = got - got % ENG_ID_SIZE;
+        m_nPos = 0;
+        return m_nFill > 0;
+    }
+
+    u8 m_oPool[ENG_ID_SIZE * 2048];
+    size_t m_nPos = 0;
+    size_t m_nFill = 0;
+};
+
+// The library's copy, called rather than expanded in line: field texts are short and of
+// any length, where an expanded string move starts slowly.
+void* (*volatile s_pCopy)(void*, const void*, size_t) = std::memcpy;
+
+// Records of a new plain database, laid out in large blocks and written block by block.
+// The file hash runs over the written blocks on a helper thread while the next block is
+// being filled (a hash of the whole data area is a long chain of dependent steps that
+// would otherwise add to the import's time); without the thread it runs in line.
+class CRecordSink {
+public:
+    enum : size_t { BLOCK = 1u << 20, ROOM = BLOCK + ENG_REC_HEADER_SIZE + ENG_MAX_PLAIN_DATA + 64 };
+    CRecordSink(FILE* file, u64 start, u64 hashStart) : m_pFile(file), m_nWritten(start), m_nHash(hashStart)
+    {
+        m_pBuf[0] = new u8[ROOM];
+        m_pBuf[1] = new u8[ROOM];
+        try {
+            m_oThread = std::thread(&CRecordSink::Run, this);
+        } catch (...) {
+            // No thread: the blocks are hashed in line.
+        }
+    }
+    ~CRecordSink()
+    {
+        Stop();
+        delete[] m_pBuf[0];
+        delete[] m_pBuf[1];
+    }
+    CRecordSink(const CRecordSink&) = delete;
+    CRecordSink& operator=(const CRecordSink&) = delete;
+
+    // Starts a record: room for its header.
+    void Begin()
+    {
+        m_nStart = m_nSize;
+        m_nFields = 0;
+        m_nSize += ENG_REC_HEADER_SIZE;
+    }
+    // A field of len text bytes (below 255) and its NUL; at most 255 fields a record.
+    void Field(const char* text, size_t len)
+    {
+        u8* at = m_pBuf[m_nCur] + m_nSize;
+        at[0] = static_cast<u8>(len + 1);
+        s_pCopy(at + 1, text, len);
+        at[1 + len] = 0;
+        m_nSize += len + 2;
+        ++m_nFields;
+    }
+    void Drop() { m_nSize = m_nStart; }
+    // Ends the record with its id and time; returns its size in the file.
+    u64 End(const u8* id, s64 time)
+    {
+        u8* h = m_pBuf[m_nCur] + m_nStart;
+        h[ENG_REC_OFS_FLAG] = ENG_REC_VALID;
+        h[ENG_REC_OFS_COUNT] = static_cast<u8>(m_nFields);
+        ENG_PutU32(h + ENG_REC_OFS_LENGTH, static_cast<u32>(m_nSize - m_nStart - ENG_REC_HEADER_SIZE));
+        std::memcpy(h + ENG_REC_OFS_ID, id, ENG_ID_SIZE);
+        ENG_PutU64(h + ENG_REC_OFS_TIME, static_cast<u64>(time));
+        u64 size = m_nSize - m_nStart;
+        if (m_nSize >= BLOCK) Flush();
+        return size;
+    }
+    // Writes the pending block and hands it to the hash.
+    void Flush()
+    {
+        if (!m_nSize) return;
+        if (std::fwrite(m_pBuf[m_nCur], 1, m_nSize, m_pFile) != m_nSize) throw 651;
+#if defined(SYNC_FILE_RANGE_WRITE)
+        // Start writing the block to the disk now, so that the final flush to the disk has
+        // little left to wait for.
+        if (std::fflush(m_pFile) == 0) {
+            const int fd = fileno(m_pFile);
+            (void)sync_file_range(fd, static_cast<off64_t>(m_nWritten), static_cast<off64_t>(m_nSize), SYNC_FILE_RANGE_WRITE);
+        }
+#endif
+        m_nWritten += m_nSize;
+        if (!m_oThread.joinable()) {
+            m_nHash = GLB_FNVHash(m_pBuf[m_nCur], m_nSize, static_cast<long long>(m_nHash));
+        } else {
+            std::unique_lock<std::mutex> lock(m_oLock);
+            m_oCv.wait(lock, [this] { return m_pPending == nullptr; });  // the other block is free
+            m_pPending = m_pBuf[m_nCur];
+            m_nPending = m_nSize;
+            m_oCv.notify_all();
+            m_nCur ^= 1;
+        }
+        m_nSize = 0;
+        m_nStart = 0;
+    }
+    // Writes what is left and gives the hash of everything written.
+    u64 Finish()
+    {
+        Flush();
+        Stop();
+        return m_nHash;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_oLock);
+        for (;;) {
+            m_oCv.wait(lock, [this] { return m_pPending != nullptr || m_bStop; });
+            if (m_pPending) {
+                const u8* data = m_pPending;
+                size_t n = m_nPending;
+                lock.unlock();
+                u64 h = GLB_FNVHash(data, n, static_cast<long long>(m_nHash));
+                lock.lock();
+                m_nHash = h;
+                m_pPending = nullptr;
+                m_oCv.notify_all();
+            } else {
+                return;  // stopped and nothing pending
+            }
+        }
+    }
+    void Stop()
+    {
+        if (!m_oThread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_oLock);
+            m_bStop = true;
+            m_oCv.notify_all();
+        }
+        m_oThread.join();
+    }
+
+    FILE* m_pFile;
+    u64 m_nWritten;  // file position of the block being filled
+    u8* m_pBuf[2];
+    int m_nCur = 0;
+    size_t m_nSize = 0;
+    size_t m_nStart = 0;
+    u32 m_nFields = 0;
+    std::thread m_oThread;
+    std::mutex m_oLock;
+    std::condition_variable m_oCv;
+    const u8* m_pPending = nullptr;
+    size_t m_nPending = 0;
+    bool m_bStop = false;
+    u64 m_nHash;
+};
+
 unsigned Percent(u64 done, u64 total)
 {
     if (total == 0) return 0;
@@ -91,7 +280,6 @@ bool CEngine::ImportDataBase(const char* csvPath, const char* databasePath, char
     std::unique_ptr<CCSVio> csv;
     FILE* temp = nullptr;
     std::string tempPath;
-    std::vector<char> streamBuffer;  // outlives the temporary file, which is closed on every path
     try {
         csv.reset(new CCSVio(csvPath, "rt", separator, encoding));
 
@@ -138,21 +326,30 @@ bool CEngine::ImportDataBase(const char* csvPath, const char* databasePath, char
         const u32 columns = static_cast<u32>(settings->GetCount());
 
         temp = CreateTempBeside(databasePath, tempPath);
-        streamBuffer.resize(1 << 20);
-        setvbuf(temp, streamBuffer.data(), _IOFBF, streamBuffer.size());
-
         DeleteContent();
         m_pFields = templates.empty() ? new CFieldsDSC(false)
                                       : new CFieldsDSC(static_cast<u8>(templates.size()), templates.data());
         Write(temp, databasePath);
+        // The hash starts with the descriptor table as it lies in the file.
+        if (std::fflush(temp) != 0) throw 645;
+        u64 tableHash = 0;
+        {
+            const u64 tableSize = m_nRecordStart - ENG_DATA_START;
+            std::vector<u8> table(static_cast<size_t>(tableSize));
+            if (tableSize && pread(fileno(temp), table.data(), table.size(), ENG_DATA_START) != static_cast<ssize_t>(tableSize))
+                throw 634;
+            tableHash = GLB_FNVHash(table.data(), table.size(), 0);
+        }
+        if (std::fseek(temp, 0, SEEK_END) != 0) throw 644;
 
         u64 position = m_nRecordStart;
         const u64 csvSize = csv->GetFileSize();
-        CRecord record(nullptr);
+        std::unique_ptr<CIdSource> ids(new CIdSource);
+        CRecordSink sink(temp, m_nRecordStart, tableHash);
+        s64 now = OSAL_Time(nullptr);
         bool failed = false;
         while (csv->ReadLine()) {
             if (progress && progress(Percent(csv->GetPosition(), csvSize), context)) break;
-            record.Clear();
             csv->AdjustFieldCount(columns);
             if (csv->GetColumnCount() > columns) {
                 Report(629, nullptr);
@@ -167,10 +364,11 @@ bool CEngine::ImportDataBase(const char* csvPath, const char* databasePath, char
             }
             if (!filled) continue;  // a mandatory column is empty
             bool skip = false;
+            sink.Begin();
             const u32 n = csv->GetColumnCount();
             for (u32 i = 0; i < n; ++i) {
                 char* text = csv->GetColumn(i);
-                size_t len = ReplaceByLineFeed(text, std::strlen(text), breakSeq);
+                size_t len = ReplaceByLineFeed(text, csv->GetColumnLength(i), breakSeq);
                 if (len > ENG_MAX_FIELD_LENGTH - 1) {
                     if (rule == IMP255_SKIP) {
                         skip = true;
@@ -182,20 +380,23 @@ bool CEngine::ImportDataBase(const char* csvPath, const char* databasePath, char
                         break;
                     }
                     len = Utf8Cut(text, len, ENG_MAX_FIELD_LENGTH - 1);
-                    text[len] = 0;
                 }
-                record.AddStringField(text, static_cast<u8>(len + 1));
+                sink.Field(text, len);
             }
             if (failed) break;
-            if (skip) continue;
+            if (skip) {
+                sink.Drop();
+                continue;
+            }
             // Record offsets are 32-bit values.
             if (position > ENG_MAX_OFFSET) throw 618;
-            const u8* id = OSAL_GetUUID();
+            const u8* id = ids->Next();
             if (!id) throw 618;
-            record.Write(temp, id, OSAL_Time(nullptr));
-            position += ENG_REC_HEADER_SIZE + record.m_nDataLength;
+            if ((m_nRecordCount & 1023) == 0) now = OSAL_Time(nullptr);
+            position += sink.End(id, now);
             ++m_nRecordCount;
         }
+        const u64 hash = failed ? 0 : sink.Finish();
         // A read or conversion failure of the CSV file (already shown) fails the import.
         if (!failed && csv->GetError()) throw 0;
         csv->Close();
@@ -203,7 +404,16 @@ bool CEngine::ImportDataBase(const char* csvPath, const char* databasePath, char
             DiscardTemp(temp, tempPath);
             return false;
         }
-        UpdateHeader(temp, m_nRecordCount, m_nReserved);
+        // Count, reserved word and file hash.
+        if (hash == 0) throw 633;
+        u8 b[8];
+        ENG_PutU32(b, m_nRecordCount);
+        ENG_PutU32(b + 4, m_nReserved);
+        if (fseeko(temp, ENG_OFS_COUNT, SEEK_SET) != 0) throw 644;
+        if (std::fwrite(b, sizeof b, 1, temp) != 1) throw 645;
+        ENG_PutU64(b, hash);
+        if (fseeko(temp, ENG_OFS_HASH, SEEK_SET) != 0) throw 644;
+        if (std::fwrite(b, sizeof b, 1, temp) != 1) throw 633;
         CommitTemp(temp, tempPath, databasePath);
         m_oPath = databasePath;
         return true;
@@ -267,19 +477,19 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
                 size_t len = f->length ? f->length - 1u : 0u;
                 const void* nul = std::memchr(t, 0, len);
                 if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - t);
-                text.assign(t, len);
-                if (!breakSeq.empty() && text.find('\n') != std::string::npos) {
-                    std::string out;
-                    out.reserve(text.size() * 2);
-                    for (char c : text) {
-                        if (c == '\n')
-                            out += breakSeq;
-                        else
-                            out += c;
-                    }
-                    text.swap(out);
+                if (breakSeq.empty() || !std::memchr(t, '\n', len)) {
+                    csv->AddColumn(t, len);
+                    ++fields;
+                    continue;
                 }
-                csv->AddColumn(text.c_str());
+                text.clear();
+                for (size_t k = 0; k < len; ++k) {
+                    if (t[k] == '\n')
+                        text += breakSeq;
+                    else
+                        text += t[k];
+                }
+                csv->AddColumn(text.data(), text.size());
                 ++fields;
             }
             for (; fields < descriptors; ++fields) csv->AddColumn();
