@@ -361,21 +361,60 @@ bool CRecord::PassesFilter(bool includeInvalidated, bool onlyInvalidated) const
     return includeInvalidated;
 }
 
+namespace {
+
+// The raw bytes that fold to a folded byte (one or two), remembered for the last byte asked.
+int RawBytesOf(u8 folded, u8* out)
+{
+    static thread_local int s_nLast = -1;
+    static thread_local u8 s_oRaw[2];
+    static thread_local int s_nCount = 0;
+    if (s_nLast != folded) {
+        s_nCount = 0;
+        for (int b = 0; b < 256 && s_nCount < 2; ++b)
+            if (ToLower[b] == folded) s_oRaw[s_nCount++] = static_cast<u8>(b);
+        s_nLast = folded;
+    }
+    out[0] = s_oRaw[0];
+    out[1] = s_oRaw[1];
+    return s_nCount;
+}
+
+const u8* Next(const u8* from, const u8* end, u8 c)
+{
+    return from < end ? static_cast<const u8*>(memchr(from, c, static_cast<size_t>(end - from))) : nullptr;
+}
+
+}  // namespace
+
 bool CRecord::Match(const u8* pattern, u32 length, bool includeInvalidated, bool onlyInvalidated) const
 {
     if (!PassesFilter(includeInvalidated, onlyInvalidated)) return false;
     if (length == 0 || !pattern) return true;
     if (m_nDataLength < length || !m_pData) return false;
-    const u8 first = pattern[0];
-    const u8* d = m_pData;
-    const u32 last = m_nDataLength - length;
-    for (u32 p = 0; p <= last; ++p) {
-        if (ToLower[d[p]] != first) continue;
+    // Candidates for the first byte are found with memchr (one pass per raw form of it), the
+    // rest is compared folded.
+    u8 raw[2];
+    const int forms = RawBytesOf(pattern[0], raw);
+    if (forms == 0) return false;
+    const u8* end = m_pData + (m_nDataLength - length) + 1;  // last possible start + 1
+    const u8* next[2] = {Next(m_pData, end, raw[0]), forms > 1 ? Next(m_pData, end, raw[1]) : nullptr};
+    for (;;) {
+        int i;
+        if (next[0] && next[1])
+            i = next[0] < next[1] ? 0 : 1;
+        else if (next[0])
+            i = 0;
+        else if (next[1])
+            i = 1;
+        else
+            return false;
+        const u8* at = next[i];
         u32 k = 1;
-        while (k < length && ToLower[d[p + k]] == pattern[k]) ++k;
+        while (k < length && ToLower[at[k]] == pattern[k]) ++k;
         if (k == length) return true;
+        next[i] = Next(at + 1, end, raw[i]);
     }
-    return false;
 }
 
 u8* CRecord::ConvertRecordToPrivateClipBoard(u32* size)

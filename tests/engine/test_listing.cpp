@@ -129,7 +129,7 @@ TEST(Listing, SearchTable)
     std::vector<std::string> recs;
     const std::vector<std::vector<std::string>> content = {
         {"Ann Smith", "1"}, {"ANNA", "2"}, {"joANNe", "3"}, {"Bob", "4"}, {"K\xC3\xA4the", "5"},
-        {"K\xC3\x84THE", "6"}, {p32 + "XXXXXXXX", "7"}, {"ab", "cd"}, {"Ann deleted", "9"},
+        {"K\xC3\x84THE", "6"}, {p32 + "XXXXXXXX", "7"}, {"ab", "cd"}, {"Ann deleted", "9"}, {"AaAaB", "10"},
     };
     for (size_t i = 0; i < content.size(); ++i)
         recs.push_back(qbref::record(i == 8 ? 1 : 0, static_cast<uint8_t>(content[i].size()),
@@ -152,6 +152,7 @@ TEST(Listing, SearchTable)
         {p32 + "YYYYYYYY", false, {p32 + "XXXXXXXX"}},  // cut to 32 bytes
         {"bc", false, {}},                          // never across two fields
         {"ann", true, {"Ann deleted"}},
+        {"ab", false, {"ab", "AaAaB"}},  // both forms of the first letter, the match at the very end
         {"zzz", false, {}},
     };
     for (const Case& c : cases) {
@@ -165,7 +166,7 @@ TEST(Listing, SearchTable)
     // A restart without a pattern ends the search.
     ASSERT_TRUE(e->Init(nullptr, 0, true, false));
     EXPECT_EQ(e->m_bSearch, 0);
-    EXPECT_EQ(page(*e, false, 100).size(), 8u);
+    EXPECT_EQ(page(*e, false, 100).size(), 9u);
 }
 
 TEST(Listing, UndecryptableRecordEndsTheListButFailsAWholeFileWalk)
