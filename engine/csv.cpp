@@ -534,6 +534,7 @@ bool CCSVio::ReadLine()
     ClearColumns();
     if (m_nError || !m_pFile || m_bWriting) return false;
     for (;;) {
+        m_bNulInLine = false;
         m_nLogicalRaw = 0;
         m_nParse = 0;
         m_nLineLen = 0;
@@ -541,7 +542,6 @@ bool CCSVio::ReadLine()
         if (m_nLineLen > 0) break;  // blank lines are skipped
     }
     m_oOffsets.clear();
-    m_bNulInLine = false;
     u64 start = 0, length = 0;
     while (SplitField(&start, &length)) {
         m_oOffsets.push_back(start);

@@ -334,6 +334,28 @@ TEST(CsvImport, FailuresLeaveTheTargetAsItWas)
     }
 }
 
+TEST(CsvImport, ManyRecordsAndOddBytes)
+{
+    // Enough lines for the records to fill several write blocks; the header's hash is
+    // checked against the reference hash of the whole file.
+    qbtest::TempDir d;
+    const std::string csv = d.file("in.csv"), db = d.file("out.qbd");
+    std::string body = "id,name,note\r\n";
+    for (int i = 0; i < 30000; ++i)
+        body += std::to_string(i) + ",\"Name " + std::to_string(i) + "\",\"" + std::string(size_t(i % 40), 'n') + "\"\"x\"\r\n";
+    // A NUL byte ends a value's text; the rest of the line is read on.
+    body += std::string("nul,a\0b,c\n", 10);
+    qbtest::writeFile(csv, body);
+    CCSVPtrArray s;
+    settingsFromHeader(s, csv, ',', CSV_ENCODING_UTF8);
+    ASSERT_EQ(runImport(csv, db, &s), OK);
+    Loaded l = load(db);
+    ASSERT_EQ(l.records.size(), 30001u);
+    EXPECT_EQ(l.records[0], (Texts{"0", "Name 0", "\"x"}));
+    EXPECT_EQ(l.records[29999], (Texts{"29999", "Name 29999", std::string(39, 'n') + "\"x"}));
+    EXPECT_EQ(l.records[30000], (Texts{"nul", "a", "c"}));
+}
+
 TEST(CsvImport, ReplacesAnExistingTarget)
 {
     qbtest::TempDir d;

@@ -280,11 +280,17 @@ TEST(CsvEncoding, EveryCharacterSet)
     Rows rows = readAll("\xE4\xB8\x80,\xC3\xA9\n", ',', CSV_ENCODING_UTF8);
     EXPECT_EQ(rows, (Rows{{cjk, "\xC3\xA9"}}));
     EXPECT_EQ(writeAll({{cjk}}, ',', CSV_ENCODING_UTF8), "\"" + cjk + "\"\n");
-    // Malformed UTF-8 cannot be written in a single-byte set.
-    qbtest::boxes().expect(674);
-    bool ok = true;
-    writeAll({{"\xC3"}}, ',', CSV_ENCODING_LATIN1, &ok);
-    EXPECT_FALSE(ok);
+    // Malformed UTF-8 cannot be written in a single-byte set: a lead byte at the end, or one
+    // followed by an ASCII letter.
+    for (const char* bad : {"\xC3", "x\xC3" "A", "\xE2\x82"}) {
+        qbtest::boxes().expect(674);
+        bool ok = true;
+        writeAll({{bad}}, ',', CSV_ENCODING_LATIN1, &ok);
+        EXPECT_FALSE(ok) << bad;
+    }
+    // Mixed runs of ASCII and other characters.
+    EXPECT_EQ(writeAll({{"a\xC3\xA9\xC3\xA8z \xC3\xBF"}}, ',', CSV_ENCODING_LATIN1), "\"a\xE9\xE8z \xFF\"\n");
+    EXPECT_EQ(readAll("a\xE9\xE8z \xFF,\xE9\n", ',', CSV_ENCODING_LATIN1), (Rows{{"a\xC3\xA9\xC3\xA8z \xC3\xBF", "\xC3\xA9"}}));
 }
 
 // Random fields written and read back give the same fields.
