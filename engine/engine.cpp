@@ -498,6 +498,7 @@ void CEngine::AppendRecord(FILE* file, CRecord* record, const u8* id)
     if (static_cast<u64>(end) + ENG_REC_HEADER_SIZE + ENG_MAX_STORED_DATA > ENG_MAX_OFFSET) throw 644;
     record->m_pSecurity = &m_oSecurity;
     record->Write(file, id, OSAL_Time(nullptr));
+    if (fflush(file) != 0) throw 651;  // a full disk shows here, before anything else changes
 }
 
 bool CEngine::AddRecord(CRecord* record)

@@ -1,5 +1,8 @@
 // Single-record edits on one file: add, replace, invalidate, reactivate, descriptor rewrite;
 // after every step the bytes are checked with the independent reader and its own hash.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <set>
 
 #include "engine_test_util.h"
@@ -217,4 +220,37 @@ TEST(Edit, MissingFileIsReportedAndRaised)
     qbtest::boxes().expect(622);
     EXPECT_TRUE(raises([&] { e->Init(nullptr, 0, true, false); }));
     EXPECT_EQ(e->m_pFile, nullptr);
+}
+
+TEST(Edit, ReplaceThatCannotAppendLeavesThePreviousCopyValid)
+{
+    // The edited copy is written first: when the file cannot grow, the previous copy must stay
+    // valid (invalidating it first would lose the record).
+    qbtest::TempDir d;
+    const std::string path = d.file("full.qbd");
+    auto e = create(path);
+    std::unique_ptr<CRecord> r(makeRecord(&e->m_oSecurity, {"keep me"}));
+    e->AddRecord(r.get());
+    const std::string before = qbtest::readFile(path);
+    std::unique_ptr<CRecord> previous(e->GetRecordByOffset(static_cast<u32>(r->m_nFileOffset)));
+    ASSERT_NE(previous, nullptr);
+    std::unique_ptr<CRecord> edited(makeRecord(&e->m_oSecurity, {"edited"}));
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = before.size();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    qbtest::boxes().expect(651);
+    const bool raised = raises([&] { e->ReplaceRecord(edited.get(), previous.get()); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(raised);
+    qbref::File f = qbref::parse(qbtest::readFile(path));
+    ASSERT_TRUE(f.ok) << f.error;
+    ASSERT_EQ(f.records.size(), 1u);
+    EXPECT_EQ(f.records[0].flag, 0);
+    EXPECT_EQ(qbtest::readFile(path), before);
 }
