@@ -4,6 +4,7 @@
 #include "engine.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -497,8 +498,16 @@ void CEngine::AppendRecord(FILE* file, CRecord* record, const u8* id)
     if (end < 0) throw 644;
     if (static_cast<u64>(end) + ENG_REC_HEADER_SIZE + ENG_MAX_STORED_DATA > ENG_MAX_OFFSET) throw 644;
     record->m_pSecurity = &m_oSecurity;
-    record->Write(file, id, OSAL_Time(nullptr));
-    if (fflush(file) != 0) throw 651;  // a full disk shows here, before anything else changes
+    try {
+        record->Write(file, id, OSAL_Time(nullptr));
+        if (fflush(file) != 0) throw 651;  // a full disk shows here, before anything else changes
+    } catch (int) {
+        // No torn record is left behind at the end of the file.
+        __fpurge(file);  // drop what stdio still holds, so closing writes nothing more
+        clearerr(file);
+        (void)ftruncate(fileno(file), end);
+        throw;
+    }
 }
 
 bool CEngine::AddRecord(CRecord* record)

@@ -240,7 +240,7 @@ TEST(Edit, ReplaceThatCannotAppendLeavesThePreviousCopyValid)
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = saved;
-    limit.rlim_cur = before.size();
+    limit.rlim_cur = before.size() + 10;  // room for a torn piece of the new copy
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     qbtest::boxes().expect(651);
     const bool raised = raises([&] { e->ReplaceRecord(edited.get(), previous.get()); });
