@@ -1,4 +1,5 @@
 // Creation of a database record by record, the header copy and the empty record.
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,8 +49,19 @@ bool CEngine::RecordNew(CRecord* record)
         if (!uuid) throw 652;
         u8 id[ENG_ID_SIZE];
         memcpy(id, uuid, sizeof id);
-        // Records are written as they are (the directory import builds them plain).
-        record->Write(m_pCreateFile, id, OSAL_Time(nullptr));
+        off_t end = ftello(m_pCreateFile);
+        if (end < 0) throw 644;
+        try {
+            // Records are written as they are (the directory import builds them plain).
+            record->Write(m_pCreateFile, id, OSAL_Time(nullptr));
+        } catch (int) {
+            // No torn record stays in the file that FinishNew puts in place.
+            __fpurge(m_pCreateFile);
+            clearerr(m_pCreateFile);
+            (void)ftruncate(fileno(m_pCreateFile), end);
+            (void)fseeko(m_pCreateFile, end, SEEK_SET);
+            throw;
+        }
         if (static_cast<u64>(record->m_nFileOffset) > ENG_MAX_OFFSET) throw 644;
         ++m_nRecordCount;
         return true;
