@@ -31,7 +31,11 @@
 //                                       silently drop the records behind it)
 //  - WalkEndedOnUnreadable()            whether the last walk ended at such a record
 //  - CRecord::Write(f, id, time)        writes a record; no id and -1 keep id and time
-//  - UpdateHeader(f, count, reserved)   count, reserved word and file hash (645, 644, 633, 634)
+//  - UpdateHeader(f, count, reserved)   count, reserved word and file hash (645, 644, 633, 634);
+//                                       the hash follows this engine's security state
+//  - RefreshFileHash(f, securityWord)   the hash of a file whose header holds securityWord
+//                                       (no hash is written when a wrapped key of a length other
+//                                       than 48 covers its bytes)
 //  - UpdateSecurity(f), WriteSecurity(f) the security block
 //  - EndSearch(), ClearPageStack()      after a rewrite moved the record offsets
 //  - Report(id, argument, flags)        shows a message of the active table
@@ -115,7 +119,8 @@ public:
     // ---- single records ------------------------------------------------------------------------
     // The record at a file offset (decrypted), null when none can be read there; caller deletes.
     CRecord* GetRecordByOffset(u32 offset);
-    // Appends with a new UUID and the current time; count + 1.  Fails when no UUID can be made.
+    // Appends with a new UUID and the current time; count + 1.  Fails (652) when no UUID can
+    // be made.  A failed append is cut off again, so no torn record stays behind.
     bool AddRecord(CRecord* record);
     // Appends the edited record with the previous copy's id and the current time, then
     // invalidates the previous copy; count + 1.
@@ -124,7 +129,8 @@ public:
     // Reactivates with a new UUID and the current time.
     bool ValidateRecord(u32 offset);
     // Builds a record from the private clipboard form (size bytes; from other programs, so
-    // every length is checked against size) and appends it; null after a refusal (618).
+    // every length is checked against size) and appends it.  A form whose lengths do not fit
+    // is refused with 618 (raised 0) and nothing is written.
     CRecord* AddClipBoardRecord(const void* privateForm, u32 size);
     // Rewrites a descriptor's type, rank word and width in place and refreshes the hash.
     bool UpdateFieldDSCHeader(CFieldDSC* descriptor);
