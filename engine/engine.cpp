@@ -751,19 +751,20 @@ CRecord* CEngine::NextResult(bool includeInvalidated, bool onlyInvalidated, bool
         bool ok;
         try {
             ok = r->Read(m_oReader);
+            if (!ok && strict && r->IsUndecryptable()) {
+                m_bWalkUnreadable = 1;
+                throw 0;
+            }
         } catch (int) {
+            // The walk cannot go past a damaged record: it ends here, its file closed.
+            m_bEnd = 1;
+            Stop();
             Report(634, m_oPath.c_str());
             throw 0;
         }
         if (!ok) {
             m_bEnd = 1;
-            if (r->IsUndecryptable()) {
-                m_bWalkUnreadable = 1;
-                if (strict) {
-                    Report(634, m_oPath.c_str());
-                    throw 0;
-                }
-            }
+            if (r->IsUndecryptable()) m_bWalkUnreadable = 1;
             return nullptr;
         }
         if (r->Match(pattern, length, includeInvalidated, onlyInvalidated)) {

@@ -85,6 +85,8 @@ TEST(Malformed, DamagedFilesTable)
             } catch (int v) {
                 raised = true;
                 EXPECT_EQ(v, 0);
+                EXPECT_EQ(e.m_bEnd, 1);          // the list ends at the damage
+                EXPECT_EQ(e.m_pFile, nullptr);   // and its file is closed
             }
             e.Stop();
             EXPECT_TRUE(raised);
