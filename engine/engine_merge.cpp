@@ -28,6 +28,7 @@ namespace {
 
 enum : u32 {
     SYNC_CHUNK = 8192,
+    SYNC_LOCAL_CHUNK = 1u << 20,
     SYNC_QUESTION = ENG_REPORT_INFO | OSAL_BTN_YES | OSAL_BTN_NO,
 };
 
@@ -117,11 +118,16 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         }
         const long long size = HALGetFileSize(device, connection);
         if (size < 0 || static_cast<u64>(size) > ENG_MAX_OFFSET) throw 642;
-        std::vector<u8> chunk(SYNC_CHUNK);
+        // Network transfers go in chunks of 8192 bytes; a local file (the local file system,
+        // the virtual folder) in larger ones.
+        const HAL_CONTEXT* hal = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
+        const bool localDevice = !hal || hal->method == CON_METHOD_LOCALFS;
+        const unsigned chunkSize = localDevice ? SYNC_LOCAL_CHUNK : SYNC_CHUNK;
+        std::vector<u8> chunk(chunkSize);
         u64 copied = 0;
         while (copied < static_cast<u64>(size)) {
             const u64 left = static_cast<u64>(size) - copied;
-            const unsigned want = left < SYNC_CHUNK ? static_cast<unsigned>(left) : SYNC_CHUNK;
+            const unsigned want = left < chunkSize ? static_cast<unsigned>(left) : chunkSize;
             const u32 got = HALReadFile(chunk.data(), 1, want, device, connection);
             if (got == 0xFFFFFFFFu || got == 0 || got > want) throw 642;
             if (std::fwrite(chunk.data(), 1, got, copy) != got) throw 646;
@@ -184,6 +190,7 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         }
         RW_Writer out(output, 646);
         out.Append(desktopHeader, ENG_HEADER_SIZE);
+        out.StartHash();
         {
             std::vector<u8> table(static_cast<size_t>(desktopStart - ENG_HEADER_SIZE));
             if (!reader.Attach(desktop, ENG_HEADER_SIZE) || (table.size() && !reader.Read(table.data(), table.size())))
@@ -218,7 +225,8 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
             if (progress && progress(3, RW_Percent(k, elements), context)) throw 666;
         }
         out.Flush();
-        UpdateHeader(output, written, ENG_GetU32(desktopHeader + ENG_OFS_RESERVED));
+        RW_FinishHeader(output, out.Hash(), written, ENG_GetU32(desktopHeader + ENG_OFS_RESERVED),
+                        ENG_GetU32(desktopHeader + ENG_OFS_SECURITY));
 
         // The device copy is no longer needed.
         reader.Detach();
@@ -254,7 +262,7 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         u64 done = 0;
         while (done < static_cast<u64>(total)) {
             const u64 left = static_cast<u64>(total) - done;
-            const unsigned n = left < SYNC_CHUNK ? static_cast<unsigned>(left) : SYNC_CHUNK;
+            const unsigned n = left < chunkSize ? static_cast<unsigned>(left) : chunkSize;
             if (std::fread(chunk.data(), 1, n, sent) != n) throw 638;
             const u32 w = HALWriteFile(chunk.data(), 1, n, device, connection);
             if (w != n) throw 650;
@@ -265,8 +273,6 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         // Locally (and in the virtual folder) setting the time also flushes the last bytes:
         // its failure is a failed write.  A network client has reported its own failure.
         const bool setTime = HALSetFileTime(device, fileTime, connection);
-        const HAL_CONTEXT* hal = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
-        const bool localDevice = !hal || hal->method == CON_METHOD_LOCALFS;
         const bool closed = HALCloseFile(device, connection);
         device = 0;
         if (localDevice && (!setTime || !closed)) throw 650;

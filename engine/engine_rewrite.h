@@ -3,6 +3,7 @@
 // buffered writer.  Every failure is raised as a message id (the caller's catch shows it).
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,23 @@ struct RW_RECORD {
     u8 count;
 };
 
+// A whole file in memory.
+class RW_Image {
+public:
+    const u8* data() const { return m_pData.get(); }
+    u64 size() const { return m_nSize; }
+    void clear()
+    {
+        m_pData.reset();
+        m_nSize = 0;
+    }
+    std::unique_ptr<u8[]> m_pData;
+    u64 m_nSize = 0;
+};
+
 // Reads the whole open file from offset 0 (a database is at most 4 GiB).  Raises 644 when
 // it cannot be sized or positioned, 637 for a short read.
-void RW_ReadWholeFile(FILE* file, std::vector<u8>& out);
+void RW_ReadWholeFile(FILE* file, RW_Image& out);
 
 // Splits the record area [start, size) into records.  A record whose header is cut off
 // raises 631, one whose stored length is above the largest record or runs past the end of
@@ -42,7 +57,12 @@ struct RW_KEY {
 RW_KEY RW_FieldKey(const u8* data, u32 length, u32 count, u32 index);
 int RW_CompareKeys(const RW_KEY& a, const RW_KEY& b);
 
-// Appends to an open file through a large buffer.  Raises writeFailure when a write fails.
+// Appends to an open file through two large buffers.  Raises writeFailure when a write
+// fails.  Once the header is written, StartHash() makes it hash every later byte (the data
+// area) with FNV-1a 64-bit.  A full buffer is hashed and written by a helper thread while
+// the next one fills (the hash is strictly sequential: this keeps it off the caller's
+// path), and finished parts are handed to the system's write-out early, so that the final
+// fsync has little left to wait for.  Small files are written without a helper thread.
 class RW_Writer {
 public:
     RW_Writer(FILE* file, int writeFailure, size_t bufferSize = 1u << 20);
@@ -50,17 +70,38 @@ public:
     RW_Writer(const RW_Writer&) = delete;
     RW_Writer& operator=(const RW_Writer&) = delete;
     void Append(const void* data, size_t n);
-    // Writes the buffer out and flushes the stream.
+    // Writes everything out and flushes the stream; Hash() is complete afterwards.
     void Flush();
+    void StartHash();
+    u64 Hash() const { return m_nHash; }
     u64 Written() const { return m_nWritten; }
 
 private:
+    struct Worker;
+    void HandOff(bool last);
+    void Process(const u8* data, size_t n, u64 start);
+
     FILE* m_pFile;
     int m_nFailure;
-    std::vector<u8> m_oBuffer;
+    std::vector<u8> m_oBuffer[2];
+    int m_nCurrent;
     size_t m_nFill;
-    u64 m_nWritten;
+    u64 m_nWritten;  // bytes appended
+    u64 m_nHashFrom;  // file offset from which bytes are hashed (all ones: none)
+    u64 m_nHash;
+    u64 m_nSynced;    // bytes handed to early write-out
+    bool m_bFailed;
+    Worker* m_pWorker;
 };
+
+// Whether the header of a file with this security word holds the file hash in bytes of its
+// own (not inside a wrapped key of another length).
+bool RW_HashHasOwnBytes(u32 securityWord);
+
+// After the writer's Flush: count and reserved word at offset 8 and the data area's hash
+// (the writer's) at 68 when the header has bytes for it; a hash of 0 raises 633.  Raises
+// 644/645.
+void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 securityWord);
 
 // Percentage of done out of total in 64 bits; total 0 counts as done.
 unsigned RW_Percent(u64 done, u64 total);

@@ -146,9 +146,9 @@ enum class Rewrite { Encrypt, Decrypt };
 // temporary file beside the database; `finish` sets the engine's security state for the new
 // file before its block is written.  Returns 1 done, 0 cancelled; raises on failure.
 static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_PROGRESSCALLBACK progress,
-                          const void* context, FILE*& temp, std::string& tempPath, u32& written)
+                          const void* context, FILE*& temp, std::string& tempPath, u32& written, u64& hash)
 {
-    std::vector<u8> file;
+    RW_Image file;
     std::vector<RW_RECORD> recs;
     {
         FILE* db = engine.OpenDatabase("rb");
@@ -173,7 +173,9 @@ static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_
         throw 622;
     }
     RW_Writer out(temp, 652);
-    out.Append(file.data(), static_cast<size_t>(start));
+    out.Append(file.data(), ENG_HEADER_SIZE);
+    out.StartHash();
+    out.Append(file.data() + ENG_HEADER_SIZE, static_cast<size_t>(start - ENG_HEADER_SIZE));
     u64 i = 0;
     written = 0;
     for (const RW_RECORD& r : recs) {
@@ -201,6 +203,7 @@ static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_
         ++written;
     }
     out.Flush();
+    hash = out.Hash();
     return 1;
 }
 
@@ -249,9 +252,10 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
     FILE* temp = nullptr;
     std::string tempPath;
     u32 written = 0;
+    u64 hash = 0;
     try {
         m_oSecurity.nMode = ENGINE_MODE_ENCRYPT;
-        if (!RewriteRecords(*this, Rewrite::Encrypt, data.get(), progress, context, temp, tempPath, written)) {
+        if (!RewriteRecords(*this, Rewrite::Encrypt, data.get(), progress, context, temp, tempPath, written, hash)) {
             DiscardTemp(temp, tempPath);
             ClearSecurity();
             return false;
@@ -263,7 +267,7 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
         std::memcpy(m_oSecurity.pKeyDigest, data->m_aDigest, ENG_DIGEST_SIZE);
         m_oSecurity.pDataCipher = data.release();
         UpdateSecurity(temp);
-        UpdateHeader(temp, written);
+        RW_FinishHeader(temp, hash, written, m_nReserved, m_oSecurity.nAlgorithm | m_oSecurity.nWrappedKeyLength);
         if (!RW_Commit(*this, temp, tempPath, m_oPath.c_str())) {
             ClearSecurity();
             return false;
@@ -306,11 +310,12 @@ bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
     FILE* temp = nullptr;
     std::string tempPath;
     u32 written = 0;
+    u64 hash = 0;
     bool cleared = false;
     try {
         m_oSecurity.nMode = ENGINE_MODE_DECRYPT;
         if (!RewriteRecords(*this, Rewrite::Decrypt, saved.pDataCipher, progress, context, temp, tempPath,
-                            written)) {
+                            written, hash)) {
             DiscardTemp(temp, tempPath);
             m_oSecurity = saved;
             m_oSecurity.nMode = ENGINE_MODE_NORMAL;
@@ -319,7 +324,7 @@ bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
         m_oSecurity = ENGINE_SECURITY{ENGINE_MODE_NORMAL, ENG_ALGO_NONE, 0, nullptr, nullptr, nullptr};
         cleared = true;
         UpdateSecurity(temp);
-        UpdateHeader(temp, written);
+        RW_FinishHeader(temp, hash, written, m_nReserved, m_oSecurity.nAlgorithm | m_oSecurity.nWrappedKeyLength);
         if (!RW_Commit(*this, temp, tempPath, m_oPath.c_str())) {
             m_oSecurity = saved;
             m_oSecurity.nMode = ENGINE_MODE_NORMAL;

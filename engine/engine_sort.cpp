@@ -18,11 +18,24 @@
 
 namespace {
 
+// One record to sort: the first 8 bytes of both keys as big-endian numbers (compared
+// first, they decide most comparisons without touching the record data), and the index of
+// the record's full keys.
 struct SortItem {
-    RW_KEY key1;
-    RW_KEY key2;
+    u64 prefix1;
+    u64 prefix2;
+    u32 key;
     u32 record;  // index into the scanned records
 };
+
+// The first 8 bytes of a key, zero-padded: a smaller prefix means a smaller key (a padding
+// zero stands where the shorter key has ended), equal prefixes need the full comparison.
+u64 Prefix(const RW_KEY& k)
+{
+    u64 v = 0;
+    for (u32 i = 0; i < 8; ++i) v = (v << 8) | (i < k.size ? k.bytes[i] : 0);
+    return v;
+}
 
 }  // namespace
 
@@ -39,7 +52,7 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
     FILE* temp = nullptr;
     std::string tempPath;
     try {
-        std::vector<u8> file;
+        RW_Image file;
         std::vector<RW_RECORD> recs;
         db = OpenDatabase("rb");
         RW_ReadWholeFile(db, file);
@@ -53,7 +66,10 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
         if (decrypt && !m_oSecurity.pDataCipher) throw 634;
         std::vector<std::unique_ptr<u8[]>> plain(decrypt ? recs.size() : 0);
         std::vector<SortItem> items;
+        std::vector<RW_KEY> keys1, keys2;
         items.reserve(recs.size());
+        keys1.reserve(recs.size());
+        keys2.reserve(recs.size());
         u64 denominator = recs.size();
         u64 n = 0;
         for (u32 i = 0; i < recs.size(); ++i) {
@@ -74,14 +90,15 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
             if (!RW_PlainFieldsFit(data, length, r.count)) throw 643;
             ++n;
             if (progress && progress(0, RW_Percent(n, denominator), context)) return true;
-            items.push_back(SortItem{RW_FieldKey(data, length, r.count, key1),
-                                     RW_FieldKey(data, length, r.count, key2), i});
+            keys1.push_back(RW_FieldKey(data, length, r.count, key1));
+            keys2.push_back(RW_FieldKey(data, length, r.count, key2));
+            items.push_back(SortItem{Prefix(keys1.back()), Prefix(keys2.back()), static_cast<u32>(items.size()), i});
         }
 
-        auto compare = [descending1, descending2](const SortItem& a, const SortItem& b) -> int {
-            int c = RW_CompareKeys(a.key1, b.key1);
+        auto compare = [&](const SortItem& a, const SortItem& b) -> int {
+            int c = a.prefix1 != b.prefix1 ? (a.prefix1 < b.prefix1 ? -1 : 1) : RW_CompareKeys(keys1[a.key], keys1[b.key]);
             if (c != 0) return descending1 ? -c : c;
-            c = RW_CompareKeys(a.key2, b.key2);
+            c = a.prefix2 != b.prefix2 ? (a.prefix2 < b.prefix2 ? -1 : 1) : RW_CompareKeys(keys2[a.key], keys2[b.key]);
             return descending2 ? -c : c;
         };
         std::stable_sort(items.begin(), items.end(),
@@ -102,7 +119,9 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
         const u32 kept = static_cast<u32>(items.size());
         {
             RW_Writer out(temp, 645);
-            out.Append(file.data(), static_cast<size_t>(m_nRecordStart));
+            out.Append(file.data(), ENG_HEADER_SIZE);
+            out.StartHash();
+            out.Append(file.data() + ENG_HEADER_SIZE, static_cast<size_t>(m_nRecordStart - ENG_HEADER_SIZE));
             for (u32 k = 0; k < kept; ++k) {
                 const RW_RECORD& r = recs[items[k].record];
                 out.Append(file.data() + r.offset, ENG_REC_HEADER_SIZE + static_cast<size_t>(r.stored));
@@ -112,11 +131,10 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
                 }
             }
             out.Flush();
+            RW_FinishHeader(temp, out.Hash(), kept, m_nReserved, ENG_GetU32(file.data() + ENG_OFS_SECURITY));
         }
         file.clear();
-        file.shrink_to_fit();
         plain.clear();
-        UpdateHeader(temp, kept);
         if (!RW_Commit(*this, temp, tempPath, m_oPath.c_str())) return false;
         m_nRecordCount = kept;
         ClearPageStack();

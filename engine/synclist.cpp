@@ -88,11 +88,35 @@ void CSyncLinkedList::Settle()
         m_oArrival[i]->deviceOnly = m_oArrival[i]->fromDesktop ? 0 : 1;
         m_oArrival[i]->next = nullptr;
     }
-    std::vector<u32> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = static_cast<u32>(i);
-    std::stable_sort(order.begin(), order.end(), [this](u32 a, u32 b) {
-        return std::memcmp(m_oArrival[a]->id, m_oArrival[b]->id, 16) < 0;
+    // Group by id, arrival order inside a group: the ids are sorted as two big-endian
+    // numbers held beside the arrival index, so that the sort never leaves its array.
+    struct Key {
+        u64 high;
+        u64 low;
+        u32 arrival;
+    };
+    std::vector<Key> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        const u8* id = m_oArrival[i]->id;
+        u64 high = 0, low = 0;
+        for (int b = 0; b < 8; ++b) {
+            high = (high << 8) | id[b];
+            low = (low << 8) | id[8 + b];
+        }
+        keys[i] = Key{high, low, static_cast<u32>(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return a.arrival < b.arrival;
     });
+    std::vector<u32> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = keys[i].arrival;
+    std::vector<u8> sameAsNext(n, 0);
+    for (size_t i = 0; i + 1 < n; ++i)
+        sameAsNext[i] = keys[i].high == keys[i + 1].high && keys[i].low == keys[i + 1].low;
+    keys.clear();
+    keys.shrink_to_fit();
 
     std::vector<u8> dropped(n, 0);
     std::vector<u32> kept;   // kept elements of the current group, arrival order
@@ -103,7 +127,7 @@ void CSyncLinkedList::Settle()
     size_t g = 0;
     while (g < n) {
         size_t end = g + 1;
-        while (end < n && std::memcmp(m_oArrival[order[g]]->id, m_oArrival[order[end]]->id, 16) == 0) ++end;
+        while (end < n && sameAsNext[end - 1]) ++end;
         kept.clear();
         const bool large = end - g > SYNC_SMALL_GROUP;
         times.clear();
@@ -136,8 +160,9 @@ void CSyncLinkedList::Settle()
             if (large) times.emplace(e->time, e);
         }
         // Chain order inside the group: by time; all but the newest are invalid.
-        std::sort(kept.begin(), kept.end(),
-                  [this](u32 a, u32 b) { return m_oArrival[a]->time < m_oArrival[b]->time; });
+        if (kept.size() > 1)
+            std::sort(kept.begin(), kept.end(),
+                      [this](u32 a, u32 b) { return m_oArrival[a]->time < m_oArrival[b]->time; });
         for (size_t k = 0; k < kept.size(); ++k) {
             _ENGINE_SYNC_LL* e = m_oArrival[kept[k]];
             if (k + 1 < kept.size()) e->invalid = 1;

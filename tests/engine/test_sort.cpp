@@ -229,7 +229,7 @@ TEST(Sort, CancelInEitherPhaseLeavesTheFile)
         writeBytes(path, before);
         auto e = openEngine(path);
         ASSERT_TRUE(e);
-        Cancel cancel{c.phase, c.call};
+        Cancel cancel{c.phase, c.call, 0, {}};
         EXPECT_TRUE(e->Sort(0, true, 1, false, false, cancelAt, &cancel));
         EXPECT_EQ(before, readBytes(path));
         EXPECT_EQ(extraFiles(d.path(), {"c.qbd"}), std::vector<std::string>{});
@@ -247,7 +247,7 @@ TEST(Sort, ProgressWithACountOfZeroInTheHeader)
     writeBytes(path, file);
     auto e = openEngine(path);
     ASSERT_TRUE(e);
-    Cancel watch{9, 0};
+    Cancel watch{9, 0, 0, {}};
     ASSERT_TRUE(e->Sort(0, false, 0, false, false, cancelAt, &watch));
     ASSERT_EQ(10u, watch.calls.size());
     for (auto& call : watch.calls) EXPECT_LE(call.second, 100u);
