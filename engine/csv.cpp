@@ -369,6 +369,12 @@ bool CCSVio::FillBlock()
         m_bEof = true;
         return false;
     }
+    // A UTF-8 file may begin with a byte-order mark (spreadsheets write one); it is no text.
+    if (m_nFilePos == 0 && m_nEncoding == CSV_ENCODING_UTF8 && got >= 3 && m_pBlock[0] == 0xEF &&
+        m_pBlock[1] == 0xBB && m_pBlock[2] == 0xBF) {
+        m_nBlockPos = 3;
+        m_nFilePos = 3;
+    }
     return true;
 }
 

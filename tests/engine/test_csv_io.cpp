@@ -87,6 +87,7 @@ TEST(CsvRead, ParseTable)
         {"comma in tab file", "x,y\tz\n", '\t', {{"x,y", "z"}}},
         {"last line without line feed", "a,b\nc,d", ',', {{"a", "b"}, {"c", "d"}}},
         {"blank lines are skipped", "\nh\n\n\r\nv\n\n", ',', {{"h"}, {"v"}}},
+        {"byte-order mark at the start", "\xEF\xBB\xBFName,x\n\xEF\xBB\xBF\n", ',', {{"Name", "x"}, {"\xEF\xBB\xBF"}}},
         {"unterminated quote at the end drops the field", "a,\"bc\nd\n", ',', {{"a"}}},
         {"unterminated quote as first field ends reading", "x\n\"bc\n", ',', {{"x"}}},
     };
