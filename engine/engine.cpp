@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -36,6 +37,18 @@ std::string FolderOf(const char* path)
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return p.substr(0, slash);
+}
+
+// The file a path names in the end: a database reached through a symbolic link is replaced
+// where it really lies, and the link stays.
+std::string RealTarget(const char* path)
+{
+    if (!path) return std::string();
+    char* real = realpath(path, nullptr);
+    if (!real) return path;
+    std::string out(real);
+    free(real);
+    return out;
 }
 
 void SyncFolder(const std::string& folder)
@@ -177,7 +190,7 @@ FILE* CEngine::CreateTempIn(const char* folder, std::string& tempPath)
 
 FILE* CEngine::CreateTempBeside(const char* targetPath, std::string& tempPath)
 {
-    std::string folder = FolderOf(targetPath);
+    std::string folder = FolderOf(RealTarget(targetPath).c_str());
     char* name = OSAL_GetTempFileName(folder.c_str(), ENG_TEMPDATABASENAME);
     if (!name) throw 619;
     tempPath = name;
@@ -200,6 +213,8 @@ void CEngine::DiscardTemp(FILE*& temp, const std::string& tempPath)
 bool CEngine::CommitTemp(FILE*& temp, const std::string& tempPath, const char* targetPath, bool keepMode)
 {
     if (!temp) throw 627;
+    const std::string real = RealTarget(targetPath);
+    targetPath = real.c_str();
     struct stat st;
     if (keepMode && stat(targetPath, &st) == 0) (void)fchmod(fileno(temp), st.st_mode & 07777);
     if (fflush(temp) != 0 || fsync(fileno(temp)) != 0) {

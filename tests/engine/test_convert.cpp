@@ -1,6 +1,7 @@
 // Conversion of the previous file version, against hand-made files.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine_test_util.h"
 
@@ -119,4 +120,20 @@ TEST(Convert, RefusedFilesStayAsTheyWere)
     }
     qbtest::boxes().expect(622);
     EXPECT_FALSE(ExecutePatchV13toV14("/nonexistent/folder/x.qbd"));
+}
+
+TEST(Convert, ThroughASymbolicLinkTheRealFileIsReplaced)
+{
+    qbtest::TempDir d;
+    ASSERT_EQ(mkdir(d.file("real").c_str(), 0700), 0);
+    const std::string real = d.file("real/db.qbd");
+    const std::string link = d.file("link.qbd");
+    qbtest::writeFile(real, qbtest::readFile(fixture("v13_empty.qbd")));
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(ExecutePatchV13toV14(link.c_str()));
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(qbref::le32(qbtest::readFile(real), 4), 0x01040000u);
+    EXPECT_EQ(entries(d.file("real")), 1u);
 }
