@@ -516,6 +516,11 @@ TEST(CsvExport, Refusals)
     qbtest::boxes().expect(620);
     EXPECT_FALSE(runExport(csv, euro, 1, CSV_ENCODING_LATIN1));
 
+    // A full disk: 673, then 620.
+    qbtest::boxes().expect(673);
+    qbtest::boxes().expect(620);
+    EXPECT_FALSE(runExport("/dev/full", euro, 1));
+
     // A record cut off in the middle of the file: the export fails, nothing is dropped silently.
     Bytes file = qbref::readBytes(euro);
     file.resize(file.size() - 2);

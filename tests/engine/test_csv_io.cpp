@@ -210,6 +210,23 @@ TEST(CsvWrite, QuotesEveryField)
     EXPECT_EQ(qbtest::readFile(path), "\"\"\t\"t\"\n");
 }
 
+TEST(CsvWrite, WriteErrorGives673)
+{
+    CCSVio io("/dev/full", "wt", ',', CSV_ENCODING_UTF8);
+    qbtest::boxes().expect(673);
+    bool ok = true;
+    for (int i = 0; i < 5000 && ok; ++i) {  // more than one output block
+        io.ResetLine();
+        io.AddColumn(std::string(200, 'x').c_str());
+        ok = io.WriteLine();
+    }
+    if (ok) ok = io.Flush();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(io.GetError(), 673u);
+    EXPECT_FALSE(io.WriteLine());  // shown once
+    io.Close();
+}
+
 TEST(CsvWrite, LongLinesDoNotOverflow)
 {
     // 255 fields of 254 quotes: every quote doubled gives a line of about 130 KB.
