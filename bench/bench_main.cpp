@@ -1,0 +1,1318 @@
+// qb_bench: speed and memory of every engine operation that grows with the database, next
+// to the floor (one sequential read, one FNV-1a pass over the file) and, where the sqlite3
+// command is installed, next to the same jobs done by sqlite3 on the same data.
+//
+//   qb_bench [--sizes 1000,10000,100000] [--reps N] [--dir FOLDER] [--keep] [--no-sqlite]
+//            [--no-rss] [--seed N] [--smoke]
+//
+// Every operation runs on warm files (the page cache holds them, as it does for a user who
+// works with a database).  Times are the median of the repetitions with the spread (min to
+// max).  Peak memory is measured in a forked child that runs the operation once: its VmHWM
+// after the operation minus its resident size when it started (the high-water mark is reset
+// first through /proc/self/clear_refs).
+//
+// --smoke runs one tiny size once and fails only when an operation does not do its job
+// (a wrong result, a message box, a raised failure), never because of a time.
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+#include "csv.h"
+#include "engine.h"
+#include "glb.h"
+#include "hal.h"
+#include "nc.h"
+#include "osal.h"
+#include "record.h"
+#include "strres.h"
+#include "syncserver.h"
+
+using namespace bench;
+
+namespace {
+
+// ---- failures and message boxes -------------------------------------------------------------
+
+int g_failures = 0;
+int g_boxes = 0;
+
+void Fail(const char* format, ...)
+{
+    ++g_failures;
+    std::va_list args;
+    va_start(args, format);
+    std::fprintf(stderr, "FAILED: ");
+    std::vfprintf(stderr, format, args);
+    std::fprintf(stderr, "\n");
+    va_end(args);
+}
+
+// No box may appear while the benchmark runs: each one is a functional failure.  It is
+// answered so that nothing waits (Yes where Yes is offered, else Ok).
+u32 SilentPresenter(const OSAL_BOX& box)
+{
+    ++g_boxes;
+    Fail("message box %u: %s (argument: %s)", box.id, box.text ? box.text : "",
+         box.argument ? box.argument : "-");
+    return (box.flags & OSAL_BTN_YES) ? OSAL_BTN_YES : OSAL_BTN_OK;
+}
+
+// Runs an engine call; a raised failure is a functional failure.
+bool Call(const char* what, const std::function<bool()>& f)
+{
+    try {
+        if (f()) return true;
+        Fail("%s returned false", what);
+        return false;
+    } catch (int v) {
+        Fail("%s raised %d", what, v);
+        return false;
+    }
+}
+
+// ---- timing --------------------------------------------------------------------------------------
+
+double NowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Stat {
+    double med = 0, min = 0, max = 0;
+    int runs = 0;
+    bool ok = false;
+};
+
+Stat Summarize(std::vector<double> v, bool ok)
+{
+    Stat s;
+    s.ok = ok && !v.empty();
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    s.runs = static_cast<int>(v.size());
+    s.min = v.front();
+    s.max = v.back();
+    size_t m = v.size() / 2;
+    s.med = v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+    return s;
+}
+
+// One operation: setup (not timed), the timed run, teardown (not timed).  Each returns
+// false on a functional failure (already reported).
+struct Op {
+    std::function<bool()> setup;
+    std::function<bool()> run;
+    std::function<void()> teardown;
+};
+
+Stat Measure(int reps, const Op& op)
+{
+    std::vector<double> times;
+    bool ok = true;
+    for (int i = 0; i < reps && ok; ++i) {
+        if (op.setup && !op.setup()) {
+            ok = false;
+            break;
+        }
+        double t0 = NowMs();
+        ok = op.run();
+        double t1 = NowMs();
+        if (op.teardown) op.teardown();
+        if (ok) times.push_back(t1 - t0);
+    }
+    return Summarize(times, ok);
+}
+
+long StatusKB(const char* key)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long v = -1;
+    size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+            v = std::strtol(line + n + 1, nullptr, 10);
+            break;
+        }
+    std::fclose(f);
+    return v;
+}
+
+bool ResetHighWater()
+{
+    int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, "5", 1) == 1;
+    ::close(fd);
+    return ok;
+}
+
+// Peak resident memory the operation adds, in KB, measured in a forked child; -1 when it
+// failed there.
+long PeakRssKB(const Op& op)
+{
+    if (op.setup && !op.setup()) return -1;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        ::close(pipefd[0]);
+        const bool reset = ResetHighWater();
+        long start = StatusKB("VmRSS");
+        long before = reset ? start : StatusKB("VmHWM");
+        const int failures = g_failures;
+        bool ok = op.run() && g_failures == failures;
+        long peak = StatusKB("VmHWM");
+        long result[2] = {ok ? peak - std::min(start, before) : -1, reset ? 1 : 0};
+        if (::write(pipefd[1], result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(2);
+        _exit(0);
+    }
+    ::close(pipefd[1]);
+    long result[2] = {-1, 0};
+    bool got = pid > 0 && ::read(pipefd[0], result, sizeof result) == static_cast<ssize_t>(sizeof result);
+    ::close(pipefd[0]);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    if (op.teardown) op.teardown();
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || result[0] < 0) {
+        Fail("the operation failed in the memory-measuring child");
+        return -1;
+    }
+    static bool warned = false;
+    if (!result[1] && !warned) {
+        warned = true;
+        std::fprintf(stderr, "note: /proc/self/clear_refs is not writable; peak memory includes the "
+                             "benchmark's own resident size at the fork\n");
+    }
+    return result[0];
+}
+
+// ---- files -------------------------------------------------------------------------------------
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path);
+}
+
+void RemoveTree(const std::string& dir)
+{
+    nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+long CountLines(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    std::unique_ptr<char[]> b(new char[1 << 16]);
+    long n = 0;
+    size_t got;
+    while ((got = std::fread(b.get(), 1, 1 << 16, f)) > 0)
+        for (size_t i = 0; i < got; ++i) n += b[i] == '\n';
+    std::fclose(f);
+    return n;
+}
+
+// ---- engine helpers ------------------------------------------------------------------------------
+
+std::string g_temp;  // the engine's temporary folder (the benchmark folder)
+
+std::unique_ptr<CEngine> OpenDb(const std::string& path)
+{
+    std::unique_ptr<CEngine> e(new CEngine(g_temp.c_str(), false));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        Fail("cannot open %s", path.c_str());
+        return nullptr;
+    }
+    bool ok = Call("Read", [&] { return e->Read(f, path.c_str(), 0); });
+    std::fclose(f);
+    return ok ? std::move(e) : nullptr;
+}
+
+// Walks a listing (restart) to its end; the number of records handed out, -1 on failure.
+long Walk(CEngine& e, const u8* pattern, u32 length, bool includeInvalidated,
+          const std::function<void(CRecord*)>& each = nullptr)
+{
+    long n = 0;
+    bool ok = Call("listing", [&] {
+        if (!e.Init(pattern, length, true, false)) return false;
+        while (CRecord* r = e.GetNextResult(includeInvalidated, false)) {
+            if (each) each(r);
+            delete r;
+            ++n;
+        }
+        e.Stop();
+        return true;
+    });
+    if (!ok) e.Stop();
+    return ok ? n : -1;
+}
+
+std::vector<u8> Folded(const std::string& text)
+{
+    std::vector<u8> p(text.begin(), text.end());
+    for (u8& c : p) c = ToLower[c];
+    return p;
+}
+
+CRecord* MakeRecord(CEngine& e, const Contact& c)
+{
+    CRecord* r = new CRecord(&e.m_oSecurity);
+    for (u32 k = 0; k < FIELDS; ++k) r->AddStringField(c.f[k].c_str(), static_cast<u8>(c.f[k].size() + 1));
+    return r;
+}
+
+const RECORD_FIELD* FieldAt(CRecord* r, u32 k)
+{
+    RECORD_FIELD* f = r->GetFirstField();
+    for (u32 i = 0; f && i < k; ++i) f = r->GetNextField();
+    return f;
+}
+
+// The sort's field order: unsigned bytes over the shorter text (each with its NUL), then
+// the shorter first.
+int CompareKey(const std::string& a, const std::string& b)
+{
+    int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (c) return c;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+std::string Key(CRecord* r, u32 k)
+{
+    const RECORD_FIELD* f = FieldAt(r, k);
+    return f ? std::string(f->text, f->length) : std::string(1, '\0');
+}
+
+// Checks that the database is in the benchmark's sort order and holds `expected` records.
+bool CheckSorted(const std::string& path, long expected)
+{
+    auto e = OpenDb(path);
+    if (!e) return false;
+    std::string prevLast, prevFirst;
+    bool ordered = true, first = true;
+    long n = Walk(*e, nullptr, 0, true, [&](CRecord* r) {
+        std::string l = Key(r, KEY_LAST), f = Key(r, KEY_FIRST);
+        if (!first) {
+            int c = CompareKey(prevLast, l);
+            if (c == 0) c = CompareKey(prevFirst, f);
+            if (c > 0) ordered = false;
+        }
+        first = false;
+        prevLast = l;
+        prevFirst = f;
+    });
+    if (n != expected) {
+        Fail("sorted file %s holds %ld records, expected %ld", path.c_str(), n, expected);
+        return false;
+    }
+    if (!ordered) {
+        Fail("%s is not in order after the sort", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// ---- sqlite3 -------------------------------------------------------------------------------------
+
+bool HaveSqlite()
+{
+    return std::system("sqlite3 -version > /dev/null 2>&1") == 0;
+}
+
+// Runs sqlite3 on db with the script as its input; output into outPath.
+bool RunSqlite(const std::string& db, const std::string& script, const std::string& outPath)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = ::open(script.c_str(), O_RDONLY);
+        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        execlp("sqlite3", "sqlite3", "-batch", "-bail", db.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Fail("sqlite3 %s < %s ended with status %d (output in %s)", db.c_str(), script.c_str(), status,
+             outPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::string s;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return s;
+    char b[4096];
+    size_t got;
+    while ((got = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, got);
+    std::fclose(f);
+    return s;
+}
+
+// ---- the operations ------------------------------------------------------------------------------
+
+enum OpId {
+    OP_READ,
+    OP_FNV,
+    OP_OPEN,
+    OP_PAGE,
+    OP_SEARCH,
+    OP_SEARCHPW,
+    OP_ADD,
+    OP_REPLACE,
+    OP_SORT,
+    OP_SORTPURGE,
+    OP_ENCRYPT,
+    OP_DECRYPT,
+    OP_MERGE,
+    OP_IMPORT,
+    OP_EXPORT,
+    OP_TODEVICE,
+    OP_FROMDEVICE,
+    OP_COUNT
+};
+const char* const kOpNames[OP_COUNT] = {
+    "floor: sequential read",
+    "floor: FNV-1a pass",
+    "open + first page of 51",
+    "page forward to the end",
+    "search, no hit",
+    "search, no hit, password",
+    "add one record",
+    "replace one record",
+    "sort by two keys",
+    "sort with purge",
+    "encrypt (set password)",
+    "decrypt (remove password)",
+    "merge, 10 % differ",
+    "CSV import",
+    "CSV export",
+    "copy to device (loopback)",
+    "copy from device (loopback)",
+};
+
+enum SqlJob { SQL_IMPORT, SQL_SORT, SQL_SCAN, SQL_EXPORT, SQL_COUNT };
+const char* const kSqlNames[SQL_COUNT] = {".import of the CSV", "table sorted by the two keys",
+                                          "lower(...) LIKE scan, no hit", "CSV export"};
+const OpId kSqlPeer[SQL_COUNT] = {OP_IMPORT, OP_SORT, OP_SEARCH, OP_EXPORT};
+
+struct Result {
+    Stat st;
+    double bytes = 0;    // bytes processed (throughput in MB/s) ...
+    double records = 0;  // ... or records handled (records/s)
+    long rssKB = -2;     // -2 not measured
+    bool measured = false;
+};
+
+struct SizeResult {
+    u32 n = 0;
+    u64 dbBytes = 0;
+    u64 csvBytes = 0;
+    u32 valid = 0;
+    Result op[OP_COUNT];
+    Stat sql[SQL_COUNT];
+    bool haveSql = false;
+};
+
+struct Options {
+    std::vector<u32> sizes{1000, 10000, 100000};
+    int reps = 5;
+    std::string dir;
+    bool keep = false;
+    bool sqlite = true;
+    bool rss = true;
+    bool smoke = false;
+    u64 seed = 0x51424D31ULL;  // fixed: every run generates the same data
+};
+
+const char kPassword[] = "Bench-Passw0rd!";
+
+class SizeRun {
+public:
+    SizeRun(const Options& o, const std::string& dir, u32 n) : m_o(o), m_dir(dir)
+    {
+        m_r.n = n;
+    }
+    SizeResult Run();
+
+private:
+    std::string P(const char* name) const { return m_dir + "/" + name; }
+    void Record(OpId id, const Op& op, double bytes, double records, bool rss = false);
+    bool Generate();
+    void Floors();
+    void Listing();
+    void Edits();
+    void Rewrites();
+    void Csv();
+    void Device();
+    void Sqlite();
+
+    const Options& m_o;
+    std::string m_dir;
+    SizeResult m_r;
+    u32 m_edited = 0;  // records the device copy holds in a newer version
+};
+
+void SizeRun::Record(OpId id, const Op& op, double bytes, double records, bool rss)
+{
+    std::fprintf(stderr, "  %-30s", kOpNames[id]);
+    Result& r = m_r.op[id];
+    r.st = Measure(m_o.reps, op);
+    r.bytes = bytes;
+    r.records = records;
+    r.measured = true;
+    if (rss && m_o.rss && r.st.ok) r.rssKB = PeakRssKB(op);
+    std::fprintf(stderr, " %10.2f ms%s\n", r.st.med, r.st.ok ? "" : "  (FAILED)");
+}
+
+bool SizeRun::Generate()
+{
+    GenInfo info, dev;
+    if (!WriteDatabase(P("base.qbd"), m_r.n, m_o.seed, false, &info) ||
+        !WriteDatabase(P("device.qbd"), m_r.n, m_o.seed, true, &dev) ||
+        !WriteCsv(P("contacts.csv"), m_r.n, m_o.seed, &m_r.csvBytes)) {
+        Fail("cannot write the generated files in %s", m_dir.c_str());
+        return false;
+    }
+    m_r.dbBytes = info.bytes;
+    m_r.valid = info.valid;
+    for (u32 i = 0; i < m_r.n; ++i) m_edited += IsDeviceEdited(i) ? 1 : 0;
+    // The generated file must be a sound database for the engine.
+    auto e = OpenDb(P("base.qbd"));
+    if (!e) return false;
+    if (e->m_nRecordCount != m_r.n) {
+        Fail("generated database: count %u, expected %u", e->m_nRecordCount, m_r.n);
+        return false;
+    }
+    long all = Walk(*e, nullptr, 0, true);
+    if (all != static_cast<long>(m_r.n)) {
+        Fail("generated database: %ld records walked, expected %u", all, m_r.n);
+        return false;
+    }
+    FILE* f = std::fopen(P("base.qbd").c_str(), "rb");
+    u8 h[ENG_HEADER_SIZE];
+    bool ok = f && std::fread(h, 1, sizeof h, f) == sizeof h;
+    s64 hash = 0;
+    if (ok) Call("FNVHash", [&] { hash = CEngine::FNVHash(f); return true; });
+    if (f) std::fclose(f);
+    if (!ok || static_cast<u64>(hash) != ENG_GetU64(h + ENG_OFS_HASH)) {
+        Fail("generated database: file hash does not match");
+        return false;
+    }
+    // Encrypted copy for the password search and the decryption.
+    if (!CopyFile(P("base.qbd"), P("locked.qbd"))) return false;
+    auto l = OpenDb(P("locked.qbd"));
+    if (!l || !Call("EncryptBase", [&] { return l->EncryptBase(nullptr, nullptr, kPassword); })) return false;
+    return true;
+}
+
+void SizeRun::Floors()
+{
+    const std::string base = P("base.qbd");
+    const double bytes = static_cast<double>(m_r.dbBytes);
+    Record(OP_READ,
+           {nullptr,
+            [base] {
+                FILE* f = std::fopen(base.c_str(), "rb");
+                if (!f) return false;
+                std::unique_ptr<u8[]> b(new u8[256 * 1024]);
+                u64 total = 0;
+                size_t got;
+                while ((got = std::fread(b.get(), 1, 256 * 1024, f)) > 0) total += got;
+                std::fclose(f);
+                return total > 0;
+            },
+            nullptr},
+           bytes, 0);
+    Record(OP_FNV,
+           {nullptr,
+            [base] {
+                FILE* f = std::fopen(base.c_str(), "rb");
+                if (!f) return false;
+                std::unique_ptr<u8[]> b(new u8[ENG_HASH_CHUNK]);
+                u64 h = 0;
+                size_t got;
+                while ((got = std::fread(b.get(), 1, ENG_HASH_CHUNK, f)) > 0)
+                    h = GLB_FNVHash(b.get(), got, static_cast<long long>(h));
+                std::fclose(f);
+                return h != 0;
+            },
+            nullptr},
+           bytes, 0);
+}
+
+void SizeRun::Listing()
+{
+    const std::string base = P("base.qbd");
+    const u32 valid = m_r.valid;
+    const u32 page = ENG_PAGE_RECORDS;
+    Record(OP_OPEN,
+           {nullptr,
+            [base, valid, page] {
+                auto e = OpenDb(base);
+                if (!e) return false;
+                u32 got = 0;
+                bool ok = Call("first page", [&] {
+                    if (!e->Init(nullptr, 0, true, false)) return false;
+                    while (got < page) {
+                        CRecord* r = e->GetNextResult(false, false);
+                        if (!r) break;
+                        delete r;
+                        ++got;
+                    }
+                    e->Stop();
+                    return true;
+                });
+                if (ok && got != std::min(valid, page)) {
+                    Fail("first page holds %u records", got);
+                    ok = false;
+                }
+                return ok;
+            },
+            nullptr},
+           0, page);
+
+    std::shared_ptr<CEngine> e;
+    Record(OP_PAGE,
+           {[&e, base, page] {
+                e = OpenDb(base);
+                if (!e) return false;
+                return Call("first page", [&] {
+                    if (!e->Init(nullptr, 0, true, false)) return false;
+                    for (u32 i = 0; i < page; ++i) {
+                        CRecord* r = e->GetNextResult(false, false);
+                        if (!r) break;
+                        delete r;
+                    }
+                    e->Stop();
+                    return true;
+                });
+            },
+            [&e, valid, page] {
+                u32 total = std::min(valid, page);
+                bool ok = Call("page forward", [&] {
+                    while (!e->m_bEnd) {
+                        if (!e->Init(nullptr, 0, false, false)) return false;
+                        for (u32 i = 0; i < page; ++i) {
+                            CRecord* r = e->GetNextResult(false, false);
+                            if (!r) break;
+                            delete r;
+                            ++total;
+                        }
+                        e->Stop();
+                    }
+                    return true;
+                });
+                if (ok && total != valid) {
+                    Fail("paging to the end gave %u records, expected %u", total, valid);
+                    ok = false;
+                }
+                return ok;
+            },
+            [&e] { e.reset(); }},
+           0, valid);
+
+    // Search with no hit: the plain file, then the same records behind a password.
+    const std::vector<u8> miss = Folded(kMissPattern);
+    for (int locked = 0; locked < 2; ++locked) {
+        std::shared_ptr<CEngine> s(OpenDb(P(locked ? "locked.qbd" : "base.qbd")).release());
+        if (!s || (locked && !Call("Login", [&] { return s->Login(kPassword); }))) {
+            m_r.op[locked ? OP_SEARCHPW : OP_SEARCH].measured = true;
+            continue;
+        }
+        const double bytes = static_cast<double>(FileSize(P(locked ? "locked.qbd" : "base.qbd")));
+        Record(locked ? OP_SEARCHPW : OP_SEARCH,
+               {nullptr,
+                [s, miss] {
+                    long hits = Walk(*s, miss.data(), static_cast<u32>(miss.size()), false);
+                    if (hits != 0) Fail("search with no hit found %ld records", hits);
+                    return hits == 0;
+                },
+                nullptr},
+               bytes, 0);
+    }
+    // The search must find what is there (checked once, not timed).
+    {
+        auto s = OpenDb(base);
+        Contact c = MakeContact(m_o.seed, 0, false);
+        std::vector<u8> hit = Folded(c.f[4]);
+        if (s) {
+            long hits = Walk(*s, hit.data(), static_cast<u32>(std::min<size_t>(hit.size(), ENG_PATTERN_MAX)), false);
+            if (hits < 1) Fail("search for an existing e-mail address found %ld records", hits);
+        }
+    }
+}
+
+void SizeRun::Edits()
+{
+    const std::string work = P("edit.qbd");
+    if (!CopyFile(P("base.qbd"), work)) {
+        Fail("cannot copy the database");
+        return;
+    }
+    std::shared_ptr<CEngine> e(OpenDb(work).release());
+    if (!e) return;
+    const double bytes = static_cast<double>(m_r.dbBytes);
+    const u64 seed = m_o.seed;
+    const u32 n = m_r.n;
+    int added = 0;
+    Record(OP_ADD,
+           {nullptr,
+            [e, seed, n, &added] {
+                std::unique_ptr<CRecord> r(MakeRecord(*e, MakeContact(seed, n + 1000 + added++, false)));
+                return Call("AddRecord", [&] { return e->AddRecord(r.get()); });
+            },
+            nullptr},
+           bytes, 1);
+
+    // Replace: each repetition edits another record of the first page.
+    std::vector<s64> offsets;
+    Call("first page", [&] {
+        if (!e->Init(nullptr, 0, true, false)) return false;
+        while (CRecord* r = e->GetNextResult(false, false)) {
+            offsets.push_back(r->m_nFileOffset);
+            delete r;
+            if (offsets.size() >= ENG_PAGE_RECORDS) break;
+        }
+        e->Stop();
+        return true;
+    });
+    size_t next = 0;
+    std::shared_ptr<CRecord> previous, edited;
+    Record(OP_REPLACE,
+           {[&] {
+                if (next >= offsets.size()) {
+                    Fail("no record left to replace");
+                    return false;
+                }
+                CRecord* p = nullptr;
+                Call("GetRecordByOffset", [&] {
+                    p = e->GetRecordByOffset(static_cast<u32>(offsets[next++]));
+                    return p != nullptr;
+                });
+                if (!p) return false;
+                previous.reset(p);
+                Contact c = MakeContact(seed, 0, true);
+                edited.reset(MakeRecord(*e, c));
+                return true;
+            },
+            [&] { return Call("ReplaceRecord", [&] { return e->ReplaceRecord(edited.get(), previous.get()); }); },
+            [&] {
+                previous.reset();
+                edited.reset();
+            }},
+           bytes, 1);
+    if (e->m_nRecordCount != n + static_cast<u32>(m_r.op[OP_ADD].st.runs + m_r.op[OP_REPLACE].st.runs))
+        Fail("after the edits the count is %u", e->m_nRecordCount);
+}
+
+void SizeRun::Rewrites()
+{
+    const std::string base = P("base.qbd"), locked = P("locked.qbd"), work = P("work.qbd");
+    const double bytes = static_cast<double>(m_r.dbBytes);
+    std::shared_ptr<CEngine> e;
+    auto openCopy = [&e, work](const std::string& from, bool login) {
+        return [&e, work, from, login] {
+            e.reset();
+            if (!CopyFile(from, work)) {
+                Fail("cannot copy %s", from.c_str());
+                return false;
+            }
+            e = OpenDb(work);
+            if (!e) return false;
+            return !login || Call("Login", [&] { return e->Login(kPassword); });
+        };
+    };
+    auto release = [&e] { e.reset(); };
+
+    for (int purge = 0; purge < 2; ++purge) {
+        Record(purge ? OP_SORTPURGE : OP_SORT,
+               {openCopy(base, false),
+                [&e, purge] {
+                    return Call("Sort", [&] {
+                        return e->Sort(KEY_LAST, false, KEY_FIRST, false, purge != 0, nullptr, nullptr);
+                    });
+                },
+                release},
+               bytes, m_r.n, true);
+        CheckSorted(work, purge ? m_r.valid : m_r.n);
+    }
+
+    const u32 valid = m_r.valid;
+    Record(OP_ENCRYPT,
+           {openCopy(base, false),
+            [&e, valid] {
+                bool ok = Call("EncryptBase", [&] { return e->EncryptBase(nullptr, nullptr, kPassword); });
+                if (ok && (!e->HasPassword() || e->m_nRecordCount != valid)) {
+                    Fail("after EncryptBase: password %d, count %u", e->HasPassword(), e->m_nRecordCount);
+                    ok = false;
+                }
+                return ok;
+            },
+            release},
+           bytes, m_r.n);
+    Record(OP_DECRYPT,
+           {openCopy(locked, true),
+            [&e, valid] {
+                bool ok = Call("DecryptBase", [&] { return e->DecryptBase(nullptr, nullptr, kPassword); });
+                if (ok && (e->HasPassword() || e->m_nRecordCount != valid)) {
+                    Fail("after DecryptBase: password %d, count %u", e->HasPassword(), e->m_nRecordCount);
+                    ok = false;
+                }
+                return ok;
+            },
+            release},
+           static_cast<double>(FileSize(locked)), valid);
+    {
+        auto d = OpenDb(work);
+        if (d && Walk(*d, nullptr, 0, false) != static_cast<long>(valid)) Fail("decrypted file lost records");
+    }
+
+    // Merge of the desktop file with a device copy in which one record in ten is newer.
+    const std::string desk = P("desk.qbd"), dev = P("dev.qbd"), devSrc = P("device.qbd");
+    const u32 expected = m_r.n + m_edited;
+    Record(OP_MERGE,
+           {[desk, dev, base, devSrc] { return CopyFile(base, desk) && CopyFile(devSrc, dev); },
+            [desk, dev, expected] {
+                CEngine m(g_temp.c_str(), false);
+                OSAL_FILETIME t;
+                OSAL_UnixTimeToFileTime(1700000000, &t);
+                const int failures = g_failures;
+                bool ok = Call("SyncFiles", [&] {
+                    return m.SyncFiles(nullptr, nullptr, dev.c_str(), desk.c_str(), false, false, &t, nullptr);
+                });
+                if (!ok || g_failures != failures) return false;
+                auto r = OpenDb(desk);
+                if (!r || r->m_nRecordCount != expected) {
+                    Fail("merged file holds %u records, expected %u", r ? r->m_nRecordCount : 0, expected);
+                    return false;
+                }
+                return true;
+            },
+            nullptr},
+           static_cast<double>(m_r.dbBytes) * 2, static_cast<double>(m_r.n) * 2, true);
+    // The merge result: per id the newest copy valid, the desktop copy of an edited record invalidated.
+    {
+        auto r = OpenDb(desk);
+        if (r) {
+            long validAfter = Walk(*r, nullptr, 0, false);
+            if (validAfter != static_cast<long>(m_r.valid)) Fail("merged file: %ld valid records, expected %u", validAfter, m_r.valid);
+        }
+    }
+}
+
+void SizeRun::Csv()
+{
+    const std::string csv = P("contacts.csv"), out = P("imported.qbd"), exported = P("exported.csv"),
+                      base = P("base.qbd");
+    const u32 n = m_r.n, valid = m_r.valid;
+    std::shared_ptr<CCSVPtrArray> settings;
+    Record(OP_IMPORT,
+           {[&settings, csv, out] {
+                std::remove(out.c_str());
+                settings.reset(new CCSVPtrArray);
+                // The column settings as the import wizard makes them from the header line.
+                bool ok = Call("CSV header", [&] {
+                    CCSVio io(csv.c_str(), "rt", ',', CSV_ENCODING_UTF8);
+                    if (!io.ReadLine()) return false;
+                    for (u32 i = 0; i < io.GetColumnCount(); ++i) {
+                        const char* t = io.GetColumn(i);
+                        char* copy = new char[std::strlen(t) + 1];
+                        std::strcpy(copy, t);
+                        settings->Add(copy);
+                    }
+                    return io.GetColumnCount() == FIELDS;
+                });
+                return ok;
+            },
+            [&settings, csv, out, n] {
+                CEngine e(g_temp.c_str(), true);
+                bool ok = Call("ImportDataBase", [&] {
+                    return e.ImportDataBase(csv.c_str(), out.c_str(), ',', nullptr, nullptr, settings.get(), 0,
+                                            IMP255_TRUNCATE, CSV_ENCODING_UTF8);
+                });
+                if (!ok) return false;
+                auto r = OpenDb(out);
+                if (!r || r->m_nRecordCount != n) {
+                    Fail("imported database holds %u records, expected %u", r ? r->m_nRecordCount : 0, n);
+                    return false;
+                }
+                return true;
+            },
+            [&settings] { settings.reset(); }},
+           static_cast<double>(m_r.csvBytes), n, true);
+    {
+        // The imported records hold the generated texts.
+        auto r = OpenDb(out);
+        Contact c = MakeContact(m_o.seed, n - 1, false);
+        std::string last;
+        if (r)
+            Walk(*r, nullptr, 0, false, [&](CRecord* rec) {
+                const RECORD_FIELD* f = FieldAt(rec, 7);
+                last = f ? std::string(f->text, f->length - 1u) : std::string();
+            });
+        if (last != c.f[7]) Fail("the last imported record does not hold the generated note");
+    }
+
+    Record(OP_EXPORT,
+           {[exported] {
+                std::remove(exported.c_str());
+                return true;
+            },
+            [exported, base, valid] {
+                CEngine e(g_temp.c_str(), false);
+                bool ok = Call("ExportDataBase", [&] {
+                    return e.ExportDataBase(exported.c_str(), base.c_str(), ',', nullptr, nullptr, 1, CSV_ENCODING_UTF8);
+                });
+                long lines = ok ? CountLines(exported) : -1;
+                if (ok && lines != static_cast<long>(valid) + 1) {
+                    Fail("exported CSV has %ld lines, expected %u", lines, valid + 1);
+                    ok = false;
+                }
+                return ok;
+            },
+            nullptr},
+           static_cast<double>(m_r.dbBytes), valid, true);
+}
+
+void SizeRun::Device()
+{
+    const std::string folder = P("device");
+    ::mkdir(folder.c_str(), 0700);
+    qbtest::SyncServer server(folder);
+    server.setKeepRaw(false);
+    if (!server.start(false, 0)) {
+        Fail("the test sync server does not start");
+        return;
+    }
+    HAL_HANDLE c = HALInitMobile(CON_METHOD_WLAN, CON_PARTNER_ANDROID, nullptr, server.port(), "127.0.0.1", nullptr, false);
+    if (!c || HALLogin(c, 0) != 1) {
+        Fail("cannot log in to the test sync server");
+        if (c) HALUninitMobile(c);
+        server.stop();
+        return;
+    }
+    const std::string base = P("base.qbd"), back = P("from_device.qbd");
+    const char* remote = "/bench.qbd";
+    const double bytes = static_cast<double>(m_r.dbBytes);
+    Record(OP_TODEVICE,
+           {nullptr,
+            [c, base, remote] {
+                FILE* f = std::fopen(base.c_str(), "rb");
+                if (!f) return false;
+                u64 h = HALCreateFile(true, true, remote, c);
+                if (!h) {
+                    std::fclose(f);
+                    Fail("cannot create the device file");
+                    return false;
+                }
+                std::unique_ptr<u8[]> b(new u8[NC_MAX_PAYLOAD]);
+                bool ok = true;
+                size_t got;
+                while (ok && (got = std::fread(b.get(), 1, NC_MAX_PAYLOAD, f)) > 0)
+                    ok = HALWriteFile(b.get(), 1, static_cast<unsigned>(got), h, c) == got;
+                std::fclose(f);
+                if (!HALCloseFile(h, c)) ok = false;
+                if (!ok) Fail("copy to the device failed");
+                return ok;
+            },
+            nullptr},
+           bytes, 0);
+    Record(OP_FROMDEVICE,
+           {nullptr,
+            [c, back, remote] {
+                u64 h = HALCreateFile(false, false, remote, c);
+                if (!h) {
+                    Fail("cannot open the device file");
+                    return false;
+                }
+                long long size = HALGetFileSize(h, c);
+                FILE* f = std::fopen(back.c_str(), "wb");
+                std::unique_ptr<u8[]> b(new u8[NC_MAX_PAYLOAD]);
+                bool ok = f && size >= 0;
+                long long left = size;
+                while (ok && left > 0) {
+                    unsigned want = static_cast<unsigned>(std::min<long long>(left, NC_MAX_PAYLOAD));
+                    u32 got = HALReadFile(b.get(), 1, want, h, c);
+                    if (got == 0xFFFFFFFFu || got == 0 || got > want) {
+                        ok = false;
+                        break;
+                    }
+                    ok = std::fwrite(b.get(), 1, got, f) == got;
+                    left -= got;
+                }
+                if (f && std::fclose(f) != 0) ok = false;
+                if (!HALCloseFile(h, c)) ok = false;
+                if (!ok) Fail("copy from the device failed");
+                return ok;
+            },
+            nullptr},
+           bytes, 0);
+    HALUninitMobile(c);
+    server.stop();
+    if (m_r.op[OP_FROMDEVICE].st.ok && (FileSize(back) != FileSize(base) || FileHash(back) != FileHash(base)))
+        Fail("the file copied to the device and back differs from the original");
+    if (!server.violations().empty()) Fail("the sync server saw %zu protocol violations", server.violations().size());
+}
+
+void SizeRun::Sqlite()
+{
+    const std::string csv = P("contacts.csv");
+    const std::string sImport = P("sq_import.sql"), sSort = P("sq_sort.sql"), sScan = P("sq_scan.sql"),
+                      sExport = P("sq_export.sql"), out = P("sq_out.txt");
+    std::string like;
+    for (u32 k = 0; k < FIELDS; ++k)
+        like += std::string(k ? " OR " : "") + "lower(\"" + kFieldNames[k] + "\") LIKE '%" + kMissPattern + "%'";
+    bool ok = WriteText(sImport, ".mode csv\n.import \"" + csv + "\" contacts\n") &&
+              WriteText(sSort, "CREATE TABLE sorted AS SELECT * FROM contacts ORDER BY \"Last name\", \"First name\";\n") &&
+              WriteText(sScan, "SELECT count(*) FROM contacts WHERE " + like + ";\n") &&
+              WriteText(sExport, ".headers on\n.mode csv\n.output \"" + P("sq_export.csv") + "\"\nSELECT * FROM contacts;\n");
+    if (!ok) {
+        Fail("cannot write the sqlite3 scripts");
+        return;
+    }
+    const std::string base = P("sq_base.db"), work = P("sq_work.db");
+    std::remove(base.c_str());
+    if (!RunSqlite(base, sImport, out)) return;
+    m_r.haveSql = true;
+    auto measure = [&](SqlJob j, const Op& op) {
+        std::fprintf(stderr, "  sqlite3: %-21s", kSqlNames[j]);
+        m_r.sql[j] = Measure(m_o.reps, op);
+        std::fprintf(stderr, " %10.2f ms\n", m_r.sql[j].med);
+    };
+    measure(SQL_IMPORT, {[work] { return std::remove(work.c_str()) == 0 || errno == ENOENT; },
+                         [work, sImport, out] { return RunSqlite(work, sImport, out); }, nullptr});
+    measure(SQL_SORT, {[work, base] { return CopyFile(base, work); },
+                       [work, sSort, out] { return RunSqlite(work, sSort, out); }, nullptr});
+    measure(SQL_SCAN, {nullptr,
+                       [base, sScan, out] {
+                           if (!RunSqlite(base, sScan, out)) return false;
+                           std::string r = ReadText(out);
+                           if (r != "0\n") Fail("sqlite3 scan found: %s", r.c_str());
+                           return r == "0\n";
+                       },
+                       nullptr});
+    const long want = static_cast<long>(m_r.n) + 1;
+    const std::string exported = P("sq_export.csv");
+    measure(SQL_EXPORT, {[exported] { return std::remove(exported.c_str()) == 0 || errno == ENOENT; },
+                         [base, sExport, out, exported, want] {
+                             if (!RunSqlite(base, sExport, out)) return false;
+                             long lines = CountLines(exported);
+                             if (lines != want) Fail("sqlite3 export has %ld lines, expected %ld", lines, want);
+                             return lines == want;
+                         },
+                         nullptr});
+}
+
+SizeResult SizeRun::Run()
+{
+    std::fprintf(stderr, "N = %u\n", m_r.n);
+    if (!Generate()) return m_r;
+    std::fprintf(stderr, "  database %.2f MB, CSV %.2f MB, %u valid records\n", m_r.dbBytes / 1e6,
+                 m_r.csvBytes / 1e6, m_r.valid);
+    Floors();
+    Listing();
+    Edits();
+    Rewrites();
+    Csv();
+    Device();
+    if (m_o.sqlite) Sqlite();
+    return m_r;
+}
+
+// ---- the report ----------------------------------------------------------------------------------
+
+std::string Ms(double ms)
+{
+    char b[32];
+    if (ms < 10) std::snprintf(b, sizeof b, "%.3f", ms);
+    else if (ms < 100) std::snprintf(b, sizeof b, "%.2f", ms);
+    else std::snprintf(b, sizeof b, "%.1f", ms);
+    return b;
+}
+
+std::string Fmt(const char* format, double v)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, format, v);
+    return b;
+}
+
+void PrintSize(const SizeResult& s)
+{
+    const Result& fnv = s.op[OP_FNV];
+    std::printf("\n### N = %u (database %.1f MB, CSV %.1f MB)\n\n", s.n, s.dbBytes / 1e6, s.csvBytes / 1e6);
+    std::printf("| operation | median ms | spread ms (min-max) | throughput | x FNV pass | peak RSS MB |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (int i = 0; i < OP_COUNT; ++i) {
+        const Result& r = s.op[i];
+        if (!r.measured) continue;
+        if (!r.st.ok) {
+            std::printf("| %s | FAILED | | | | |\n", kOpNames[i]);
+            continue;
+        }
+        std::string tp;
+        const double sec = r.st.med / 1000;
+        if (r.bytes > 0) tp = Fmt("%.0f MB/s", r.bytes / 1e6 / sec);
+        else if (r.records > 0) tp = Fmt("%.0f rec/s", r.records / sec);
+        std::string ratio = fnv.st.ok && fnv.st.med > 0 ? Fmt("%.2f", r.st.med / fnv.st.med) : "";
+        std::string rss = r.rssKB >= 0 ? Fmt("%.1f", r.rssKB / 1024.0) : "";
+        std::printf("| %s | %s | %s-%s | %s | %s | %s |\n", kOpNames[i], Ms(r.st.med).c_str(), Ms(r.st.min).c_str(),
+                    Ms(r.st.max).c_str(), tp.c_str(), ratio.c_str(), rss.c_str());
+    }
+    if (s.haveSql) {
+        std::printf("\n| job (same data) | Quillbox ms | sqlite3 ms | sqlite3 spread ms | Quillbox / sqlite3 |\n");
+        std::printf("|---|---:|---:|---:|---:|\n");
+        for (int j = 0; j < SQL_COUNT; ++j) {
+            const Result& q = s.op[kSqlPeer[j]];
+            const Stat& t = s.sql[j];
+            if (!t.ok) {
+                std::printf("| %s | | FAILED | | |\n", kSqlNames[j]);
+                continue;
+            }
+            std::printf("| %s (vs %s) | %s | %s | %s-%s | %s |\n", kSqlNames[j], kOpNames[kSqlPeer[j]],
+                        q.st.ok ? Ms(q.st.med).c_str() : "-", Ms(t.med).c_str(), Ms(t.min).c_str(), Ms(t.max).c_str(),
+                        q.st.ok && t.med > 0 ? Fmt("%.2f", q.st.med / t.med).c_str() : "-");
+        }
+    }
+}
+
+struct Target {
+    std::string what, measured, limit;
+    int state;  // 1 met, 0 missed, -1 not measured
+};
+
+void PrintTargets(const std::vector<SizeResult>& all)
+{
+    const SizeResult* big = nullptr;
+    const SizeResult* ten = nullptr;
+    const SizeResult* small = nullptr;
+    for (const auto& s : all) {
+        if (!big || s.n > big->n) big = &s;
+        if (!small || s.n < small->n) small = &s;
+        if (s.n == 10000) ten = &s;
+    }
+    if (!big) return;
+    std::vector<Target> t;
+    auto ok = [](const Result& r) { return r.measured && r.st.ok; };
+    auto timeTarget = [&](const char* what, OpId id, double limit) {
+        const Result& r = big->op[id];
+        if (!ok(r)) return t.push_back({what, "-", Fmt("<= %.0f ms", limit), -1});
+        t.push_back({what, Ms(r.st.med) + " ms", Fmt("<= %.0f ms", limit), r.st.med <= limit});
+    };
+    auto sqlTarget = [&](const char* what, OpId id, SqlJob j) {
+        const Result& r = big->op[id];
+        if (!big->haveSql || !big->sql[j].ok || !ok(r)) return;
+        t.push_back({what, Ms(r.st.med) + " ms vs " + Ms(big->sql[j].med) + " ms", "<= sqlite3",
+                     r.st.med <= big->sql[j].med});
+    };
+    auto fnvTarget = [&](const char* what, OpId id) {
+        const Result& r = big->op[id];
+        const Result& f = big->op[OP_FNV];
+        if (!ok(r) || !ok(f)) return t.push_back({what, "-", "<= 1.5 x FNV pass", -1});
+        t.push_back({what, Ms(r.st.med) + " ms = " + Fmt("%.2f", r.st.med / f.st.med) + " x FNV", "<= 1.5 x FNV pass",
+                     r.st.med <= 1.5 * f.st.med});
+    };
+    timeTarget("open + first page", OP_OPEN, 5);
+    if (small != big && ok(small->op[OP_OPEN]) && ok(big->op[OP_OPEN])) {
+        double q = big->op[OP_OPEN].st.med / small->op[OP_OPEN].st.med;
+        t.push_back({"open + first page flat in N", Fmt("%.2f x", q) + " the N=" + std::to_string(small->n) + " time",
+                     "<= 2 x", q <= 2});
+    }
+    timeTarget("search, no hit", OP_SEARCH, 100);
+    timeTarget("search, no hit, password", OP_SEARCHPW, 150);
+    fnvTarget("add one record", OP_ADD);
+    fnvTarget("replace one record", OP_REPLACE);
+    timeTarget("CSV import", OP_IMPORT, 200);
+    sqlTarget("CSV import vs sqlite3 .import", OP_IMPORT, SQL_IMPORT);
+    timeTarget("sort", OP_SORT, 250);
+    sqlTarget("sort vs sqlite3", OP_SORT, SQL_SORT);
+    timeTarget("sort with purge", OP_SORTPURGE, 250);
+    sqlTarget("sort with purge vs sqlite3", OP_SORTPURGE, SQL_SORT);
+    sqlTarget("search vs sqlite3 LIKE scan", OP_SEARCH, SQL_SCAN);
+    timeTarget("CSV export", OP_EXPORT, 200);
+    sqlTarget("CSV export vs sqlite3", OP_EXPORT, SQL_EXPORT);
+    timeTarget("encrypt", OP_ENCRYPT, 300);
+    timeTarget("decrypt", OP_DECRYPT, 300);
+    timeTarget("merge", OP_MERGE, 500);
+    for (OpId id : {OP_TODEVICE, OP_FROMDEVICE}) {
+        const Result& r = big->op[id];
+        if (!ok(r)) continue;
+        double mbs = r.bytes / 1e6 / (r.st.med / 1000);
+        t.push_back({kOpNames[id], Fmt("%.0f MB/s", mbs), ">= 100 MB/s", mbs >= 100});
+    }
+    if (ten && ten != big) {
+        for (OpId id : {OP_SORT, OP_SORTPURGE, OP_MERGE}) {
+            if (!ok(big->op[id]) || !ok(ten->op[id])) continue;
+            double q = big->op[id].st.med / ten->op[id].st.med;
+            t.push_back({std::string(kOpNames[id]) + ": time N=" + std::to_string(big->n) + " / N=10000",
+                         Fmt("%.1f", q), "<= 15", q <= 15});
+        }
+    }
+    for (OpId id : {OP_SORT, OP_SORTPURGE, OP_MERGE}) {
+        const Result& r = big->op[id];
+        if (r.rssKB < 0) continue;
+        double q = r.rssKB * 1024.0 / big->dbBytes;
+        t.push_back({std::string(kOpNames[id]) + ": peak RSS", Fmt("%.1f MB", r.rssKB / 1024.0) + Fmt(" = %.2f x file", q),
+                     "<= 2.5 x file size", q <= 2.5});
+    }
+    if (small != big) {
+        for (OpId id : {OP_IMPORT, OP_EXPORT}) {
+            const Result& a = small->op[id];
+            const Result& b = big->op[id];
+            if (a.rssKB < 0 || b.rssKB < 0) continue;
+            // Independent of N: within 2 MB (allocator noise) of the smallest size.
+            t.push_back({std::string(kOpNames[id]) + ": peak RSS",
+                         Fmt("%.1f MB", b.rssKB / 1024.0) + " (N=" + std::to_string(small->n) + Fmt(": %.1f MB)", a.rssKB / 1024.0),
+                         "independent of N", b.rssKB <= a.rssKB + 2048});
+        }
+    }
+    std::printf("\n### Targets at N = %u\n\n| target | measured | limit | |\n|---|---:|---:|---|\n", big->n);
+    for (const auto& x : t)
+        std::printf("| %s | %s | %s | %s |\n", x.what.c_str(), x.measured.c_str(), x.limit.c_str(),
+                    x.state < 0 ? "not measured" : x.state ? "met" : "**missed**");
+}
+
+bool ParseSizes(const char* text, std::vector<u32>* sizes)
+{
+    sizes->clear();
+    for (const char* p = text; *p;) {
+        char* end = nullptr;
+        unsigned long v = std::strtoul(p, &end, 10);
+        if (end == p || v == 0 || v > 2000000) return false;
+        sizes->push_back(static_cast<u32>(v));
+        p = *end == ',' ? end + 1 : end;
+        if (*end && *end != ',') return false;
+    }
+    return !sizes->empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs a value\n", name);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--smoke") {
+            o.smoke = true;
+            o.sizes = {200};
+            o.reps = 1;
+            o.sqlite = false;
+        } else if (a == "--sizes") {
+            if (!ParseSizes(value("--sizes"), &o.sizes)) {
+                std::fprintf(stderr, "bad --sizes\n");
+                return 2;
+            }
+        } else if (a == "--reps") {
+            o.reps = std::max(1, std::atoi(value("--reps")));
+        } else if (a == "--dir") {
+            o.dir = value("--dir");
+        } else if (a == "--seed") {
+            o.seed = std::strtoull(value("--seed"), nullptr, 0);
+        } else if (a == "--keep") {
+            o.keep = true;
+        } else if (a == "--no-sqlite") {
+            o.sqlite = false;
+        } else if (a == "--no-rss") {
+            o.rss = false;
+        } else {
+            std::fprintf(stderr,
+                         "usage: %s [--sizes 1000,10000,100000] [--reps N] [--dir FOLDER] [--keep] [--no-sqlite] "
+                         "[--no-rss] [--seed N] [--smoke]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    OSAL_SetPresenter(SilentPresenter);
+    NCSetTimeouts(10000, 10000);
+
+    std::string root = o.dir;
+    bool made = false;
+    if (root.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/qb_bench.XXXXXX";
+        std::vector<char> b(templ.begin(), templ.end());
+        b.push_back(0);
+        if (!mkdtemp(b.data())) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        root = b.data();
+        made = true;
+    } else if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) {
+        std::perror(root.c_str());
+        return 1;
+    }
+    g_temp = root;
+    if (o.sqlite && !HaveSqlite()) {
+        std::fprintf(stderr, "sqlite3 is not installed: the side-by-side jobs are left out\n");
+        o.sqlite = false;
+    }
+    std::fprintf(stderr, "qb_bench: folder %s, %d repetition(s), seed 0x%llx\n", root.c_str(), o.reps,
+                 static_cast<unsigned long long>(o.seed));
+
+    std::vector<SizeResult> all;
+    for (u32 n : o.sizes) {
+        std::string dir = root + "/n" + std::to_string(n);
+        ::mkdir(dir.c_str(), 0700);
+        SizeRun run(o, dir, n);
+        all.push_back(run.Run());
+        if (!o.keep) RemoveTree(dir);
+    }
+    std::printf("## Quillbox engine benchmark (median of %d run(s); warm page cache)\n", o.reps);
+    for (const auto& s : all) PrintSize(s);
+    if (!o.smoke) PrintTargets(all);
+    if (made && !o.keep) RemoveTree(root);
+    if (g_failures) {
+        std::fprintf(stderr, "qb_bench: %d functional failure(s), %d message box(es)\n", g_failures, g_boxes);
+        return 1;
+    }
+    std::fprintf(stderr, "qb_bench: every operation did its job\n");
+    return 0;
+}
