@@ -12,6 +12,7 @@
 //
 // Every failure ends in one Yes/No question; the result is true exactly when the user
 // answers Yes (go on with the remaining synchronisation).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -107,10 +108,22 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
     FILE* sent = nullptr;     // the merged desktop file while it is sent
     std::unique_ptr<CSyncLinkedList> list;
     CRecordReader reader;
+    // Network transfers go in chunks of 8192 bytes; a local file (the local file system,
+    // the virtual folder) in larger ones.
+    const HAL_CONTEXT* hal = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
+    const bool localDevice = !hal || hal->method == CON_METHOD_LOCALFS;
     try {
         // Phase 0: the device file into a local copy.
         device = HALCreateFile(false, false, devicePath, connection);
         if (!device) throw 636;
+        if (localDevice) {
+            // A local "device" file that is the desktop file itself would be emptied by the
+            // send below: nothing to merge.
+            struct stat a, b;
+            if (::stat(devicePath, &a) == 0 && ::stat(desktopPath, &b) == 0 && a.st_dev == b.st_dev &&
+                a.st_ino == b.st_ino)
+                throw 624;
+        }
         try {
             copy = CreateTempIn(GetTempFolder(), copyPath);
         } catch (int) {
@@ -118,10 +131,6 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         }
         const long long size = HALGetFileSize(device, connection);
         if (size < 0 || static_cast<u64>(size) > ENG_MAX_OFFSET) throw 642;
-        // Network transfers go in chunks of 8192 bytes; a local file (the local file system,
-        // the virtual folder) in larger ones.
-        const HAL_CONTEXT* hal = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
-        const bool localDevice = !hal || hal->method == CON_METHOD_LOCALFS;
         const unsigned chunkSize = localDevice ? SYNC_LOCAL_CHUNK : SYNC_CHUNK;
         std::vector<u8> chunk(chunkSize);
         u64 copied = 0;

@@ -25,7 +25,7 @@ enum : u32 { SYNC_BLOCK = 4096, SYNC_SMALL_GROUP = 16 };
 }
 
 CSyncLinkedList::CSyncLinkedList(u32 capacity)
-    : m_pHead(nullptr), m_nBlockUsed(SYNC_BLOCK), m_nCursor(0), m_bSettled(true)
+    : m_pHead(nullptr), m_nBlockUsed(SYNC_BLOCK), m_nCursor(0), m_bSettled(true), m_bLinked(true)
 {
     // The capacity comes from two headers that may be damaged: reserve only a sane amount.
     u32 reserve = capacity < (1u << 20) ? capacity : (1u << 20);
@@ -80,6 +80,7 @@ void CSyncLinkedList::Settle()
 {
     if (m_bSettled) return;
     m_bSettled = true;
+    m_bLinked = false;
     const size_t n = m_oArrival.size();
     // Every element starts over from the flag it arrived with (a later addition may have
     // made an earlier newest element old).
@@ -89,88 +90,84 @@ void CSyncLinkedList::Settle()
         m_oArrival[i]->next = nullptr;
     }
     // Group by id, arrival order inside a group: the ids are sorted as two big-endian
-    // numbers held beside the arrival index, so that the sort never leaves its array.
+    // numbers held, with the time, beside the arrival index, so that the sort and the walk
+    // through the groups stay inside one array.
     struct Key {
         u64 high;
         u64 low;
+        s64 time;
         u32 arrival;
+        u32 fromDesktop;
     };
     std::vector<Key> keys(n);
     for (size_t i = 0; i < n; ++i) {
-        const u8* id = m_oArrival[i]->id;
+        const _ENGINE_SYNC_LL* e = m_oArrival[i];
         u64 high = 0, low = 0;
         for (int b = 0; b < 8; ++b) {
-            high = (high << 8) | id[b];
-            low = (low << 8) | id[8 + b];
+            high = (high << 8) | e->id[b];
+            low = (low << 8) | e->id[8 + b];
         }
-        keys[i] = Key{high, low, static_cast<u32>(i)};
+        keys[i] = Key{high, low, e->time, static_cast<u32>(i), e->fromDesktop};
     }
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.high != b.high) return a.high < b.high;
         if (a.low != b.low) return a.low < b.low;
         return a.arrival < b.arrival;
     });
-    std::vector<u32> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = keys[i].arrival;
-    std::vector<u8> sameAsNext(n, 0);
-    for (size_t i = 0; i + 1 < n; ++i)
-        sameAsNext[i] = keys[i].high == keys[i + 1].high && keys[i].low == keys[i + 1].low;
-    keys.clear();
-    keys.shrink_to_fit();
 
     std::vector<u8> dropped(n, 0);
-    std::vector<u32> kept;   // kept elements of the current group, arrival order
-    _ENGINE_SYNC_LL* tail = nullptr;
-    m_pHead = nullptr;
-    std::map<s64, const _ENGINE_SYNC_LL*> times;  // large groups: kept elements by time
+    std::vector<u32> kept;  // kept elements of the current group (indexes into keys), arrival order
+    m_oChain.clear();
+    m_oChain.reserve(n);
+    std::map<s64, u32> times;  // large groups: kept elements by time
 
     size_t g = 0;
     while (g < n) {
         size_t end = g + 1;
-        while (end < n && sameAsNext[end - 1]) ++end;
+        while (end < n && keys[end].high == keys[g].high && keys[end].low == keys[g].low) ++end;
+        if (end - g == 1) {  // the usual case: an id met once
+            m_oChain.push_back(m_oArrival[keys[g].arrival]);
+            g = end;
+            continue;
+        }
         kept.clear();
         const bool large = end - g > SYNC_SMALL_GROUP;
         times.clear();
         bool haveDesktop = false;
         s64 oldestDesktop = 0;
         for (size_t k = g; k < end; ++k) {
-            _ENGINE_SYNC_LL* e = m_oArrival[order[k]];
+            const Key& e = keys[k];
             // The first earlier element that is not older than e.
-            const _ENGINE_SYNC_LL* stop = nullptr;
+            const Key* stop = nullptr;
             if (large) {
-                auto it = times.lower_bound(e->time);
-                if (it != times.end()) stop = it->second;
+                auto it = times.lower_bound(e.time);
+                if (it != times.end()) stop = &keys[it->second];
             } else {
                 for (u32 idx : kept) {
-                    const _ENGINE_SYNC_LL* o = m_oArrival[idx];
-                    if (o->time >= e->time && (!stop || o->time < stop->time)) stop = o;
+                    const Key& o = keys[idx];
+                    if (o.time >= e.time && (!stop || o.time < stop->time)) stop = &o;
                 }
             }
-            if (stop && stop->time == e->time) {
-                dropped[order[k]] = 1;
+            if (stop && stop->time == e.time) {
+                dropped[e.arrival] = 1;
                 continue;
             }
-            if (!e->fromDesktop) {
-                if ((haveDesktop && oldestDesktop < e->time) || (stop && stop->fromDesktop)) e->deviceOnly = 0;
-            } else if (!haveDesktop || e->time < oldestDesktop) {
+            if (!e.fromDesktop) {
+                if ((haveDesktop && oldestDesktop < e.time) || (stop && stop->fromDesktop))
+                    m_oArrival[e.arrival]->deviceOnly = 0;
+            } else if (!haveDesktop || e.time < oldestDesktop) {
                 haveDesktop = true;
-                oldestDesktop = e->time;
+                oldestDesktop = e.time;
             }
-            kept.push_back(order[k]);
-            if (large) times.emplace(e->time, e);
+            kept.push_back(static_cast<u32>(k));
+            if (large) times.emplace(e.time, static_cast<u32>(k));
         }
         // Chain order inside the group: by time; all but the newest are invalid.
-        if (kept.size() > 1)
-            std::sort(kept.begin(), kept.end(),
-                      [this](u32 a, u32 b) { return m_oArrival[a]->time < m_oArrival[b]->time; });
+        std::sort(kept.begin(), kept.end(), [&keys](u32 a, u32 b) { return keys[a].time < keys[b].time; });
         for (size_t k = 0; k < kept.size(); ++k) {
-            _ENGINE_SYNC_LL* e = m_oArrival[kept[k]];
+            _ENGINE_SYNC_LL* e = m_oArrival[keys[kept[k]].arrival];
             if (k + 1 < kept.size()) e->invalid = 1;
-            if (tail)
-                tail->next = e;
-            else
-                m_pHead = e;
-            tail = e;
+            m_oChain.push_back(e);
         }
         g = end;
     }
@@ -203,6 +200,12 @@ _ENGINE_SYNC_LL* CSyncLinkedList::GetNextElement()
 _ENGINE_SYNC_LL* CSyncLinkedList::GetHead()
 {
     Settle();
+    if (!m_bLinked) {
+        m_bLinked = true;
+        m_pHead = m_oChain.empty() ? nullptr : m_oChain[0];
+        for (size_t i = 0; i + 1 < m_oChain.size(); ++i) m_oChain[i]->next = m_oChain[i + 1];
+        if (!m_oChain.empty()) m_oChain.back()->next = nullptr;
+    }
     return m_pHead;
 }
 

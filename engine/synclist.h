@@ -47,7 +47,7 @@ public:
     // Walk in arrival order (dropped elements left out); null after the last.
     _ENGINE_SYNC_LL* GetFirstElement();
     _ENGINE_SYNC_LL* GetNextElement();
-    // Head of the id-ordered chain (follow next).
+    // Head of the id-ordered chain (follow next; linked on the first call after a change).
     _ENGINE_SYNC_LL* GetHead();
     // Elements kept (dropped ones not counted).
     u32 GetCount();
@@ -59,7 +59,9 @@ private:
     std::vector<_ENGINE_SYNC_LL*> m_oArrival;  // arrival order
     std::vector<u8> m_oOwnFlag;                // validity flag each element arrived with
     std::vector<_ENGINE_SYNC_LL*> m_oBlocks;   // storage of the elements
+    std::vector<_ENGINE_SYNC_LL*> m_oChain;    // chain order, linked by GetHead
     u32 m_nBlockUsed;
     u32 m_nCursor;
     bool m_bSettled;
+    bool m_bLinked;
 };

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -379,4 +380,16 @@ TEST(Merge, ThroughTheVirtualFolder)
     EXPECT_TRUE(merge(s, false, false, nullptr, nullptr, connection));
     expectMerged(s, desktop, {rec(1, 100, 1, "old"), rec(2, 3, 0, "b"), rec(1, 200, 0, "new")});
     HALUninitMobile(connection);
+}
+
+TEST(Merge, ADeviceFileThatIsTheDesktopFileIsRefused)
+{
+    Sides s;
+    const Bytes dk = buildDb(dbOf({rec(1, 10, 0, "a"), rec(2, 10, 0, "b")}));
+    writeBytes(s.desktop, dk);
+    ASSERT_EQ(0, ::symlink(s.desktop.c_str(), s.device.c_str()));
+    qbtest::boxes().expect(624, OSAL_BTN_NO);
+    EXPECT_FALSE(merge(s, false, false));
+    EXPECT_EQ(dk, readBytes(s.desktop));
+    EXPECT_EQ(extraFiles(s.pc.path(), {"Data.qbd"}), std::vector<std::string>{});
 }
