@@ -78,10 +78,51 @@ long long ConvertRun(bool toUTF8, u32 encoding, const u8* in, u64 n, u8* out, u6
     return static_cast<long long>(written);
 }
 
+// ISO 8859-1, the usual set, in line: its characters are the code points U+0000 to U+00FF,
+// so a byte of 0x80 and above is the two-byte UTF-8 sequence C2/C3 xx.  The results are
+// those of ENC_IsoLatin1ToUTF8 and ENC_UTF8ToIsoLatin1: from UTF-8, any other sequence is
+// either malformed or a character beyond U+00FF.
+long long Latin1ToUTF8(const u8* in, u64 n, u8* out)
+{
+    u8* w = out;
+    u64 i = 0;
+    while (i < n) {
+        const u64 a = AsciiRun(in + i, n - i);
+        std::memcpy(w, in + i, static_cast<size_t>(a));
+        w += a;
+        i += a;
+        while (i < n && in[i] >= 0x80) {
+            *w++ = static_cast<u8>(0xC0 | (in[i] >> 6));
+            *w++ = static_cast<u8>(0x80 | (in[i] & 0x3F));
+            ++i;
+        }
+    }
+    return static_cast<long long>(w - out);
+}
+
+long long UTF8ToLatin1(const u8* in, u64 n, u8* out)
+{
+    u8* w = out;
+    u64 i = 0;
+    while (i < n) {
+        const u64 a = AsciiRun(in + i, n - i);
+        std::memcpy(w, in + i, static_cast<size_t>(a));
+        w += a;
+        i += a;
+        while (i < n && in[i] >= 0x80) {
+            if ((in[i] != 0xC2 && in[i] != 0xC3) || i + 1 >= n || (in[i + 1] & 0xC0) != 0x80) return -1;
+            *w++ = static_cast<u8>(((in[i] & 0x03) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+        }
+    }
+    return static_cast<long long>(w - out);
+}
+
 // Converts n bytes between the file's character set and UTF-8.  Returns the bytes written or
 // -1.  The caller gives room for 3 * n + 16 bytes towards UTF-8 and n + 16 from it.
 long long Convert(bool toUTF8, u32 encoding, const u8* in, u64 n, u8* out, u64 room)
 {
+    if (encoding == CSV_ENCODING_LATIN1) return toUTF8 ? Latin1ToUTF8(in, n, out) : UTF8ToLatin1(in, n, out);
     u64 done = 0;
     u64 written = 0;
     while (done < n) {

@@ -9,6 +9,7 @@
 
 #include "box_recorder.h"
 #include "csv.h"
+#include "enc.h"
 #include "test_env.h"
 
 namespace {
@@ -306,6 +307,21 @@ TEST(CsvEncoding, EveryCharacterSet)
         writeAll({{bad}}, ',', CSV_ENCODING_LATIN1, &ok);
         EXPECT_FALSE(ok) << bad;
     }
+    for (const char* bad : {"\xC0\x80", "\xC1\xBF", "\xC3\xC3"}) {
+        qbtest::boxes().expect(674);
+        bool ok = true;
+        writeAll({{bad}}, ',', CSV_ENCODING_LATIN1, &ok);
+        EXPECT_FALSE(ok) << bad;
+    }
+    // Every byte of ISO 8859-1 reads and writes as the character converters give it.
+    std::string all;
+    for (int b = 0x80; b <= 0xFF; ++b) all += char(b);
+    std::vector<unsigned char> utf(all.size() * 2 + 8);
+    int outLen = int(utf.size()), inLen = int(all.size());
+    ASSERT_EQ(ENC_IsoLatin1ToUTF8(utf.data(), &outLen, reinterpret_cast<const unsigned char*>(all.data()), &inLen), 256);
+    const std::string expected(reinterpret_cast<const char*>(utf.data()), size_t(outLen));
+    EXPECT_EQ(readAll(all + "\n", ',', CSV_ENCODING_LATIN1), (Rows{{expected}}));
+    EXPECT_EQ(writeAll({{expected}}, ',', CSV_ENCODING_LATIN1), "\"" + all + "\"\n");
     // Mixed runs of ASCII and other characters.
     EXPECT_EQ(writeAll({{"a\xC3\xA9\xC3\xA8z \xC3\xBF"}}, ',', CSV_ENCODING_LATIN1), "\"a\xE9\xE8z \xFF\"\n");
     EXPECT_EQ(readAll("a\xE9\xE8z \xFF,\xE9\n", ',', CSV_ENCODING_LATIN1), (Rows{{"a\xC3\xA9\xC3\xA8z \xC3\xBF", "\xC3\xA9"}}));
