@@ -66,6 +66,7 @@ CRecordReader::CRecordReader(u32 bufferSize)
       m_nBufferSize(bufferSize),
       m_nHead(0),
       m_nFill(0),
+      m_nChunk(0),
       m_nPosition(0),
       m_nSize(0)
 {
@@ -77,6 +78,7 @@ bool CRecordReader::Attach(FILE* f, u64 position)
 {
     m_pFile = f;
     m_nHead = m_nFill = 0;
+    m_nChunk = m_nBufferSize < 16384 ? m_nBufferSize : 16384;
     m_nPosition = position;
     m_nSize = 0;
     if (!f) return false;
@@ -109,12 +111,13 @@ bool CRecordReader::Read(void* out, u32 n)
             continue;
         }
         if (!m_pFile) return false;
-        if (m_nBufferSize == 0 || n >= m_nBufferSize) {
+        if (m_nBufferSize == 0 || n >= m_nChunk) {
             size_t got = fread(o, 1, n, m_pFile);
             m_nPosition += got;
             return got == n;
         }
-        size_t got = fread(m_pBuffer, 1, m_nBufferSize, m_pFile);
+        size_t got = fread(m_pBuffer, 1, m_nChunk, m_pFile);
+        if (m_nChunk < m_nBufferSize) m_nChunk = m_nChunk * 2 < m_nBufferSize ? m_nChunk * 2 : m_nBufferSize;
         if (got == 0) return false;
         m_nHead = 0;
         m_nFill = static_cast<u32>(got);

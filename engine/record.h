@@ -70,6 +70,7 @@ private:
     u32 m_nBufferSize;
     u32 m_nHead;  // next unread byte in the buffer
     u32 m_nFill;  // bytes in the buffer
+    u32 m_nChunk; // next refill size: small after Attach (a page), growing to the buffer size
     u64 m_nPosition;
     u64 m_nSize;
 };
