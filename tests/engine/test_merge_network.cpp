@@ -1,0 +1,141 @@
+// The merge with the device reached over the sync protocol (a loopback sync server serving
+// a folder): a normal merge, replies that carry fewer bytes than asked or none at all, and a
+// write to the device that fails.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "box_recorder.h"
+#include "engine.h"
+#include "hal.h"
+#include "nc.h"
+#include "support_refmodel.h"
+#include "support_sectest.h"
+#include "syncserver.h"
+#include "test_env.h"
+
+using namespace qbref;
+using namespace sectest;
+
+namespace {
+
+Rec rec(u32 id, s64 time, const std::string& text)
+{
+    Rec r;
+    r.id.fill(0);
+    r.id[0] = u8(id >> 8);
+    r.id[1] = u8(id);
+    r.time = time;
+    r.fieldCount = 1;
+    r.data = makeFields({text});
+    return r;
+}
+
+class MergeNetwork : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NCSetTimeouts(3000, 3000);
+        ASSERT_TRUE(server.start());
+        server.setKeepRaw(false);
+        connection = HALInitMobile(CON_METHOD_WLAN, CON_PARTNER_IPHONE, nullptr, server.port(), "127.0.0.1",
+                                   nullptr, false);
+        ASSERT_NE(nullptr, connection);
+        ASSERT_EQ(1, HALLogin(connection, 0));
+        // Enough records for several 8192-byte chunks each way.
+        std::vector<Rec> a, b;
+        for (u32 i = 0; i < 300; ++i) a.push_back(rec(i, 100, std::string(60, 'a')));
+        for (u32 i = 200; i < 500; ++i) b.push_back(rec(i, i % 2 ? 150 : 100, std::string(60, 'b')));
+        desktop.header = makeHeader(0);
+        desktop.dsc = makeDescriptors({"Name"});
+        desktop.recs = a;
+        device = desktop;
+        device.recs = b;
+        writeBytes(pc.file("Data.qbd"), buildDb(desktop));
+        writeBytes(dev.file("DATA.QBD"), buildDb(device));
+        Db dk, dv;
+        ASSERT_TRUE(parseDb(buildDb(desktop), dk));
+        ASSERT_TRUE(parseDb(buildDb(device), dv));
+        want = refMerge(dk.recs, dv.recs, false, false);
+    }
+    void TearDown() override
+    {
+        if (connection) HALUninitMobile(connection);
+        server.stop();
+        NCSetTimeouts(0, 0);
+    }
+    bool merge()
+    {
+        CEngine e(tempFolder(), false);
+        OSAL_FILETIME t;
+        OSAL_UnixTimeToFileTime(1700000003, &t);
+        return e.SyncFiles(nullptr, nullptr, "/DATA.QBD", pc.file("Data.qbd").c_str(), false, false, &t, connection);
+    }
+    void expectDesktopMerged()
+    {
+        Db out;
+        ASSERT_TRUE(parseDb(readBytes(pc.file("Data.qbd")), out));
+        ASSERT_EQ(want.size(), out.recs.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(want[i].id, out.recs[i].id);
+            EXPECT_EQ(want[i].flag, out.recs[i].flag);
+        }
+    }
+    void expectNoTemporaryFiles()
+    {
+        EXPECT_EQ(extraFiles(pc.path(), {"Data.qbd"}), std::vector<std::string>{});
+        EXPECT_EQ(extraFiles(tempFolder(), {}), std::vector<std::string>{});
+    }
+
+    qbtest::TempDir pc, dev;
+    qbtest::SyncServer server{dev.path()};
+    HAL_HANDLE connection = nullptr;
+    Db desktop, device;
+    std::vector<Rec> want;
+};
+
+}  // namespace
+
+TEST_F(MergeNetwork, BothCopiesEndEqual)
+{
+    ASSERT_TRUE(merge());
+    expectDesktopMerged();
+    EXPECT_EQ(readBytes(pc.file("Data.qbd")), readBytes(dev.file("DATA.QBD")));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(pc.file("Data.qbd").c_str(), &st));
+    EXPECT_EQ(1700000002, st.st_mtime);
+    expectNoTemporaryFiles();
+    EXPECT_EQ(0u, server.openFiles());
+    EXPECT_TRUE(server.violations().empty());
+}
+
+TEST_F(MergeNetwork, ShortRepliesAreReadOnUntilTheFileIsComplete)
+{
+    server.script(qbtest::SyncFault{qbtest::SyncFault::ShortRead, NC_CMD_READ, 100, ""});
+    ASSERT_TRUE(merge());
+    expectDesktopMerged();
+    EXPECT_EQ(readBytes(pc.file("Data.qbd")), readBytes(dev.file("DATA.QBD")));
+}
+
+TEST_F(MergeNetwork, AnEmptyReplyEndsTheCopy)
+{
+    const Bytes dk = readBytes(pc.file("Data.qbd")), dv = readBytes(dev.file("DATA.QBD"));
+    server.script(qbtest::SyncFault{qbtest::SyncFault::ShortRead, NC_CMD_READ, 0, ""});
+    qbtest::boxes().expect(642, OSAL_BTN_NO);
+    EXPECT_FALSE(merge());
+    EXPECT_EQ(dk, readBytes(pc.file("Data.qbd")));
+    EXPECT_EQ(dv, readBytes(dev.file("DATA.QBD")));
+    expectNoTemporaryFiles();
+}
+
+TEST_F(MergeNetwork, AFailedWriteToTheDeviceKeepsEveryRecordOnTheDesktop)
+{
+    server.script(qbtest::SyncFault{qbtest::SyncFault::CloseNow, NC_CMD_WRITE, 0, ""});
+    qbtest::boxes().allowAny(OSAL_BTN_NO);
+    EXPECT_FALSE(merge());
+    const std::vector<u32> ids = qbtest::boxes().ids();
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(650u, ids.back());
+    expectDesktopMerged();
+    expectNoTemporaryFiles();
+}
