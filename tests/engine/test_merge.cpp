@@ -393,3 +393,42 @@ TEST(Merge, ADeviceFileThatIsTheDesktopFileIsRefused)
     EXPECT_EQ(dk, readBytes(s.desktop));
     EXPECT_EQ(extraFiles(s.pc.path(), {"Data.qbd"}), std::vector<std::string>{});
 }
+
+TEST(Merge, HeaderCountsAreNotTrusted)
+{
+    Sides s;
+    Db desktop = dbOf({rec(1, 10, 0, "a")});
+    Bytes dk = buildDb(desktop);
+    Bytes dv = buildDb(dbOf({rec(2, 10, 0, "b"), rec(3, 10, 0, "c")}));
+    putU32(dk, 8, 0xFFFFFFF0u);  // damaged counts: the records decide
+    putU32(dv, 8, 0xFFFFFFF0u);
+    writeBytes(s.desktop, dk);
+    writeBytes(s.device, dv);
+    ASSERT_TRUE(merge(s, false, false));
+    desktop.header = Bytes(dk.begin(), dk.begin() + 180);
+    expectMerged(s, desktop, {rec(1, 10, 0, "a"), rec(2, 10, 0, "b"), rec(3, 10, 0, "c")});
+}
+
+TEST(Merge, AWrappedKeyOverTheHashBytesIsKept)
+{
+    // A security block with a 64-byte wrapped key: the hash has no bytes of its own and the
+    // key must come through the merge unchanged.
+    Sides s;
+    Db desktop = dbOf({rec(1, 10, 0, "a")});
+    Db device = dbOf({rec(1, 20, 0, "b")});
+    for (Db* d : {&desktop, &device}) {
+        putU32(d->header, 16, 0x02000040u);
+        for (u32 i = 0; i < 64; ++i) d->header[20 + i] = u8(0xC0 + i);
+        for (u32 i = 0; i < 32; ++i) d->header[148 + i] = u8(i * 5);
+        for (Rec& r : d->recs) r.data = Bytes(16, 0x3C);  // one cipher block each
+    }
+    writeBytes(s.desktop, buildDb(desktop, false));
+    writeBytes(s.device, buildDb(device, false));
+    ASSERT_TRUE(merge(s, false, false));
+    const Bytes out = readBytes(s.desktop);
+    EXPECT_TRUE(std::equal(desktop.header.begin() + 16, desktop.header.end(), out.begin() + 16));
+    EXPECT_EQ(out, readBytes(s.device));
+    Db parsed;
+    ASSERT_TRUE(parseDb(out, parsed));
+    EXPECT_EQ(2u, parsed.recs.size());
+}
