@@ -218,3 +218,41 @@ TEST(Listing, UndecryptableRecordEndsTheListButFailsAWholeFileWalk)
     EXPECT_EQ(page(*e, false, 100).size(), 3u);
     EXPECT_FALSE(e->WalkEndedOnUnreadable());
 }
+
+TEST(Listing, LargeRecordsAcrossTheReadBlocks)
+{
+    // Records from a few bytes up to the largest size, so that the walk's block reads start,
+    // grow and are bypassed at every kind of boundary.
+    qbtest::TempDir d;
+    const std::string path = d.file("big.qbd");
+    std::vector<std::string> recs;
+    std::vector<std::vector<std::string>> expected;
+    for (int i = 0; i < 300; ++i) {
+        std::vector<std::string> fields;
+        int fieldsWanted = (i * 37) % 256;
+        if (i % 50 == 7) fieldsWanted = 255;
+        for (int k = 0; k < fieldsWanted; ++k)
+            fields.push_back(std::string(i % 50 == 7 ? 254 : (i * 13 + k * 7) % 255, static_cast<char>('a' + k % 26)));
+        expected.push_back(fields);
+        recs.push_back(qbref::record(0, static_cast<uint8_t>(fields.size()), qbref::fieldData(fields),
+                                     qbref::idOf(static_cast<uint8_t>(i)), i));
+    }
+    const std::string file = makeFile({"A"}, recs);
+    ASSERT_GT(file.size(), 2u * 1024 * 1024);
+    qbtest::writeFile(path, file);
+    auto e = open(path);
+    ASSERT_NE(e, nullptr);
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(e->Init(pass ? "#@" : nullptr, pass ? 2 : 0, true, false));  // the search finds nothing
+        size_t n = 0;
+        while (std::unique_ptr<CRecord> r{e->GetNextResult(false, false)}) {
+            ASSERT_LT(n, expected.size());
+            std::vector<std::string> got;
+            for (RECORD_FIELD* f = r->GetFirstField(); f; f = r->GetNextField()) got.emplace_back(f->text, f->length - 1u);
+            EXPECT_EQ(got, expected[n]) << n;
+            ++n;
+        }
+        e->Stop();
+        EXPECT_EQ(n, pass ? 0u : expected.size());
+    }
+}
