@@ -34,6 +34,51 @@ u64 AsciiRun(const u8* p, u64 n)
     return i;
 }
 
+// Index of the first line feed in p (n when there is none); *nul is set when a NUL byte
+// comes before it.
+u64 FindLineFeed(const u8* p, u64 n, bool* nul)
+{
+    u64 i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned ml = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
+        const unsigned mz = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero)));
+        if (ml) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(ml));
+            if (mz & ((1u << k) - 1u)) *nul = true;
+            return i + k;
+        }
+        if (mz) *nul = true;
+        i += 16;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\n') return i;
+        if (p[i] == 0) *nul = true;
+    }
+    return n;
+}
+
+// Index of the first byte from r on that is a (or, when b is not a, b); len when none.
+u64 FindEither(const u8* p, u64 r, u64 len, u8 a, u8 b)
+{
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    while (r + 16 <= len) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + r));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
+        if (m) return r + static_cast<u64>(__builtin_ctz(static_cast<unsigned>(m)));
+        r += 16;
+    }
+#endif
+    while (r < len && p[r] != a && p[r] != b) ++r;
+    return r;
+}
+
 u64 NonAsciiRun(const u8* p, u64 n)
 {
     u64 i = 0;
@@ -445,8 +490,11 @@ bool CCSVio::ReadPhysical(u64 off)
         }
         const u8* p = m_pBlock + m_nBlockPos;
         u64 avail = m_nBlockLen - m_nBlockPos;
-        const u8* lf = static_cast<const u8*>(std::memchr(p, '\n', static_cast<size_t>(avail)));
-        u64 take = lf ? static_cast<u64>(lf - p) : avail;
+        bool nul = false;
+        const u64 at = FindLineFeed(p, avail, &nul);
+        if (nul) m_bNulInLine = true;
+        const bool lf = at < avail;
+        u64 take = at;
         // The bytes taken from the file (the line feed counted) must stay below the limit.
         u64 taken = m_nLogicalRaw + n + take + (lf ? 1 : 0);
         if (taken >= CSV_MAXLINE) return Fail(675);
@@ -470,7 +518,6 @@ bool CCSVio::ReadPhysical(u64 off)
     }
     if (!any) return false;  // nothing left in the file
     m_nLogicalRaw += n + (found ? 1 : 0);
-    if (!m_bNulInLine && std::memchr(direct ? m_pLine + off : m_pRaw, 0, static_cast<size_t>(n))) m_bNulInLine = true;
     // A carriage return right before the line feed belongs to the line end (Windows files).
     u8* text = direct ? m_pLine + off : m_pRaw;
     if (found && n > 0 && text[n - 1] == '\r') --n;
@@ -498,25 +545,7 @@ bool CCSVio::SplitField(u64* start, u64* length)
         u8* p = m_pLine;
         const u64 len = m_nLineLen;
         const u64 run = r;
-        if (inQuotes) {
-            const u8* q = static_cast<const u8*>(std::memchr(p + r, '"', static_cast<size_t>(len - r)));
-            r = q ? static_cast<u64>(q - p) : len;
-        } else {
-#if defined(__SSE2__)
-            const __m128i vs = _mm_set1_epi8(static_cast<char>(sep));
-            const __m128i vq = _mm_set1_epi8('"');
-            while (r + 16 <= len) {
-                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + r));
-                const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, vs), _mm_cmpeq_epi8(x, vq)));
-                if (m) {
-                    r += static_cast<u64>(__builtin_ctz(static_cast<unsigned>(m)));
-                    break;
-                }
-                r += 16;
-            }
-#endif
-            while (r < len && p[r] != sep && p[r] != '"') ++r;
-        }
+        r = inQuotes ? FindEither(p, r, len, '"', '"') : FindEither(p, r, len, sep, '"');
         if (r > run) {
             textSeen = true;
             if (w != run) std::memmove(p + w, p + run, static_cast<size_t>(r - run));
@@ -554,8 +583,8 @@ bool CCSVio::SplitField(u64* start, u64* length)
             }
             // The text ends here; whatever follows up to the separator is dropped.
             p[w] = 0;
-            const u8* q = (r + 1 < len) ? static_cast<const u8*>(std::memchr(p + r + 1, sep, static_cast<size_t>(len - r - 1))) : nullptr;
-            m_nParse = q ? static_cast<u64>(q - p) + 1 : len;
+            const u64 q = (r + 1 < len && p[r + 1] == sep) ? r + 1 : FindEither(p, r + 1, len, sep, sep);
+            m_nParse = q < len ? q + 1 : len;
             *start = fieldStart;
             *length = w - fieldStart;
             return true;
@@ -631,8 +660,16 @@ bool CCSVio::ReArrangeColumns(CCSVPtrArray* settings, bool* mandatoryFilled)
     const size_t n = m_oColumns.size();
     if (n != static_cast<size_t>(settings->GetCount())) return false;
     CSV_COLUMN* const* entries = settings->GetEntries();
+    bool identity = true;  // every column kept in its place
     for (size_t i = 0; i < n; ++i) {
         if (!entries[i] || entries[i]->source >= n) return false;
+        if (entries[i]->source != i || !entries[i]->mark) identity = false;
+    }
+    if (identity) {
+        for (size_t i = 0; i < n && mandatoryFilled; ++i)
+            if (entries[i]->skip && m_oColumns[i][0] == 0) *mandatoryFilled = false;
+        m_nCursor = 0;
+        return true;
     }
     m_oScratch.swap(m_oColumns);
     m_oScratchLengths.swap(m_oLengths);
