@@ -72,6 +72,21 @@ const Name kLast[] = {
     {"Dvořák", "dvorak"},     {"Øvergaard", "overgaard"}, {"Lindström", "lindstroem"}, {"Çelik", "celik"},
     {"Jäger", "jaeger"},      {"Köhler", "koehler"},
 };
+// Most surnames of a real address book are rare: syllables make a few thousand of them.
+const Name kLastHead[] = {
+    {"Al", "al"},     {"Ber", "ber"},   {"Bran", "bran"}, {"Dor", "dor"},     {"Eck", "eck"},
+    {"Fal", "fal"},   {"Gar", "gar"},   {"Hal", "hal"},   {"Hol", "hol"},     {"Kess", "kess"},
+    {"Lan", "lan"},   {"Mar", "mar"},   {"Nor", "nor"},   {"Ost", "ost"},     {"Pem", "pem"},
+    {"Ros", "ros"},   {"Sal", "sal"},   {"Stein", "stein"}, {"Tal", "tal"},   {"Wal", "wal"},
+    {"Win", "win"},   {"Zim", "zim"},   {"Öl", "oel"},    {"Brü", "brue"},
+};
+const Name kLastMiddle[] = {{"", ""},       {"den", "den"}, {"ker", "ker"}, {"ling", "ling"}, {"ter", "ter"},
+                            {"en", "en"},   {"mer", "mer"}, {"ham", "ham"}, {"ro", "ro"},     {"sel", "sel"}};
+const Name kLastTail[] = {{"berg", "berg"}, {"mann", "mann"}, {"son", "son"},   {"ford", "ford"},
+                          {"ley", "ley"},   {"er", "er"},     {"ton", "ton"},   {"feld", "feld"},
+                          {"stedt", "stedt"}, {"ski", "ski"}, {"ez", "ez"},     {"ini", "ini"},
+                          {"ová", "ova"},   {"ström", "stroem"}, {"hoff", "hoff"}, {"wick", "wick"}};
+
 const char* const kCompanyHead[] = {"Northwind", "Bluebird", "Lindenhof", "Silverline", "Greenfield",
                                     "Harbour",   "Sunrise",  "Alpenglow", "Riverside", "Brightwater",
                                     "Oakridge",  "Falcon",   "Meridian",  "Sterling",  "Blackforest",
@@ -187,16 +202,33 @@ Contact MakeContact(u64 seed, u32 index, bool deviceEdit)
     Rng r = RecordRng(seed, index, 0);
     Contact c;
     const Name& first = kFirst[r.below(Count(kFirst))];
-    const Name& last = kLast[r.below(Count(kLast))];
-    c.f[0] = first.text;
-    c.f[1] = last.text;
+    std::string firstText = first.text, firstMail = first.mail;
+    if (r.below(8) == 0) {  // a double first name
+        const Name& second = kFirst[r.below(Count(kFirst))];
+        firstText = firstText + "-" + second.text;
+        firstMail = firstMail + "-" + second.mail;
+    }
+    std::string lastText, lastMail;
+    if (r.below(10) < 3) {  // a common surname
+        const Name& last = kLast[r.below(Count(kLast))];
+        lastText = last.text;
+        lastMail = last.mail;
+    } else {
+        const Name& h = kLastHead[r.below(Count(kLastHead))];
+        const Name& m = kLastMiddle[r.below(Count(kLastMiddle))];
+        const Name& t = kLastTail[r.below(Count(kLastTail))];
+        lastText = std::string(h.text) + m.text + t.text;
+        lastMail = std::string(h.mail) + m.mail + t.mail;
+    }
+    c.f[0] = firstText;
+    c.f[1] = lastText;
     const char* head = kCompanyHead[r.below(Count(kCompanyHead))];
     c.f[2] = std::string(head) + " " + kCompanyTail[r.below(Count(kCompanyTail))] + " " +
              kCompanyForm[r.below(Count(kCompanyForm))];
     c.f[3] = std::string(kPhonePrefix[r.below(Count(kPhonePrefix))]) + " " + Digits(r, 3 + r.below(3)) + " " +
              Digits(r, 3 + r.below(2));
     std::string host = r.below(3) ? Slug(head) + ".example.com" : kMailHost[r.below(Count(kMailHost))];
-    c.f[4] = std::string(first.mail) + "." + last.mail + (r.below(4) == 0 ? Digits(r, 2) : "") + "@" + host;
+    c.f[4] = firstMail + "." + lastMail + (r.below(4) == 0 ? Digits(r, 2) : "") + "@" + host;
     c.f[5] = std::string(kStreet[r.below(Count(kStreet))]) + " " + std::to_string(1 + r.below(180)) + ", " +
              Digits(r, 5) + " " + kCity[r.below(Count(kCity))];
     char date[16];

@@ -3,7 +3,10 @@
 // command is installed, next to the same jobs done by sqlite3 on the same data.
 //
 //   qb_bench [--sizes 1000,10000,100000] [--reps N] [--dir FOLDER] [--keep] [--no-sqlite]
-//            [--no-rss] [--seed N] [--smoke]
+//            [--no-rss] [--seed N] [--only WORD,...] [--smoke]
+//
+// --only runs just the operations whose names contain one of the words (the floors always
+// run), for profiling one of them.
 //
 // Every operation runs on warm files (the page cache holds them, as it does for a user who
 // works with a database).  Times are the median of the repetitions with the spread (min to
@@ -14,6 +17,7 @@
 // --smoke runs one tiny size once and fails only when an operation does not do its job
 // (a wrong result, a message box, a raised failure), never because of a time.
 #include <fcntl.h>
+#include <malloc.h>
 #include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -95,6 +99,55 @@ double NowMs()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Time stamps of the progress callbacks of one run: where the time of an operation goes.
+struct PhaseClock {
+    enum { PHASES = 5 };
+    double start = 0, end = 0;
+    double first[PHASES] = {}, last[PHASES] = {};
+    bool seen[PHASES] = {};
+    void tick(unsigned phase)
+    {
+        if (phase >= PHASES) return;
+        const double t = NowMs();
+        if (!seen[phase]) first[phase] = t;
+        seen[phase] = true;
+        last[phase] = t;
+    }
+    // "name ms" per segment: up to the last tick of each phase seen, then the rest; with
+    // gapAfter, the time between the end of that phase and the first tick of the next apart.
+    std::string Split(const std::vector<const char*>& names, int gapAfter = -1, const char* gapName = nullptr) const
+    {
+        std::string s;
+        double at = start;
+        char b[96];
+        for (int p = 0; p < PHASES && p < static_cast<int>(names.size()) - 1; ++p) {
+            if (!seen[p]) continue;
+            if (p == gapAfter + 1 && gapName && gapAfter >= 0) {
+                std::snprintf(b, sizeof b, "%s%s %.1f", s.empty() ? "" : ", ", gapName, first[p] - at);
+                s += b;
+                at = first[p];
+            }
+            std::snprintf(b, sizeof b, "%s%s %.1f", s.empty() ? "" : ", ", names[p], last[p] - at);
+            s += b;
+            at = last[p];
+        }
+        std::snprintf(b, sizeof b, "%s%s %.1f ms", s.empty() ? "" : ", ", names.back(), end - at);
+        return s + b;
+    }
+};
+
+bool PhaseTick(unsigned int phase, unsigned int, const void* context)
+{
+    const_cast<PhaseClock*>(static_cast<const PhaseClock*>(context))->tick(phase);
+    return false;
+}
+
+bool ProgressTick(unsigned int, const void* context)
+{
+    const_cast<PhaseClock*>(static_cast<const PhaseClock*>(context))->tick(0);
+    return false;
+}
+
 struct Stat {
     double med = 0, min = 0, max = 0;
     int runs = 0;
@@ -132,6 +185,8 @@ Stat Measure(int reps, const Op& op)
             ok = false;
             break;
         }
+        // Each run starts without dirty pages of earlier runs being written out under it.
+        ::sync();
         double t0 = NowMs();
         ok = op.run();
         double t1 = NowMs();
@@ -178,6 +233,9 @@ long PeakRssKB(const Op& op)
     pid_t pid = fork();
     if (pid == 0) {
         ::close(pipefd[0]);
+        // Free heap pages inherited from the parent go back first, so that memory the
+        // operation takes shows up as its own even where the allocator reuses them.
+        malloc_trim(0);
         const bool reset = ResetHighWater();
         long start = StatusKB("VmRSS");
         long before = reset ? start : StatusKB("VmHWM");
@@ -450,6 +508,7 @@ struct SizeResult {
     Result op[OP_COUNT];
     Stat sql[SQL_COUNT];
     bool haveSql = false;
+    std::vector<std::string> notes;  // where the time of the rewrites goes (one extra run each)
 };
 
 struct Options {
@@ -460,6 +519,7 @@ struct Options {
     bool sqlite = true;
     bool rss = true;
     bool smoke = false;
+    std::vector<std::string> only;  // run only the operations whose names contain one of these
     u64 seed = 0x51424D31ULL;  // fixed: every run generates the same data
 };
 
@@ -474,6 +534,7 @@ public:
     SizeResult Run();
 
 private:
+    bool Done(OpId id) const { return m_r.op[id].measured && m_r.op[id].st.ok; }
     std::string P(const char* name) const { return m_dir + "/" + name; }
     void Record(OpId id, const Op& op, double bytes, double records, bool rss = false);
     bool Generate();
@@ -493,6 +554,10 @@ private:
 
 void SizeRun::Record(OpId id, const Op& op, double bytes, double records, bool rss)
 {
+    if (!m_o.only.empty() && id > OP_FNV &&
+        std::none_of(m_o.only.begin(), m_o.only.end(),
+                     [id](const std::string& w) { return std::strstr(kOpNames[id], w.c_str()) != nullptr; }))
+        return;
     std::fprintf(stderr, "  %-30s", kOpNames[id]);
     Result& r = m_r.op[id];
     r.st = Measure(m_o.reps, op);
@@ -670,7 +735,7 @@ void SizeRun::Listing()
                bytes, 0);
     }
     // The search must find what is there (checked once, not timed).
-    {
+    if (Done(OP_SEARCH)) {
         auto s = OpenDb(base);
         Contact c = MakeContact(m_o.seed, 0, false);
         std::vector<u8> hit = Folded(c.f[4]);
@@ -740,7 +805,7 @@ void SizeRun::Edits()
                 edited.reset();
             }},
            bytes, 1);
-    if (e->m_nRecordCount != n + static_cast<u32>(m_r.op[OP_ADD].st.runs + m_r.op[OP_REPLACE].st.runs))
+    if (Done(OP_ADD) && Done(OP_REPLACE) && e->m_nRecordCount != n + static_cast<u32>(m_r.op[OP_ADD].st.runs + m_r.op[OP_REPLACE].st.runs))
         Fail("after the edits the count is %u", e->m_nRecordCount);
 }
 
@@ -773,7 +838,19 @@ void SizeRun::Rewrites()
                 },
                 release},
                bytes, m_r.n, true);
-        CheckSorted(work, purge ? m_r.valid : m_r.n);
+        if (Done(purge ? OP_SORTPURGE : OP_SORT)) {
+            CheckSorted(work, purge ? m_r.valid : m_r.n);
+            PhaseClock pc;
+            if (!purge && !m_o.smoke && openCopy(base, false)()) {
+                ::sync();
+                pc.start = NowMs();
+                Call("Sort", [&] { return e->Sort(KEY_LAST, false, KEY_FIRST, false, false, PhaseTick, &pc); });
+                pc.end = NowMs();
+                e.reset();
+                m_r.notes.push_back("sort: " + pc.Split({"read and keys", "write records", "flush, hash and rename"}, 0,
+                                                        "order"));
+            }
+        }
     }
 
     const u32 valid = m_r.valid;
@@ -801,7 +878,7 @@ void SizeRun::Rewrites()
             },
             release},
            static_cast<double>(FileSize(locked)), valid);
-    {
+    if (Done(OP_DECRYPT)) {
         auto d = OpenDb(work);
         if (d && Walk(*d, nullptr, 0, false) != static_cast<long>(valid)) Fail("decrypted file lost records");
     }
@@ -829,8 +906,20 @@ void SizeRun::Rewrites()
             },
             nullptr},
            static_cast<double>(m_r.dbBytes) * 2, static_cast<double>(m_r.n) * 2, true);
+    if (Done(OP_MERGE) && !m_o.smoke && CopyFile(base, desk) && CopyFile(devSrc, dev)) {
+        CEngine m(g_temp.c_str(), false);
+        OSAL_FILETIME t;
+        OSAL_UnixTimeToFileTime(1700000000, &t);
+        PhaseClock pc;
+        ::sync();
+        pc.start = NowMs();
+        Call("SyncFiles", [&] { return m.SyncFiles(PhaseTick, &pc, dev.c_str(), desk.c_str(), false, false, &t, nullptr); });
+        pc.end = NowMs();
+        m_r.notes.push_back("merge: " + pc.Split({"copy device file", "read desktop", "read device", "write merged",
+                                                  "send to device", "file times and rename"}));
+    }
     // The merge result: per id the newest copy valid, the desktop copy of an edited record invalidated.
-    {
+    if (Done(OP_MERGE)) {
         auto r = OpenDb(desk);
         if (r) {
             long validAfter = Walk(*r, nullptr, 0, false);
@@ -881,7 +970,7 @@ void SizeRun::Csv()
            static_cast<double>(m_r.csvBytes), n, true);
     {
         // The imported records hold the generated texts.
-        auto r = OpenDb(out);
+        auto r = Done(OP_IMPORT) ? OpenDb(out) : nullptr;
         Contact c = MakeContact(m_o.seed, n - 1, false);
         std::string last;
         if (r)
@@ -889,7 +978,31 @@ void SizeRun::Csv()
                 const RECORD_FIELD* f = FieldAt(rec, 7);
                 last = f ? std::string(f->text, f->length - 1u) : std::string();
             });
-        if (last != c.f[7]) Fail("the last imported record does not hold the generated note");
+        if (r && last != c.f[7]) Fail("the last imported record does not hold the generated note");
+    }
+
+    if (Done(OP_IMPORT) && !m_o.smoke) {
+        CCSVPtrArray st;
+        CCSVio io(csv.c_str(), "rt", ',', CSV_ENCODING_UTF8);
+        if (io.ReadLine())
+            for (u32 i = 0; i < io.GetColumnCount(); ++i) {
+                const char* t = io.GetColumn(i);
+                char* copy = new char[std::strlen(t) + 1];
+                std::strcpy(copy, t);
+                st.Add(copy);
+            }
+        io.Close();
+        std::remove(out.c_str());
+        CEngine e(g_temp.c_str(), true);
+        PhaseClock pc;
+        ::sync();
+        pc.start = NowMs();
+        Call("ImportDataBase", [&] {
+            return e.ImportDataBase(csv.c_str(), out.c_str(), ',', ProgressTick, &pc, &st, 0, IMP255_TRUNCATE,
+                                    CSV_ENCODING_UTF8);
+        });
+        pc.end = NowMs();
+        m_r.notes.push_back("CSV import: " + pc.Split({"header and lines", "finish (header, hash, rename)"}));
     }
 
     Record(OP_EXPORT,
@@ -988,7 +1101,7 @@ void SizeRun::Device()
            bytes, 0);
     HALUninitMobile(c);
     server.stop();
-    if (m_r.op[OP_FROMDEVICE].st.ok && (FileSize(back) != FileSize(base) || FileHash(back) != FileHash(base)))
+    if (Done(OP_FROMDEVICE) && (FileSize(back) != FileSize(base) || FileHash(back) != FileHash(base)))
         Fail("the file copied to the device and back differs from the original");
     if (!server.violations().empty()) Fail("the sync server saw %zu protocol violations", server.violations().size());
 }
@@ -1112,6 +1225,10 @@ void PrintSize(const SizeResult& s)
                         q.st.ok ? Ms(q.st.med).c_str() : "-", Ms(t.med).c_str(), Ms(t.min).c_str(), Ms(t.max).c_str(),
                         q.st.ok && t.med > 0 ? Fmt("%.2f", q.st.med / t.med).c_str() : "-");
         }
+    }
+    if (!s.notes.empty()) {
+        std::printf("\nWhere the time goes (one run each, from the progress callbacks):\n\n");
+        for (const auto& n : s.notes) std::printf("- %s\n", n.c_str());
     }
 }
 
@@ -1255,6 +1372,14 @@ int main(int argc, char** argv)
             o.dir = value("--dir");
         } else if (a == "--seed") {
             o.seed = std::strtoull(value("--seed"), nullptr, 0);
+        } else if (a == "--only") {
+            std::string list = value("--only");
+            for (size_t p = 0; p <= list.size();) {
+                size_t e = list.find(',', p);
+                if (e == std::string::npos) e = list.size();
+                if (e > p) o.only.push_back(list.substr(p, e - p));
+                p = e + 1;
+            }
         } else if (a == "--keep") {
             o.keep = true;
         } else if (a == "--no-sqlite") {
@@ -1264,7 +1389,7 @@ int main(int argc, char** argv)
         } else {
             std::fprintf(stderr,
                          "usage: %s [--sizes 1000,10000,100000] [--reps N] [--dir FOLDER] [--keep] [--no-sqlite] "
-                         "[--no-rss] [--seed N] [--smoke]\n",
+                         "[--no-rss] [--seed N] [--only WORD,...] [--smoke]\n",
                          argv[0]);
             return 2;
         }
