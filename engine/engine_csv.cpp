@@ -5,6 +5,7 @@
 // success with the records read so far); a failed import leaves an existing target as it
 // was.  The export writes the valid records of a database without a password.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/random.h>
 
 #include <unistd.h>
@@ -455,6 +456,12 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
         const unsigned code = low == 1 ? ' ' : low == 2 ? '\t' : (lineBreak >> 8);
         const std::string breakSeq = LineBreakSequence(code);
 
+        // Writing the CSV file over the database itself would destroy the records before
+        // they are read.
+        struct stat dbStat, csvStat;
+        if (csvPath && stat(databasePath, &dbStat) == 0 && stat(csvPath, &csvStat) == 0 &&
+            dbStat.st_dev == csvStat.st_dev && dbStat.st_ino == csvStat.st_ino)
+            throw 620;
         csv.reset(new CCSVio(csvPath, "wt", separator, encoding));
         const u32 descriptors = static_cast<u32>(m_pFields->GetCount());
         csv->ResetLine();

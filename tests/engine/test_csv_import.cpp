@@ -516,6 +516,12 @@ TEST(CsvExport, Refusals)
     qbtest::boxes().expect(620);
     EXPECT_FALSE(runExport(csv, euro, 1, CSV_ENCODING_LATIN1));
 
+    // The CSV file would be the database itself: 620, the database stays.
+    const Bytes before = qbref::readBytes(euro);
+    qbtest::boxes().expect(620);
+    EXPECT_FALSE(runExport(euro, euro, 1));
+    EXPECT_EQ(qbref::readBytes(euro), before);
+
     // A full disk: 673, then 620.
     qbtest::boxes().expect(673);
     qbtest::boxes().expect(620);
