@@ -18,23 +18,44 @@
 
 namespace {
 
-// One record to sort: the first 8 bytes of both keys as big-endian numbers (compared
-// first, they decide most comparisons without touching the record data), and the index of
-// the record's full keys.
+// One record to sort.  Both keys are held by their first 8 bytes as big-endian numbers, their
+// sizes and length bytes: that decides every comparison of keys up to 8 bytes (most names)
+// without touching anything else; longer keys with equal prefixes are compared in full in a
+// compact copy of all keys (the arena), never in the scattered record data.
 struct SortItem {
     u64 prefix1;
     u64 prefix2;
-    u32 key;
+    u32 key;     // index of the full keys in the arena tables
     u32 record;  // index into the scanned records
+    u8 size1, size2, length1, length2;
+};
+
+struct ArenaKey {
+    u32 offset;
 };
 
 // The first 8 bytes of a key, zero-padded: a smaller prefix means a smaller key (a padding
-// zero stands where the shorter key has ended), equal prefixes need the full comparison.
+// zero stands where the shorter key has ended).
 u64 Prefix(const RW_KEY& k)
 {
     u64 v = 0;
     for (u32 i = 0; i < 8; ++i) v = (v << 8) | (i < k.size ? k.bytes[i] : 0);
     return v;
+}
+
+// RW_CompareKeys on the held form.
+inline int CompareHeld(u64 pa, u64 pb, u32 sa, u32 sb, u32 la, u32 lb, const u8* a, const u8* b)
+{
+    if (pa != pb) return pa < pb ? -1 : 1;
+    if (sa > 8 && sb > 8) {
+        const u32 m = sa < sb ? sa : sb;
+        const int c = std::memcmp(a + 8, b + 8, m - 8);
+        if (c != 0) return c < 0 ? -1 : 1;
+    }
+    // Equal over the shorter one: the shorter key first, then the smaller length byte.
+    if (sa != sb) return sa < sb ? -1 : 1;
+    if (la != lb) return la < lb ? -1 : 1;
+    return 0;
 }
 
 }  // namespace
@@ -60,16 +81,17 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
         if (file.size() < m_nRecordStart || m_nRecordStart < ENG_HEADER_SIZE) throw 637;
         RW_ScanRecords(file.data(), file.size(), m_nRecordStart, recs);
 
-        // Phase 0: the keys of every record kept.  With a password the keys come from the
-        // decrypted data, which is kept (only the key fields are needed, but they point into it).
+        // Phase 0: the keys of every record kept, copied into the arena.  With a password
+        // they come from the decrypted data.
         const bool decrypt = m_oSecurity.nAlgorithm != ENG_ALGO_NONE;
         if (decrypt && !m_oSecurity.pDataCipher) throw 634;
-        std::vector<std::unique_ptr<u8[]>> plain(decrypt ? recs.size() : 0);
         std::vector<SortItem> items;
-        std::vector<RW_KEY> keys1, keys2;
+        std::vector<ArenaKey> keys1, keys2;
+        std::vector<u8> arena;
         items.reserve(recs.size());
         keys1.reserve(recs.size());
         keys2.reserve(recs.size());
+        arena.reserve(recs.size() * 32);
         u64 denominator = recs.size();
         u64 n = 0;
         for (u32 i = 0; i < recs.size(); ++i) {
@@ -80,25 +102,35 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
             }
             const u8* data = file.data() + r.offset + ENG_REC_HEADER_SIZE;
             u32 length = r.stored;
+            std::unique_ptr<u8[]> plain;
             if (decrypt) {
                 u32 plainLength = 0;
-                plain[i].reset(m_oSecurity.pDataCipher->Decrypt(data, r.stored, &plainLength));
-                if (!plain[i]) throw 634;
-                data = plain[i].get();
+                plain.reset(m_oSecurity.pDataCipher->Decrypt(data, r.stored, &plainLength));
+                if (!plain) throw 634;
+                data = plain.get();
                 length = plainLength;
             }
             if (!RW_PlainFieldsFit(data, length, r.count)) throw 643;
             ++n;
             if (progress && progress(0, RW_Percent(n, denominator), context)) return true;
-            keys1.push_back(RW_FieldKey(data, length, r.count, key1));
-            keys2.push_back(RW_FieldKey(data, length, r.count, key2));
-            items.push_back(SortItem{Prefix(keys1.back()), Prefix(keys2.back()), static_cast<u32>(items.size()), i});
+            const RW_KEY k1 = RW_FieldKey(data, length, r.count, key1);
+            const RW_KEY k2 = RW_FieldKey(data, length, r.count, key2);
+            keys1.push_back(ArenaKey{static_cast<u32>(arena.size())});
+            arena.insert(arena.end(), k1.bytes, k1.bytes + k1.size);
+            keys2.push_back(ArenaKey{static_cast<u32>(arena.size())});
+            arena.insert(arena.end(), k2.bytes, k2.bytes + k2.size);
+            items.push_back(SortItem{Prefix(k1), Prefix(k2), static_cast<u32>(items.size()), i,
+                                     static_cast<u8>(k1.size), static_cast<u8>(k2.size),
+                                     static_cast<u8>(k1.lengthByte), static_cast<u8>(k2.lengthByte)});
         }
 
+        const u8* base = arena.data();
         auto compare = [&](const SortItem& a, const SortItem& b) -> int {
-            int c = a.prefix1 != b.prefix1 ? (a.prefix1 < b.prefix1 ? -1 : 1) : RW_CompareKeys(keys1[a.key], keys1[b.key]);
+            int c = CompareHeld(a.prefix1, b.prefix1, a.size1, b.size1, a.length1, b.length1,
+                                base + keys1[a.key].offset, base + keys1[b.key].offset);
             if (c != 0) return descending1 ? -c : c;
-            c = a.prefix2 != b.prefix2 ? (a.prefix2 < b.prefix2 ? -1 : 1) : RW_CompareKeys(keys2[a.key], keys2[b.key]);
+            c = CompareHeld(a.prefix2, b.prefix2, a.size2, b.size2, a.length2, b.length2,
+                            base + keys2[a.key].offset, base + keys2[b.key].offset);
             return descending2 ? -c : c;
         };
         std::stable_sort(items.begin(), items.end(),
@@ -109,6 +141,8 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
             if (e - s > 2) std::reverse(items.begin() + s + 1, items.begin() + e);
             s = e;
         }
+        arena.clear();
+        arena.shrink_to_fit();
 
         // Phase 1: header and descriptor table as they are, then the records in order.
         try {
@@ -134,7 +168,6 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
             RW_FinishHeader(temp, out.Hash(), kept, m_nReserved, ENG_GetU32(file.data() + ENG_OFS_SECURITY));
         }
         file.clear();
-        plain.clear();
         if (!RW_Commit(*this, temp, tempPath, m_oPath.c_str())) return false;
         m_nRecordCount = kept;
         ClearPageStack();

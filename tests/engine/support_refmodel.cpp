@@ -421,7 +421,11 @@ std::vector<Rec> refMerge(const std::vector<Rec>& desktop, const std::vector<Rec
 
 Db randomDb(std::mt19937& rng, u32 fields, u32 records, u32 idPool, u32 timePool, u32 textPool)
 {
-    static const char* const texts[] = {"", "a", "A", "ab", "Ab", "b", "B", "ba", "abc", "\xc3\xa4", "Z", "zz"};
+    // Short texts, and long ones that share their first 8 bytes or more.
+    static const char* const texts[] = {"",         "a",          "abcdefghij", "A",        "abcdefgh",
+                                        "ab",       "abcdefghijk", "Ab",        "abcdefghi", "b",
+                                        "B",        "ba",         "abc",        "\xc3\xa4", "Z",
+                                        "zz",       "abcdefghiJ", "abcdefg"};
     const u32 nTexts = sizeof texts / sizeof texts[0];
     if (textPool == 0 || textPool > nTexts) textPool = nTexts;
     std::vector<std::string> names;

@@ -162,7 +162,7 @@ TEST(Sort, MatchesTheListModelOnRandomDatabases)
     const std::string path = d.file("r.qbd");
     for (int round = 0; round < 400; ++round) {
         const u32 fields = rng() % 4;
-        Db db = randomDb(rng, fields, rng() % 25, 6, 5, 1 + rng() % 6);
+        Db db = randomDb(rng, fields, rng() % 25, 6, 5, (round % 2) ? 1 + rng() % 6 : 18);
         const u32 key1 = rng() % (fields + 2), key2 = rng() % (fields + 2);
         const bool desc1 = rng() % 2, desc2 = rng() % 2, purge = rng() % 2;
         writeBytes(path, buildDb(db));
