@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -399,30 +400,41 @@ bool HaveSqlite()
     return std::system("sqlite3 -version > /dev/null 2>&1") == 0;
 }
 
-// Runs sqlite3 on db with the script as its input; output into outPath.
-bool RunSqlite(const std::string& db, const std::string& script, const std::string& outPath)
+// Runs a program (found on PATH) with stdin from inPath (null: /dev/null) and stdout and
+// stderr into outPath; true when it ends with one of the accepted exit codes.
+bool RunTool(const std::vector<std::string>& args, const char* inPath, const std::string& outPath,
+             std::initializer_list<int> accepted = {0})
 {
     std::fflush(stdout);
     std::fflush(stderr);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        int in = ::open(script.c_str(), O_RDONLY);
+        int in = ::open(inPath ? inPath : "/dev/null", O_RDONLY);
         int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0) _exit(126);
         dup2(in, 0);
         dup2(out, 1);
         dup2(out, 2);
-        execlp("sqlite3", "sqlite3", "-batch", "-bail", db.c_str(), static_cast<char*>(nullptr));
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        Fail("sqlite3 %s < %s ended with status %d (output in %s)", db.c_str(), script.c_str(), status,
-             outPath.c_str());
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (std::find(accepted.begin(), accepted.end(), code) == accepted.end()) {
+        Fail("%s ended with status %d (output in %s)", args[0].c_str(), code, outPath.c_str());
         return false;
     }
     return true;
+}
+
+// Runs sqlite3 on db with the script as its input; output into outPath.
+bool RunSqlite(const std::string& db, const std::string& script, const std::string& outPath)
+{
+    return RunTool({"sqlite3", "-batch", "-bail", db}, script.c_str(), outPath);
 }
 
 bool WriteText(const std::string& path, const std::string& text)
@@ -487,10 +499,11 @@ const char* const kOpNames[OP_COUNT] = {
     "copy from device (loopback)",
 };
 
-enum SqlJob { SQL_IMPORT, SQL_SORT, SQL_SCAN, SQL_EXPORT, SQL_COUNT };
+enum SqlJob { SQL_IMPORT, SQL_SORT, SQL_SCAN, SQL_EXPORT, SQL_GREP, SQL_COUNT };
 const char* const kSqlNames[SQL_COUNT] = {".import of the CSV", "table sorted by the two keys",
-                                          "lower(...) LIKE scan, no hit", "CSV export"};
-const OpId kSqlPeer[SQL_COUNT] = {OP_IMPORT, OP_SORT, OP_SEARCH, OP_EXPORT};
+                                          "lower(...) LIKE scan, no hit", "CSV export",
+                                          "grep -ci over the CSV, no hit"};
+const OpId kSqlPeer[SQL_COUNT] = {OP_IMPORT, OP_SORT, OP_SEARCH, OP_EXPORT, OP_SEARCH};
 
 struct Result {
     Stat st;
@@ -1153,6 +1166,14 @@ void SizeRun::Sqlite()
                              return lines == want;
                          },
                          nullptr});
+    // The floor of a text search over the same data, for reference.
+    if (std::system("grep --version > /dev/null 2>&1") == 0)
+        measure(SQL_GREP, {nullptr,
+                           [csv, out] {
+                               if (!RunTool({"grep", "-ci", kMissPattern, csv}, nullptr, out, {1})) return false;
+                               return ReadText(out) == "0\n";
+                           },
+                           nullptr});
 }
 
 SizeResult SizeRun::Run()
@@ -1193,32 +1214,34 @@ void PrintSize(const SizeResult& s)
 {
     const Result& fnv = s.op[OP_FNV];
     std::printf("\n### N = %u (database %.1f MB, CSV %.1f MB)\n\n", s.n, s.dbBytes / 1e6, s.csvBytes / 1e6);
-    std::printf("| operation | median ms | spread ms (min-max) | throughput | x FNV pass | peak RSS MB |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    std::printf("| operation | median ms | spread ms (min-max) | throughput | x read | x FNV pass | peak RSS MB |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
     for (int i = 0; i < OP_COUNT; ++i) {
         const Result& r = s.op[i];
         if (!r.measured) continue;
         if (!r.st.ok) {
-            std::printf("| %s | FAILED | | | | |\n", kOpNames[i]);
+            std::printf("| %s | FAILED | | | | | |\n", kOpNames[i]);
             continue;
         }
         std::string tp;
         const double sec = r.st.med / 1000;
         if (r.bytes > 0) tp = Fmt("%.0f MB/s", r.bytes / 1e6 / sec);
         else if (r.records > 0) tp = Fmt("%.0f rec/s", r.records / sec);
+        const Result& rd = s.op[OP_READ];
         std::string ratio = fnv.st.ok && fnv.st.med > 0 ? Fmt("%.2f", r.st.med / fnv.st.med) : "";
+        std::string ratioRead = rd.st.ok && rd.st.med > 0 ? Fmt("%.1f", r.st.med / rd.st.med) : "";
         std::string rss = r.rssKB >= 0 ? Fmt("%.1f", r.rssKB / 1024.0) : "";
-        std::printf("| %s | %s | %s-%s | %s | %s | %s |\n", kOpNames[i], Ms(r.st.med).c_str(), Ms(r.st.min).c_str(),
-                    Ms(r.st.max).c_str(), tp.c_str(), ratio.c_str(), rss.c_str());
+        std::printf("| %s | %s | %s-%s | %s | %s | %s | %s |\n", kOpNames[i], Ms(r.st.med).c_str(), Ms(r.st.min).c_str(),
+                    Ms(r.st.max).c_str(), tp.c_str(), ratioRead.c_str(), ratio.c_str(), rss.c_str());
     }
     if (s.haveSql) {
-        std::printf("\n| job (same data) | Quillbox ms | sqlite3 ms | sqlite3 spread ms | Quillbox / sqlite3 |\n");
+        std::printf("\n| job (same data) | Quillbox ms | sqlite3 ms | its spread ms | Quillbox / sqlite3 |\n");
         std::printf("|---|---:|---:|---:|---:|\n");
         for (int j = 0; j < SQL_COUNT; ++j) {
             const Result& q = s.op[kSqlPeer[j]];
             const Stat& t = s.sql[j];
             if (!t.ok) {
-                std::printf("| %s | | FAILED | | |\n", kSqlNames[j]);
+                if (t.runs || j != SQL_GREP) std::printf("| %s | | FAILED | | |\n", kSqlNames[j]);
                 continue;
             }
             std::printf("| %s (vs %s) | %s | %s | %s-%s | %s |\n", kSqlNames[j], kOpNames[kSqlPeer[j]],
