@@ -56,6 +56,7 @@ namespace {
 // ---- failures and message boxes -------------------------------------------------------------
 
 int g_failures = 0;
+bool g_settle = true;  // sync before every timed run (off for the smoke size)
 int g_boxes = 0;
 
 void Fail(const char* format, ...)
@@ -187,7 +188,7 @@ Stat Measure(int reps, const Op& op)
             break;
         }
         // Each run starts without dirty pages of earlier runs being written out under it.
-        ::sync();
+        if (g_settle) ::sync();
         double t0 = NowMs();
         ok = op.run();
         double t1 = NowMs();
@@ -749,12 +750,13 @@ void SizeRun::Listing()
     }
     // The search must find what is there (checked once, not timed).
     if (Done(OP_SEARCH)) {
-        auto s = OpenDb(base);
         Contact c = MakeContact(m_o.seed, 0, false);
         std::vector<u8> hit = Folded(c.f[4]);
-        if (s) {
+        for (int locked = 0; locked < 2; ++locked) {
+            auto s = OpenDb(P(locked ? "locked.qbd" : "base.qbd"));
+            if (!s || (locked && !Call("Login", [&] { return s->Login(kPassword); }))) continue;
             long hits = Walk(*s, hit.data(), static_cast<u32>(std::min<size_t>(hit.size(), ENG_PATTERN_MAX)), false);
-            if (hits < 1) Fail("search for an existing e-mail address found %ld records", hits);
+            if (hits < 1) Fail("search for an existing e-mail address found %ld records%s", hits, locked ? " (password)" : "");
         }
     }
 }
@@ -1418,6 +1420,7 @@ int main(int argc, char** argv)
         }
     }
     OSAL_SetPresenter(SilentPresenter);
+    g_settle = !o.smoke;
     NCSetTimeouts(10000, 10000);
 
     std::string root = o.dir;
