@@ -94,13 +94,13 @@ const char* const kCompanyHead[] = {"Northwind", "Bluebird", "Lindenhof", "Silve
 const char* const kCompanyTail[] = {"Consulting", "Trading", "Logistics", "Software", "Design", "Media",
                                     "Engineering", "Holdings", "Partners", "Foods", "Medical", "Energy"};
 const char* const kCompanyForm[] = {"GmbH", "AG", "Ltd", "Inc.", "KG", "S.A.", "B.V.", "& Co."};
-const char* const kStreet[] = {"Hauptstraße", "Bahnhofstraße", "Gartenweg", "Lindenallee", "Schillerplatz",
+const char* const kStreet[] = {"Hauptstraße", "Bahnhofstr.", "Gartenweg", "Lindenallee", "Schillerplatz",
                                "Market Street", "High Street", "Church Lane", "Rue de la Paix",
-                               "Via Roma", "Kastanienweg", "Mühlenstraße", "Am Hügel", "Park Avenue"};
-const char* const kCity[] = {"Berlin",  "Hamburg",  "München", "Köln",     "Frankfurt", "Stuttgart",
+                               "Via Roma", "Kastanienweg", "Mühlenweg", "Am Hang", "Park Avenue"};
+const char* const kCity[] = {"Berlin",  "Hamburg",  "München", "Essen",    "Frankfurt", "Stuttgart",
                              "Zürich",  "Wien",     "London",  "Paris",    "Lyon",      "Milano",
-                             "Kraków",  "Malmö",    "São Paulo", "Göteborg", "Leipzig", "Dresden",
-                             "Bremen",  "Hannover", "Düsseldorf", "Genève", "Århus",   "Bern"};
+                             "Kraków",  "Bonn",     "Madrid",  "Oslo",     "Leipzig",   "Dresden",
+                             "Bremen",  "Hannover", "Dortmund", "Basel",   "Aarhus",    "Bern"};
 const char* const kPhonePrefix[] = {"+49 30", "+49 40", "+49 89", "+49 221", "+41 44", "+43 1",
                                     "+44 20", "+33 1",  "+39 02", "+48 12",  "+46 40", "+1 212"};
 const char* const kMailHost[] = {"example.com", "mail.example.org", "example.net", "post.example.de"};
@@ -109,7 +109,7 @@ const char* const kWords[] = {"met",      "at",       "the",     "fair",    "in"
                               "for",      "new",      "office",  "contract", "renewal", "due",
                               "sent",     "samples",  "invoice", "paid",    "late",     "birthday",
                               "card",     "every",    "year",    "knows",   "our",      "team",
-                              "Café",     "Grüße",    "über",    "Straße",  "déjà",     "vu",
+                              "Café",     "regards",  "about",   "street",  "again",    "soon",
                               "review",   "budget",   "meeting", "Tuesday", "Friday",   "before",
                               "travels",  "often",    "speaks",  "French",  "German",   "well"};
 
@@ -234,7 +234,7 @@ Contact MakeContact(u64 seed, u32 index, bool deviceEdit)
     char date[16];
     std::snprintf(date, sizeof date, "%04u-%02u-%02u", 1940 + r.below(66), 1 + r.below(12), 1 + r.below(28));
     c.f[6] = date;
-    c.f[7] = Note(r, 6, 14);
+    c.f[7] = Note(r, 3, 9);
     if (deviceEdit) {
         Rng d = RecordRng(seed, index, 1);
         c.f[3] = std::string(kPhonePrefix[d.below(Count(kPhonePrefix))]) + " " + Digits(d, 4) + " " + Digits(d, 4);
