@@ -100,11 +100,9 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
     if (!desktopPath) desktopPath = "";
 
     u64 device = 0;           // the device file (through the connection)
-    FILE* copy = nullptr;     // local copy of the device file
-    std::string copyPath;
+    RW_TEMP copy;             // local copy of the device file
     FILE* desktop = nullptr;
-    FILE* output = nullptr;   // the merged file, beside the desktop file
-    std::string outputPath;
+    RW_TEMP output;           // the merged file, beside the desktop file
     FILE* sent = nullptr;     // the merged desktop file while it is sent
     std::unique_ptr<CSyncLinkedList> list;
     CRecordReader reader;
@@ -125,7 +123,7 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
                 throw 624;
         }
         try {
-            copy = CreateTempIn(GetTempFolder(), copyPath);
+            RW_CreateTemp(GetTempFolder(), copy);
         } catch (int) {
             throw 635;
         }
@@ -139,13 +137,13 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
             const unsigned want = left < chunkSize ? static_cast<unsigned>(left) : chunkSize;
             const u32 got = HALReadFile(chunk.data(), 1, want, device, connection);
             if (got == 0xFFFFFFFFu || got == 0 || got > want) throw 642;
-            if (std::fwrite(chunk.data(), 1, got, copy) != got) throw 646;
+            if (std::fwrite(chunk.data(), 1, got, copy.file) != got) throw 646;
             copied += got;
             if (progress && progress(0, RW_Percent(copied, static_cast<u64>(size)), context)) throw 666;
         }
         HALCloseFile(device, connection);
         device = 0;
-        if (std::fflush(copy) != 0) throw 646;
+        if (std::fflush(copy.file) != 0) throw 646;
 
         // Both headers: current version, the same security settings.
         desktop = std::fopen(desktopPath, "rb");
@@ -153,7 +151,7 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         u8 deviceHeader[ENG_HEADER_SIZE];
         u8 desktopHeader[ENG_HEADER_SIZE];
         CRecordReader deviceIn;
-        if (!deviceIn.Attach(copy, 0) || !deviceIn.Read(deviceHeader, ENG_HEADER_SIZE)) throw 642;
+        if (!deviceIn.Attach(copy.file, 0) || !deviceIn.Read(deviceHeader, ENG_HEADER_SIZE)) throw 642;
         if (!reader.Attach(desktop, 0) || !reader.Read(desktopHeader, ENG_HEADER_SIZE)) throw 638;
         if (ENG_GetU32(deviceHeader + ENG_OFS_MAGIC) != ENG_MAGIC ||
             ENG_GetU32(deviceHeader + ENG_OFS_VERSION) != ENG_VERSION)
@@ -193,11 +191,11 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         // Phase 3: the merged file: the desktop header and descriptor table, then the
         // elements in arrival order (the desktop records in file order, then the device's).
         try {
-            output = CreateTempBeside(desktopPath, outputPath);
+            RW_CreateTemp(RW_TargetFolder(desktopPath).c_str(), output);
         } catch (int) {
             throw 635;
         }
-        RW_Writer out(output, 646);
+        RW_Writer out(output.file, 646);
         out.Append(desktopHeader, ENG_HEADER_SIZE);
         out.StartHash();
         {
@@ -207,7 +205,7 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
             out.Append(table.data(), table.size());
         }
         if (!reader.Attach(desktop, desktopStart)) throw 638;
-        if (!deviceIn.Attach(copy, deviceStart)) throw 642;
+        if (!deviceIn.Attach(copy.file, deviceStart)) throw 642;
         const u32 elements = list->GetCount();
         u32 k = 0;
         u32 written = 0;
@@ -234,7 +232,7 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
             if (progress && progress(3, RW_Percent(k, elements), context)) throw 666;
         }
         out.Flush();
-        RW_FinishHeader(output, out.Hash(), written, ENG_GetU32(desktopHeader + ENG_OFS_RESERVED),
+        RW_FinishHeader(output.file, out.Hash(), written, ENG_GetU32(desktopHeader + ENG_OFS_RESERVED),
                         ENG_GetU32(desktopHeader + ENG_OFS_SECURITY));
 
         // The device copy is no longer needed.
@@ -242,9 +240,9 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         deviceIn.Detach();
         CloseFile(desktop);
         list.reset();
-        CloseFile(copy);
-        if (!OSAL_Remove(copyPath.c_str())) throw 626;
-        copyPath.clear();
+        CloseFile(copy.file);
+        if (!copy.path.empty() && !OSAL_Remove(copy.path.c_str())) throw 626;
+        copy.path.clear();
 
         // The even-second time, then the merged file in place of the desktop copy.
         OSAL_FILETIME now;
@@ -253,13 +251,12 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
             fileTime = &now;
         }
         OSAL_AdjustFileTime(fileTime);
-        if (!OSAL_SetFileDate(output, fileTime)) throw 646;
+        if (!OSAL_SetFileDate(output.file, fileTime)) throw 646;
         try {
-            if (!CommitTemp(output, outputPath, desktopPath)) throw 627;
+            RW_CommitTemp(output, desktopPath);
         } catch (int) {
             throw 627;
         }
-        outputPath.clear();
 
         // Phase 4: the same bytes to the device.
         sent = std::fopen(desktopPath, "rb");
@@ -292,10 +289,8 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         CloseFile(desktop);
         CloseFile(sent);
         list.reset();
-        DiscardTemp(copy, copyPath);
-        DiscardTemp(output, outputPath);
-        if (!copyPath.empty()) OSAL_Remove(copyPath.c_str());
-        if (!outputPath.empty()) OSAL_Remove(outputPath.c_str());
+        RW_DiscardTemp(copy);
+        RW_DiscardTemp(output);
         const char* argument = nullptr;
         switch (id) {
         case 0:
@@ -308,10 +303,10 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
             argument = desktopPath;
             break;
         case 626:
-            argument = copyPath.c_str();
+            argument = copy.shown.c_str();
             break;
         case 627:
-            argument = outputPath.c_str();
+            argument = output.shown.empty() ? desktopPath : output.shown.c_str();
             break;
         case 624:
         case 636:

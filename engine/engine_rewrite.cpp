@@ -2,9 +2,14 @@
 #include "engine_rewrite.h"
 
 #include "engine.h"
+#include "osal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <condition_variable>
 #include <cstring>
@@ -275,20 +280,131 @@ void RW_PutRecordHeader(u8* out, u8 flag, u8 count, u32 stored, const u8* id, s6
     ENG_PutU64(out + ENG_REC_OFS_TIME, static_cast<u64>(time));
 }
 
-bool RW_Commit(CEngine& engine, FILE*& temp, std::string& tempPath, const char* target)
+std::string RW_TargetFolder(const char* path)
 {
-    bool done = false;
-    int shown = 627;
+    std::string p(path ? path : "");
+    if (char* real = path ? ::realpath(path, nullptr) : nullptr) {
+        p = real;
+        std::free(real);
+    }
+    const size_t slash = p.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return p.substr(0, slash);
+}
+
+namespace {
+
+// "DB" and seven characters.
+std::string TempName(const std::string& folder)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + ENG_TEMPDATABASENAME;
+    const u8* random = OSAL_GetUUID();
+    for (int i = 0; i < 7; ++i) {
+        const u8 b = random ? random[i] : static_cast<u8>(std::rand());
+        name += alphabet[b % (sizeof alphabet - 1)];
+    }
+    return name;
+}
+
+bool CanNameUnnamed()
+{
+    return ::access("/proc/self/fd", X_OK) == 0;
+}
+
+}  // namespace
+
+void RW_CreateTemp(const char* folder, RW_TEMP& temp)
+{
+    temp.file = nullptr;
+    temp.path.clear();
+    const std::string where = (folder && *folder) ? folder : ".";
+    if (CanNameUnnamed()) {
+        const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            temp.file = ::fdopen(fd, "w+b");
+            if (temp.file) return;
+            ::close(fd);
+        }
+    }
+    char* name = OSAL_GetTempFileName(where.c_str(), ENG_TEMPDATABASENAME);
+    if (!name) throw 619;
+    temp.path = name;
+    temp.shown = name;
+    delete[] name;
+    temp.file = std::fopen(temp.path.c_str(), "r+b");  // made exclusively (0600) and empty
+    if (!temp.file) {
+        ::remove(temp.path.c_str());
+        temp.path.clear();
+        throw 619;
+    }
+}
+
+void RW_DiscardTemp(RW_TEMP& temp)
+{
+    if (temp.file) std::fclose(temp.file);
+    temp.file = nullptr;
+    if (!temp.path.empty()) ::remove(temp.path.c_str());
+    temp.path.clear();
+}
+
+void RW_CommitTemp(RW_TEMP& temp, const char* target)
+{
+    if (!temp.file) throw 627;
+    std::string real = target ? target : "";
+    if (char* r = target ? ::realpath(target, nullptr) : nullptr) {
+        real = r;
+        std::free(r);
+    }
+    struct stat st;
+    if (::stat(real.c_str(), &st) == 0) (void)::fchmod(::fileno(temp.file), st.st_mode & 07777);
+    if (std::fflush(temp.file) != 0 || ::fsync(::fileno(temp.file)) != 0) {
+        RW_DiscardTemp(temp);
+        throw 645;
+    }
+    const std::string folder = RW_TargetFolder(real.c_str());
+    if (temp.path.empty()) {
+        // Give the finished file a name beside the target.
+        const std::string proc = "/proc/self/fd/" + std::to_string(::fileno(temp.file));
+        for (int attempt = 0; attempt < 100 && temp.path.empty(); ++attempt) {
+            const std::string name = TempName(folder);
+            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                temp.path = temp.shown = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (temp.path.empty()) {
+            RW_DiscardTemp(temp);
+            throw 627;
+        }
+    }
+    const int closed = std::fclose(temp.file);
+    temp.file = nullptr;
+    if (closed != 0) {
+        RW_DiscardTemp(temp);
+        throw 645;
+    }
+    if (::rename(temp.path.c_str(), real.c_str()) != 0) {
+        RW_DiscardTemp(temp);
+        throw 627;
+    }
+    temp.path.clear();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool RW_Commit(RW_TEMP& temp, const char* target)
+{
     try {
-        done = engine.CommitTemp(temp, tempPath, target);
+        RW_CommitTemp(temp, target);
+        return true;
     } catch (int id) {
-        shown = id;
-        done = false;
+        RW_DiscardTemp(temp);
+        CEngine::Report(id, temp.shown.empty() ? target : temp.shown.c_str());
+        return false;
     }
-    if (!done) {
-        if (shown) CEngine::Report(shown == 627 ? 627 : shown, tempPath.c_str());
-        CEngine::DiscardTemp(temp, tempPath);
-    }
-    (void)engine;
-    return done;
 }

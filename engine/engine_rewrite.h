@@ -106,11 +106,29 @@ void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 security
 // Percentage of done out of total in 64 bits; total 0 counts as done.
 unsigned RW_Percent(u64 done, u64 total);
 
-class CEngine;
-// Puts the finished temporary file in place of target (flush, fsync, rename).  On failure
-// shows 627 with the temporary path, removes the temporary file and returns false: the
-// target stays as it was.
-bool RW_Commit(CEngine& engine, FILE*& temp, std::string& tempPath, const char* target);
+// The new file of a rewrite.  Where the file system allows it, it has no name while it is
+// being written (O_TMPFILE): a process that dies halfway leaves nothing behind.  It gets a
+// name ("DB" and seven characters, beside the target) only to be renamed over the target.
+// Elsewhere it is a named temporary file, created exclusively (mode 0600).
+struct RW_TEMP {
+    FILE* file = nullptr;
+    std::string path;  // its name; empty while it has none
+    std::string shown;  // the last name it had, for messages
+};
+
+// The folder of the file a path names in the end (through symbolic links).
+std::string RW_TargetFolder(const char* path);
+// A new temporary file in folder, open for reading and writing.  Raises 619.
+void RW_CreateTemp(const char* folder, RW_TEMP& temp);
+// Closes and removes it (nothing raised).
+void RW_DiscardTemp(RW_TEMP& temp);
+// Puts the finished file in place of target: the target's mode, flush and fsync (645), a
+// name and rename(2) over the file target names in the end (627), fsync of the folder.  The
+// old file is never removed first; on failure the new one is removed.  Raises.
+void RW_CommitTemp(RW_TEMP& temp, const char* target);
+// The same, reporting a failure itself: shows 645/627 with the temporary (or the target's)
+// path and returns false; the target stays as it was.
+bool RW_Commit(RW_TEMP& temp, const char* target);
 
 // Puts a record header into out (30 bytes).
 void RW_PutRecordHeader(u8* out, u8 flag, u8 count, u32 stored, const u8* id, s64 time);

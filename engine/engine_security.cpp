@@ -146,7 +146,7 @@ enum class Rewrite { Encrypt, Decrypt };
 // temporary file beside the database; `finish` sets the engine's security state for the new
 // file before its block is written.  Returns 1 done, 0 cancelled; raises on failure.
 static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_PROGRESSCALLBACK progress,
-                          const void* context, FILE*& temp, std::string& tempPath, u32& written, u64& hash)
+                          const void* context, RW_TEMP& temp, u32& written, u64& hash)
 {
     RW_Image file;
     std::vector<RW_RECORD> recs;
@@ -168,11 +168,11 @@ static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_
         if (r.flag == ENG_REC_VALID) ++valid;
 
     try {
-        temp = engine.CreateTempBeside(engine.GetPath(), tempPath);
+        RW_CreateTemp(RW_TargetFolder(engine.GetPath()).c_str(), temp);
     } catch (int) {
         throw 622;
     }
-    RW_Writer out(temp, 652);
+    RW_Writer out(temp.file, 652);
     out.Append(file.data(), ENG_HEADER_SIZE);
     out.StartHash();
     out.Append(file.data() + ENG_HEADER_SIZE, static_cast<size_t>(start - ENG_HEADER_SIZE));
@@ -208,7 +208,7 @@ static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_
 }
 
 // Shows the message of a failed password rewrite.
-static void ReportRewriteFailure(int id, const std::string& tempPath, const char* path)
+static void ReportRewriteFailure(int id, const char* path)
 {
     switch (id) {
     case 0:
@@ -219,9 +219,6 @@ static void ReportRewriteFailure(int id, const std::string& tempPath, const char
     case 651:
     case 652:
         CEngine::Report(id, nullptr);  // record messages carry no file name
-        break;
-    case 627:
-        CEngine::Report(id, tempPath.c_str());
         break;
     default:
         CEngine::Report(id, path);
@@ -249,14 +246,13 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
         return false;
     }
 
-    FILE* temp = nullptr;
-    std::string tempPath;
+    RW_TEMP temp;
     u32 written = 0;
     u64 hash = 0;
     try {
         m_oSecurity.nMode = ENGINE_MODE_ENCRYPT;
-        if (!RewriteRecords(*this, Rewrite::Encrypt, data.get(), progress, context, temp, tempPath, written, hash)) {
-            DiscardTemp(temp, tempPath);
+        if (!RewriteRecords(*this, Rewrite::Encrypt, data.get(), progress, context, temp, written, hash)) {
+            RW_DiscardTemp(temp);
             ClearSecurity();
             return false;
         }
@@ -266,16 +262,16 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
         m_oSecurity.pKeyDigest = new u8[ENG_DIGEST_SIZE];
         std::memcpy(m_oSecurity.pKeyDigest, data->m_aDigest, ENG_DIGEST_SIZE);
         m_oSecurity.pDataCipher = data.release();
-        UpdateSecurity(temp);
-        RW_FinishHeader(temp, hash, written, m_nReserved, m_oSecurity.nAlgorithm | m_oSecurity.nWrappedKeyLength);
-        if (!RW_Commit(*this, temp, tempPath, m_oPath.c_str())) {
+        UpdateSecurity(temp.file);
+        RW_FinishHeader(temp.file, hash, written, m_nReserved, m_oSecurity.nAlgorithm | m_oSecurity.nWrappedKeyLength);
+        if (!RW_Commit(temp, m_oPath.c_str())) {
             ClearSecurity();
             return false;
         }
     } catch (int id) {
-        DiscardTemp(temp, tempPath);
+        RW_DiscardTemp(temp);
         ClearSecurity();
-        ReportRewriteFailure(id, tempPath, m_oPath.c_str());
+        ReportRewriteFailure(id, m_oPath.c_str());
         return false;
     }
     m_oSecurity.nMode = ENGINE_MODE_NORMAL;
@@ -307,35 +303,33 @@ bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
     }
     // The state of the protected file, put back after a cancel or a failure.
     const ENGINE_SECURITY saved = m_oSecurity;
-    FILE* temp = nullptr;
-    std::string tempPath;
+    RW_TEMP temp;
     u32 written = 0;
     u64 hash = 0;
     bool cleared = false;
     try {
         m_oSecurity.nMode = ENGINE_MODE_DECRYPT;
-        if (!RewriteRecords(*this, Rewrite::Decrypt, saved.pDataCipher, progress, context, temp, tempPath,
-                            written, hash)) {
-            DiscardTemp(temp, tempPath);
+        if (!RewriteRecords(*this, Rewrite::Decrypt, saved.pDataCipher, progress, context, temp, written, hash)) {
+            RW_DiscardTemp(temp);
             m_oSecurity = saved;
             m_oSecurity.nMode = ENGINE_MODE_NORMAL;
             return false;
         }
         m_oSecurity = ENGINE_SECURITY{ENGINE_MODE_NORMAL, ENG_ALGO_NONE, 0, nullptr, nullptr, nullptr};
         cleared = true;
-        UpdateSecurity(temp);
-        RW_FinishHeader(temp, hash, written, m_nReserved, m_oSecurity.nAlgorithm | m_oSecurity.nWrappedKeyLength);
-        if (!RW_Commit(*this, temp, tempPath, m_oPath.c_str())) {
+        UpdateSecurity(temp.file);
+        RW_FinishHeader(temp.file, hash, written, m_nReserved, m_oSecurity.nAlgorithm | m_oSecurity.nWrappedKeyLength);
+        if (!RW_Commit(temp, m_oPath.c_str())) {
             m_oSecurity = saved;
             m_oSecurity.nMode = ENGINE_MODE_NORMAL;
             return false;
         }
     } catch (int id) {
-        DiscardTemp(temp, tempPath);
+        RW_DiscardTemp(temp);
         m_oSecurity = saved;
         m_oSecurity.nMode = ENGINE_MODE_NORMAL;
         (void)cleared;
-        ReportRewriteFailure(id, tempPath, m_oPath.c_str());
+        ReportRewriteFailure(id, m_oPath.c_str());
         return false;
     }
     // The file has no password now: free what the old state held.

@@ -70,8 +70,7 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
 {
     Stop();
     FILE* db = nullptr;
-    FILE* temp = nullptr;
-    std::string tempPath;
+    RW_TEMP temp;
     try {
         RW_Image file;
         std::vector<RW_RECORD> recs;
@@ -145,14 +144,10 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
         arena.shrink_to_fit();
 
         // Phase 1: header and descriptor table as they are, then the records in order.
-        try {
-            temp = CreateTempBeside(m_oPath.c_str(), tempPath);
-        } catch (int) {
-            throw 619;
-        }
+        RW_CreateTemp(RW_TargetFolder(m_oPath.c_str()).c_str(), temp);
         const u32 kept = static_cast<u32>(items.size());
         {
-            RW_Writer out(temp, 645);
+            RW_Writer out(temp.file, 645);
             out.Append(file.data(), ENG_HEADER_SIZE);
             out.StartHash();
             out.Append(file.data() + ENG_HEADER_SIZE, static_cast<size_t>(m_nRecordStart - ENG_HEADER_SIZE));
@@ -160,15 +155,15 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
                 const RW_RECORD& r = recs[items[k].record];
                 out.Append(file.data() + r.offset, ENG_REC_HEADER_SIZE + static_cast<size_t>(r.stored));
                 if (progress && progress(1, RW_Percent(k + 1, kept), context)) {
-                    DiscardTemp(temp, tempPath);
+                    RW_DiscardTemp(temp);
                     return true;
                 }
             }
             out.Flush();
-            RW_FinishHeader(temp, out.Hash(), kept, m_nReserved, ENG_GetU32(file.data() + ENG_OFS_SECURITY));
+            RW_FinishHeader(temp.file, out.Hash(), kept, m_nReserved, ENG_GetU32(file.data() + ENG_OFS_SECURITY));
         }
         file.clear();
-        if (!RW_Commit(*this, temp, tempPath, m_oPath.c_str())) return false;
+        if (!RW_Commit(temp, m_oPath.c_str())) return false;
         m_nRecordCount = kept;
         ClearPageStack();
         EndSearch();
@@ -179,13 +174,13 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
         return true;
     } catch (int id) {
         CloseFile(db);
-        DiscardTemp(temp, tempPath);
+        RW_DiscardTemp(temp);
         switch (id) {
         case 0:
             break;
         case 619:
         case 645:
-            Report(id, tempPath.empty() ? m_oPath.c_str() : tempPath.c_str());
+            Report(id, temp.shown.empty() ? m_oPath.c_str() : temp.shown.c_str());
             break;
         case 631:
         case 643:

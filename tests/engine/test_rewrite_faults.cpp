@@ -5,7 +5,7 @@
 //     different points, and
 //   - that dies (_exit from the progress callback) at many different points.
 // Afterwards the database is the complete old file or the complete new one, never a partial
-// one, and after a failure no temporary file is left beside it.
+// one, and no temporary file is left beside it (nor in the temporary folder).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -281,10 +281,8 @@ TEST_P(RewriteFaults, OldOrNewFileAfterFailedWritesAndDeaths)
         EXPECT_TRUE(old || fresh) << "partial database, " << now.size() << " bytes";
         sawOld += old;
         sawNew += fresh;
-        if (old) {
-            EXPECT_EQ(extraFiles(f.pc.path(), {"Base.qbd"}), std::vector<std::string>{});
-            EXPECT_EQ(extraFiles(tempFolder(), {}), std::vector<std::string>{});
-        }
+        EXPECT_EQ(extraFiles(f.pc.path(), {"Base.qbd"}), std::vector<std::string>{});
+        EXPECT_EQ(extraFiles(tempFolder(), {}), std::vector<std::string>{});
         if (op == Op::Merge) {
             // The device copy is untouched until the desktop holds the merge, then a
             // prefix of it.
@@ -312,8 +310,10 @@ TEST_P(RewriteFaults, OldOrNewFileAfterFailedWritesAndDeaths)
             EXPECT_EQ(77, WEXITSTATUS(status));
             const Bytes now = readBytes(f.db);
             EXPECT_TRUE(now == f.oldDb || isNew(op, f, now, expected)) << "partial database";
-            // A dead process cannot clean up; whatever it left is a temporary file of its own.
-            for (const std::string& n : extraFiles(f.pc.path(), {"Base.qbd"})) EXPECT_EQ(0u, n.rfind("DB", 0)) << n;
+            // The new file has no name until it is renamed into place: a dead process leaves
+            // nothing behind (the conversion has no progress to die in).
+            EXPECT_EQ(extraFiles(f.pc.path(), {"Base.qbd"}), std::vector<std::string>{});
+            EXPECT_EQ(extraFiles(tempFolder(), {}), std::vector<std::string>{});
             if (op == Op::Merge && now == f.oldDb) {
                 EXPECT_EQ(f.oldDevice, readBytes(f.device));
             }
