@@ -1336,15 +1336,24 @@ void PrintTargets(const std::vector<SizeResult>& all)
         t.push_back({std::string(kOpNames[id]) + ": peak RSS", Fmt("%.1f MB", r.rssKB / 1024.0) + Fmt(" = %.2f x file", q),
                      "<= 2.5 x file size", q <= 2.5});
     }
-    if (small != big) {
+    // Independent of N: fixed buffers make the small sizes smaller still, so the largest size
+    // is held against the next smaller one of at least 10,000 records (1 MB of allocator slack).
+    const SizeResult* ref = nullptr;
+    for (const auto& s : all)
+        if (s.n >= 10000 && s.n < big->n && (!ref || s.n > ref->n)) ref = &s;
+    if (!ref && small != big) ref = small;
+    if (ref) {
         for (OpId id : {OP_IMPORT, OP_EXPORT}) {
-            const Result& a = small->op[id];
+            const Result& a = ref->op[id];
             const Result& b = big->op[id];
             if (a.rssKB < 0 || b.rssKB < 0) continue;
-            // Independent of N: within 2 MB (allocator noise) of the smallest size.
-            t.push_back({std::string(kOpNames[id]) + ": peak RSS",
-                         Fmt("%.1f MB", b.rssKB / 1024.0) + " (N=" + std::to_string(small->n) + Fmt(": %.1f MB)", a.rssKB / 1024.0),
-                         "independent of N", b.rssKB <= a.rssKB + 2048});
+            std::string sizes;
+            for (const auto& s : all)
+                if (s.op[id].rssKB >= 0)
+                    sizes += (sizes.empty() ? "" : ", ") + std::to_string(s.n) + Fmt(": %.1f", s.op[id].rssKB / 1024.0);
+            t.push_back({std::string(kOpNames[id]) + ": peak RSS", sizes + " MB",
+                         "independent of N (N=" + std::to_string(big->n) + " <= N=" + std::to_string(ref->n) + " + 1 MB)",
+                         b.rssKB <= a.rssKB + 1024});
         }
     }
     std::printf("\n### Targets at N = %u\n\n| target | measured | limit | |\n|---|---:|---:|---|\n", big->n);
