@@ -142,9 +142,10 @@ enum class Rewrite { Encrypt, Decrypt };
 }  // namespace
 
 // Shared by EncryptBase and DecryptBase: copies header and descriptor table, then every valid
-// record encrypted (with `cipher`) or decrypted (with the engine's data cipher), into a
-// temporary file beside the database; `finish` sets the engine's security state for the new
-// file before its block is written.  Returns 1 done, 0 cancelled; raises on failure.
+// record encrypted or decrypted with `cipher`, keeping its id and time, into a new file beside
+// the database; written = the records written, hash = the hash of the new data area.  The
+// caller writes the security block and the header and puts the file in place.  Returns 1
+// done, 0 cancelled; raises on failure (a record that cannot be read or decrypted among them).
 static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_PROGRESSCALLBACK progress,
                           const void* context, RW_TEMP& temp, u32& written, u64& hash)
 {
