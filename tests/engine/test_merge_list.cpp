@@ -6,6 +6,7 @@
 #include <random>
 
 #include "support_refmodel.h"
+#include "record.h"
 #include "synclist.h"
 
 using namespace qbref;
@@ -146,4 +147,32 @@ TEST(MergeList, AddingAfterAWalkSettlesAgain)
     EXPECT_EQ(0, e->invalid);
     EXPECT_EQ(0, e->deviceOnly);
     EXPECT_EQ(nullptr, list.GetNextElement());
+}
+
+TEST(MergeList, TakesTheSummaryOfARecord)
+{
+    CRecord a(nullptr), b(nullptr);
+    std::memset(a.m_oID, 0x42, 16);
+    std::memcpy(b.m_oID, a.m_oID, 16);
+    a.m_nTime = 50;
+    a.m_nFileOffset = 1234;
+    a.m_nValid = 0;
+    b.m_nTime = 70;
+    b.m_nFileOffset = 999;
+    b.m_nValid = 1;
+    CSyncLinkedList list(2);
+    ASSERT_TRUE(list.AddToSyncLinkedList(&a, true));
+    ASSERT_TRUE(list.AddToSyncLinkedList(&b, false));
+    EXPECT_FALSE(list.AddToSyncLinkedList(static_cast<CRecord*>(nullptr), true));
+    _ENGINE_SYNC_LL* e = list.GetFirstElement();
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(1234u, e->offset);
+    EXPECT_EQ(1, e->invalid);  // older than the device copy
+    EXPECT_EQ(1, e->fromDesktop);
+    e = list.GetNextElement();
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(999u, e->offset);
+    EXPECT_EQ(1, e->invalid);  // the newest keeps its own flag: invalidated on the device
+    EXPECT_EQ(0, e->deviceOnly);
+    EXPECT_EQ(70, e->time);
 }
