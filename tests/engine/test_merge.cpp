@@ -432,3 +432,20 @@ TEST(Merge, AWrappedKeyOverTheHashBytesIsKept)
     ASSERT_TRUE(parseDb(out, parsed));
     EXPECT_EQ(2u, parsed.recs.size());
 }
+
+TEST(Merge, HandBuiltFixtureGivesTheExpectedBytes)
+{
+    // tests/data/merge: two copies and the merged file, made by make_fixtures.py from the
+    // file format and the chain walk.
+    const std::string data = std::string(QB_TEST_DATA) + "/merge/";
+    Sides s;
+    writeBytes(s.desktop, readBytes(data + "desktop.qbd"));
+    writeBytes(s.device, readBytes(data + "device.qbd"));
+    const Bytes want = readBytes(data + "merged.qbd");
+    ASSERT_FALSE(want.empty());
+    ASSERT_TRUE(merge(s, false, false));
+    EXPECT_EQ(want, readBytes(s.desktop));
+    EXPECT_EQ(want, readBytes(s.device));
+    EXPECT_EQ(1700000000, mtimeOf(s.desktop));
+    EXPECT_EQ(1700000000, mtimeOf(s.device));
+}
