@@ -1216,7 +1216,7 @@ void PrintSize(const SizeResult& s)
 {
     const Result& fnv = s.op[OP_FNV];
     std::printf("\n### N = %u (database %.1f MB, CSV %.1f MB)\n\n", s.n, s.dbBytes / 1e6, s.csvBytes / 1e6);
-    std::printf("| operation | median ms | spread ms (min-max) | throughput | x read | x FNV pass | peak RSS MB |\n");
+    std::printf("| operation | median ms | spread ms (min-max) | throughput | x read | x FNV pass | peak RSS MiB |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
     for (int i = 0; i < OP_COUNT; ++i) {
         const Result& r = s.op[i];
@@ -1333,7 +1333,7 @@ void PrintTargets(const std::vector<SizeResult>& all)
         const Result& r = big->op[id];
         if (r.rssKB < 0) continue;
         double q = r.rssKB * 1024.0 / big->dbBytes;
-        t.push_back({std::string(kOpNames[id]) + ": peak RSS", Fmt("%.1f MB", r.rssKB / 1024.0) + Fmt(" = %.2f x file", q),
+        t.push_back({std::string(kOpNames[id]) + ": peak RSS", Fmt("%.1f MiB", r.rssKB / 1024.0) + Fmt(" = %.2f x file", q),
                      "<= 2.5 x file size", q <= 2.5});
     }
     // Independent of N: fixed buffers make the small sizes smaller still, so the largest size
@@ -1351,7 +1351,7 @@ void PrintTargets(const std::vector<SizeResult>& all)
             for (const auto& s : all)
                 if (s.op[id].rssKB >= 0)
                     sizes += (sizes.empty() ? "" : ", ") + std::to_string(s.n) + Fmt(": %.1f", s.op[id].rssKB / 1024.0);
-            t.push_back({std::string(kOpNames[id]) + ": peak RSS", sizes + " MB",
+            t.push_back({std::string(kOpNames[id]) + ": peak RSS", sizes + " MiB",
                          "independent of N (N=" + std::to_string(big->n) + " <= N=" + std::to_string(ref->n) + " + 1 MB)",
                          b.rssKB <= a.rssKB + 1024});
         }
