@@ -14,8 +14,9 @@ namespace bench {
 const char* const kFieldNames[FIELDS] = {"First name", "Last name", "Company", "Phone",
                                          "E-mail",     "Address",   "Birthday", "Note"};
 const u8 kFieldTypes[FIELDS] = {5, 5, 5, 3, 9, 5, 2, 5};
-// q, x, z and j never follow each other in the word lists below.
-const char kMissPattern[] = "qxzjvq";
+// A name that no generated record holds, starting with the most frequent letter of the data
+// (the search finds candidates by the first byte: a rare first byte would make it look faster).
+const char kMissPattern[] = "ernestine";
 
 namespace {
 
