@@ -525,12 +525,34 @@ void CEngine::AppendRecord(FILE* file, CRecord* record, const u8* id)
     }
 }
 
-bool CEngine::AddRecord(CRecord* record)
+namespace {
+
+// One edit in place: opens the database for reading and writing, runs the step on it and
+// closes it.  A failure closes the file, is shown with the database's name and raised as 0.
+template <class Step>
+bool EditInPlace(CEngine& engine, Step&& step)
 {
     FILE* f = nullptr;
     try {
+        f = engine.OpenDatabase("r+b");
+        step(f);
+        int closed = fclose(f);
+        f = nullptr;
+        if (closed != 0) throw 645;
+        return true;
+    } catch (int id) {
+        CEngine::CloseFile(f);
+        CEngine::Report(id, engine.m_oPath.c_str());
+        throw 0;
+    }
+}
+
+}  // namespace
+
+bool CEngine::AddRecord(CRecord* record)
+{
+    return EditInPlace(*this, [&](FILE* f) {
         if (!record) throw 652;
-        f = OpenDatabase("r+b");
         const u8* uuid = OSAL_GetUUID();
         if (!uuid) throw 652;  // an id of all 0xFF bytes would merge unrelated records
         u8 id[ENG_ID_SIZE];
@@ -538,23 +560,13 @@ bool CEngine::AddRecord(CRecord* record)
         AppendRecord(f, record, id);
         ++m_nRecordCount;
         UpdateHeader(f);
-        int closed = fclose(f);
-        f = nullptr;
-        if (closed != 0) throw 645;
-        return true;
-    } catch (int id) {
-        CloseFile(f);
-        Report(id, m_oPath.c_str());
-        throw 0;
-    }
+    });
 }
 
 bool CEngine::ReplaceRecord(CRecord* edited, CRecord* previous)
 {
-    FILE* f = nullptr;
-    try {
+    return EditInPlace(*this, [&](FILE* f) {
         if (!edited || !previous) throw 652;
-        f = OpenDatabase("r+b");
         const u64 old = static_cast<u64>(previous->m_nFileOffset);
         if (previous->m_nFileOffset < 0 || !IsRecordOffset(f, old)) throw 644;
         u8 id[ENG_ID_SIZE];
@@ -571,43 +583,23 @@ bool CEngine::ReplaceRecord(CRecord* edited, CRecord* previous)
         if (fseeko(f, static_cast<off_t>(old), SEEK_SET) != 0) throw 644;
         previous->InvalidateRecord(f);
         UpdateFileHash(f);
-        int closed = fclose(f);
-        f = nullptr;
-        if (closed != 0) throw 645;
-        return true;
-    } catch (int id) {
-        CloseFile(f);
-        Report(id, m_oPath.c_str());
-        throw 0;
-    }
+    });
 }
 
 bool CEngine::InvalidateRecord(u32 offset)
 {
-    FILE* f = nullptr;
-    try {
-        f = OpenDatabase("r+b");
+    return EditInPlace(*this, [&](FILE* f) {
         if (!IsRecordOffset(f, offset)) throw 644;
         if (fseeko(f, offset, SEEK_SET) != 0) throw 644;
         CRecord r(nullptr);
         r.InvalidateRecord(f);
         UpdateFileHash(f);
-        int closed = fclose(f);
-        f = nullptr;
-        if (closed != 0) throw 645;
-        return true;
-    } catch (int id) {
-        CloseFile(f);
-        Report(id, m_oPath.c_str());
-        throw 0;
-    }
+    });
 }
 
 bool CEngine::ValidateRecord(u32 offset)
 {
-    FILE* f = nullptr;
-    try {
-        f = OpenDatabase("r+b");
+    return EditInPlace(*this, [&](FILE* f) {
         if (!IsRecordOffset(f, offset)) throw 644;
         const u8* uuid = OSAL_GetUUID();
         if (!uuid) throw 652;
@@ -617,15 +609,7 @@ bool CEngine::ValidateRecord(u32 offset)
         CRecord r(nullptr);
         r.ValidateRecord(f, id);
         UpdateHeader(f);
-        int closed = fclose(f);
-        f = nullptr;
-        if (closed != 0) throw 645;
-        return true;
-    } catch (int id) {
-        CloseFile(f);
-        Report(id, m_oPath.c_str());
-        throw 0;
-    }
+    });
 }
 
 CRecord* CEngine::AddClipBoardRecord(const void* privateForm, u32 size)
@@ -658,43 +642,23 @@ CRecord* CEngine::AddClipBoardRecord(const void* privateForm, u32 size)
 
 bool CEngine::UpdateFieldDSCHeader(CFieldDSC* descriptor)
 {
-    FILE* f = nullptr;
-    try {
+    return EditInPlace(*this, [&](FILE* f) {
         if (!descriptor || !m_pFields || m_pFields->IndexOf(descriptor) < 0) throw 648;
         if (descriptor->m_nFileOffset <= ENG_HEADER_SIZE ||
             static_cast<u64>(descriptor->m_nFileOffset) + ENG_DSC_HEADER_SIZE > m_nRecordStart)
             throw 648;
-        f = OpenDatabase("r+b");
         descriptor->UpdateHeader(f);
         UpdateFileHash(f);
-        int closed = fclose(f);
-        f = nullptr;
-        if (closed != 0) throw 645;
-        return true;
-    } catch (int id) {
-        CloseFile(f);
-        Report(id, m_oPath.c_str());
-        throw 0;
-    }
+    });
 }
 
 bool CEngine::UpdateFieldDSCRanks()
 {
-    FILE* f = nullptr;
-    try {
+    return EditInPlace(*this, [&](FILE* f) {
         if (!m_pFields) throw 648;
-        f = OpenDatabase("r+b");
         m_pFields->UpdateFieldDSCRanks(f);
         UpdateFileHash(f);
-        int closed = fclose(f);
-        f = nullptr;
-        if (closed != 0) throw 645;
-        return true;
-    } catch (int id) {
-        CloseFile(f);
-        Report(id, m_oPath.c_str());
-        throw 0;
-    }
+    });
 }
 
 // ---- listing and search ----------------------------------------------------------------------
