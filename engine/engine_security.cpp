@@ -50,6 +50,21 @@ bool IsDataKey(const ENGINE_SECURITY& security, const u8* key, u32 length)
            std::memcmp(key, data->m_pPassWord, length) == 0;
 }
 
+// Whether the password unwraps the data key the engine holds; 667 is shown when it does not.
+bool PasswordOpensDataKey(const ENGINE_SECURITY& security, const char* password)
+{
+    bool matches = false;
+    if (security.nAlgorithm != ENG_ALGO_NONE && security.pDataCipher) {
+        u32 length = 0;
+        u8* key = Unwrap(security, password, &length);
+        matches = IsDataKey(security, key, length);
+        FreeKey(key, length);
+    }
+    if (!matches)
+        CEngine::Report(667, nullptr);
+    return matches;
+}
+
 // Number of digest bytes that count for the algorithm flag.
 u32 DigestBytes(u32 algorithm)
 {
@@ -85,18 +100,8 @@ bool CEngine::Login(const char* password)
 
 bool CEngine::ChangePassWord(const char* oldPassword, const char* newPassword)
 {
-    if (m_oSecurity.nAlgorithm == ENG_ALGO_NONE || !m_oSecurity.pDataCipher) {
-        Report(667, nullptr);
+    if (!PasswordOpensDataKey(m_oSecurity, oldPassword))
         return false;
-    }
-    u32 length = 0;
-    u8* key = Unwrap(m_oSecurity, oldPassword, &length);
-    const bool matches = IsDataKey(m_oSecurity, key, length);
-    FreeKey(key, length);
-    if (!matches) {
-        Report(667, nullptr);
-        return false;
-    }
     const CCrypto* data = m_oSecurity.pDataCipher;
     CCrypto cipher;
     u32 wrappedLength = 0;
@@ -288,20 +293,8 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
 bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context, const char* password)
 {
     Stop();
-    if (m_oSecurity.nAlgorithm == ENG_ALGO_NONE || !m_oSecurity.pDataCipher) {
-        Report(667, nullptr);
+    if (!PasswordOpensDataKey(m_oSecurity, password))
         return false;
-    }
-    {
-        u32 length = 0;
-        u8* key = Unwrap(m_oSecurity, password, &length);
-        const bool matches = IsDataKey(m_oSecurity, key, length);
-        FreeKey(key, length);
-        if (!matches) {
-            Report(667, nullptr);
-            return false;
-        }
-    }
     // The state of the protected file, put back after a cancel or a failure.
     const ENGINE_SECURITY saved = m_oSecurity;
     RW_TEMP temp;

@@ -9,18 +9,14 @@
 
 #include "csv.h"
 #include "osal.h"
+#include "fuzz_files.h"
 
 namespace {
 
-typedef std::vector<std::string> Row;
+using fuzzfiles::ReadAll;
+using fuzzfiles::WriteAll;
 
-bool WriteAll(const std::string& path, const u8* data, size_t n)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = (n == 0 || std::fwrite(data, 1, n, f) == n);
-    return std::fclose(f) == 0 && ok;
-}
+typedef std::vector<std::string> Row;
 
 std::vector<Row> ReadRows(const std::string& path, char sep, u32 enc, bool* failed)
 {

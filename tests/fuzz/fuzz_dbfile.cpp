@@ -11,8 +11,12 @@
 
 #include "crypto.h"
 #include "engine.h"
+#include "fuzz_files.h"
 
 namespace {
+
+using fuzzfiles::ReadAll;
+using fuzzfiles::WriteAll;
 
 const std::string& Folder()
 {
@@ -22,14 +26,6 @@ const std::string& Folder()
         return std::string(d ? d : "/tmp");
     }();
     return folder;
-}
-
-bool WriteAll(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = size == 0 || fwrite(data, size, 1, f) == 1;
-    return fclose(f) == 0 && ok;
 }
 
 void Walk(CEngine& e, const void* pattern, u32 length, bool deleted)

@@ -13,8 +13,12 @@
 #include "engine.h"
 #include "glb.h"
 #include "osal.h"
+#include "fuzz_files.h"
 
 namespace {
+
+using fuzzfiles::ReadAll;
+using fuzzfiles::WriteAll;
 
 std::vector<u8> DesktopFile()
 {
@@ -45,26 +49,6 @@ std::vector<u8> DesktopFile()
     ENG_PutU32(&f[8], count);
     ENG_PutU64(&f[ENG_OFS_HASH], GLB_FNVHash(&f[ENG_HEADER_SIZE], f.size() - ENG_HEADER_SIZE, 0));
     return f;
-}
-
-bool WriteAll(const std::string& path, const u8* data, size_t n)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = (n == 0 || std::fwrite(data, 1, n, f) == n);
-    return std::fclose(f) == 0 && ok;
-}
-
-std::vector<u8> ReadAll(const std::string& path)
-{
-    std::vector<u8> out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    u8 buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
 }
 
 // A sound current-version database: every record fits, count and hash match.
