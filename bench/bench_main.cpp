@@ -527,7 +527,7 @@ struct SizeResult {
 
 struct Options {
     std::vector<u32> sizes{1000, 10000, 100000};
-    int reps = 5;
+    int reps = 7;
     std::string dir;
     bool keep = false;
     bool sqlite = true;
@@ -1457,6 +1457,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "qb_bench: folder %s, %d repetition(s), seed 0x%llx\n", root.c_str(), o.reps,
                  static_cast<unsigned long long>(o.seed));
 
+    std::string loadBefore = ReadText("/proc/loadavg");
+    loadBefore = loadBefore.substr(0, loadBefore.find(' ', loadBefore.find(' ', loadBefore.find(' ') + 1) + 1));
     std::vector<SizeResult> all;
     for (u32 n : o.sizes) {
         std::string dir = root + "/n" + std::to_string(n);
@@ -1465,7 +1467,10 @@ int main(int argc, char** argv)
         all.push_back(run.Run());
         if (!o.keep) RemoveTree(dir);
     }
-    std::printf("## Quillbox engine benchmark (median of %d run(s); warm page cache)\n", o.reps);
+    std::string load = ReadText("/proc/loadavg");
+    load = load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
+    std::printf("## Quillbox engine benchmark (median of %d run(s); warm page cache; load average before: %s, after: %s)\n",
+                o.reps, loadBefore.c_str(), load.c_str());
     for (const auto& s : all) PrintSize(s);
     if (!o.smoke) PrintTargets(all);
     if (made && !o.keep) RemoveTree(root);
