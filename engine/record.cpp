@@ -269,16 +269,13 @@ bool CRecord::Read(CRecordReader& reader)
 
     if (Decrypts(m_pSecurity)) {
         u32 plain = 0;
-        u8* p = m_pSecurity->pDataCipher ? m_pSecurity->pDataCipher->Decrypt(m_pData, stored, &plain) : nullptr;
-        if (!p || plain > stored) {
-            delete[] p;
+        CCrypto* cipher = m_pSecurity->pDataCipher;
+        if (!cipher || !cipher->DecryptInPlace(m_pData, stored, &plain) || plain > stored) {
             m_nDataLength = 0;
             m_pData[0] = 0;
             m_bUndecryptable = true;
             return false;
         }
-        if (plain) memcpy(m_pData, p, plain);
-        delete[] p;
         m_nDataLength = plain;
         m_pData[plain] = 0;
     }

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <sys/random.h>
 
+#include <vector>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -14,8 +16,10 @@ struct OSAL_CRYPTOCONTEXT {
     bool mode;                 // true: SHA-256 and AES-128-CBC; false: MD5
     EVP_MD_CTX* digest;        // pending digest, null when none
     bool digestFinished;       // the pending digest has been finished
-    EVP_CIPHER_CTX* decryptor;
     EVP_CIPHER_CTX* encryptor;
+    // Decryption uses the key as a bare block cipher and chains the blocks itself, so a
+    // record costs one call instead of a re-initialised CBC decryptor.
+    EVP_CIPHER_CTX* blockDecryptor;
     u8 keyMaterial[32];
 };
 
@@ -31,9 +35,9 @@ u32 DigestLength(const OSAL_CRYPTOCONTEXT* c)
 void FreeCryptors(OSAL_CRYPTOCONTEXT* c)
 {
     // EVP_CIPHER_CTX_free wipes the key schedule.
-    EVP_CIPHER_CTX_free(c->decryptor);
     EVP_CIPHER_CTX_free(c->encryptor);
-    c->decryptor = nullptr;
+    EVP_CIPHER_CTX_free(c->blockDecryptor);
+    c->blockDecryptor = nullptr;
     c->encryptor = nullptr;
 }
 
@@ -85,8 +89,8 @@ OSAL_CRYPTOCONTEXT* OSAL_CryptoInit(bool mode)
     c->mode = mode;
     c->digest = nullptr;
     c->digestFinished = false;
-    c->decryptor = nullptr;
     c->encryptor = nullptr;
+    c->blockDecryptor = nullptr;
     memset(c->keyMaterial, 0, sizeof c->keyMaterial);
     return c;
 }
@@ -144,16 +148,16 @@ bool OSAL_CryptoCreateSessionKey(OSAL_CRYPTOCONTEXT* context)
     FreeCryptors(context);
     if (OSAL_CryptoGetHash(context, context->keyMaterial, sizeof context->keyMaterial) == 0)
         return false;
-    context->decryptor = EVP_CIPHER_CTX_new();
     context->encryptor = EVP_CIPHER_CTX_new();
-    bool ok = context->decryptor && context->encryptor &&
-              EVP_DecryptInit_ex(context->decryptor, EVP_aes_128_cbc(), nullptr,
-                                 context->keyMaterial, kZeroIV) == 1 &&
+    context->blockDecryptor = EVP_CIPHER_CTX_new();
+    bool ok = context->encryptor && context->blockDecryptor &&
               EVP_EncryptInit_ex(context->encryptor, EVP_aes_128_cbc(), nullptr,
-                                 context->keyMaterial, kZeroIV) == 1;
+                                 context->keyMaterial, kZeroIV) == 1 &&
+              EVP_DecryptInit_ex(context->blockDecryptor, EVP_aes_128_ecb(), nullptr,
+                                 context->keyMaterial, nullptr) == 1;
     if (ok) {
-        EVP_CIPHER_CTX_set_padding(context->decryptor, 1);
         EVP_CIPHER_CTX_set_padding(context->encryptor, 1);
+        EVP_CIPHER_CTX_set_padding(context->blockDecryptor, 0);
     } else {
         FreeCryptors(context);
     }
@@ -193,19 +197,32 @@ bool OSAL_CryptoDeCodeEx(OSAL_CRYPTOCONTEXT* context, u8* buffer, unsigned long 
                          const u8* iv, u32* plainLength)
 {
     if (plainLength) *plainLength = 0;
-    if (!context || !context->decryptor || !buffer) return false;
+    if (!context || !context->blockDecryptor || !buffer) return false;
     if (n == 0 || n % OSAL_CRYPTO_AES_BLOCK != 0 || n > 0x7FFFFFF0UL) return false;
-    EVP_CIPHER_CTX* d = context->decryptor;
-    if (EVP_DecryptInit_ex(d, nullptr, nullptr, nullptr, iv ? iv : kZeroIV) != 1) return false;
-    int length = 0, last = 0;
-    // The decryptor holds back the last block until the final call, so it never writes
-    // past the bytes it has read.
-    if (EVP_DecryptUpdate(d, buffer, &length, buffer, static_cast<int>(n)) != 1) return false;
-    if (EVP_DecryptFinal_ex(d, buffer + length, &last) != 1) {
+    // CBC by hand: every block decrypted on its own, then chained with the cipher block
+    // before it (the IV for the first).  The cipher text is kept aside for the chaining.
+    thread_local std::vector<u8> cipherText;
+    cipherText.assign(buffer, buffer + n);
+    int length = 0;
+    if (EVP_DecryptUpdate(context->blockDecryptor, buffer, &length, cipherText.data(), static_cast<int>(n)) != 1 ||
+        static_cast<unsigned long>(length) != n) {
         OPENSSL_cleanse(buffer, n);
         return false;
     }
-    if (plainLength) *plainLength = static_cast<u32>(length + last);
+    const u8* previous = iv ? iv : kZeroIV;
+    for (unsigned long at = 0; at < n; at += OSAL_CRYPTO_AES_BLOCK) {
+        for (unsigned i = 0; i < OSAL_CRYPTO_AES_BLOCK; ++i) buffer[at + i] ^= previous[i];
+        previous = cipherText.data() + at;
+    }
+    // PKCS#7: the last byte counts the padding bytes, 1 to 16, all of that value.
+    const u8 pad = buffer[n - 1];
+    bool padded = pad >= 1 && pad <= OSAL_CRYPTO_AES_BLOCK;
+    for (unsigned i = 1; padded && i <= pad; ++i) padded = buffer[n - i] == pad;
+    if (!padded) {
+        OPENSSL_cleanse(buffer, n);
+        return false;
+    }
+    if (plainLength) *plainLength = static_cast<u32>(n - pad);
     return true;
 }
 
@@ -344,12 +361,22 @@ u8* CCrypto::Decrypt(const u8* data, u32 n, u32* outLength)
     if (!IsReady() || !data || n == 0) return nullptr;
     u8* buffer = new u8[n];
     memcpy(buffer, data, n);
-    u32 length = 0;
-    if (!OSAL_CryptoDeCodeEx(m_pContext, buffer, n, nullptr, &length)) {
-        OPENSSL_cleanse(buffer, n);
+    if (!DecryptInPlace(buffer, n, outLength)) {
         delete[] buffer;
         return nullptr;
     }
-    if (outLength) *outLength = length;
     return buffer;
+}
+
+bool CCrypto::DecryptInPlace(u8* data, u32 n, u32* outLength)
+{
+    if (outLength) *outLength = 0;
+    if (!IsReady() || !data || n == 0) return false;
+    u32 length = 0;
+    if (!OSAL_CryptoDeCodeEx(m_pContext, data, n, nullptr, &length)) {
+        OPENSSL_cleanse(data, n);
+        return false;
+    }
+    if (outLength) *outLength = length;
+    return true;
 }

@@ -83,6 +83,9 @@ public:
     // length (0 for an empty plain text: the buffer is still returned).  Null and 0 on
     // failure.  The caller frees it with delete[].
     u8* Decrypt(const u8* data, u32 n, u32* outLength);
+    // The same, in place: the n cipher bytes become the plain text (*outLength bytes).
+    // false on failure, the bytes then wiped.
+    bool DecryptInPlace(u8* data, u32 n, u32* outLength);
 
     const u8* GetPassWord() const { return m_pPassWord; }
     u32 GetPassWordLength() const { return m_nPassWordLength; }
