@@ -331,13 +331,9 @@ bool CEngine::Read(FILE* file, const char* path, u32 olderVersion)
         m_pFields->Read(file);
         off_t at = ftello(file);
         if (at < 0) throw 644;
-        m_nRecordStart = m_nListPos = m_nPageStart = static_cast<u64>(at);
+        m_nRecordStart = static_cast<u64>(at);
         m_oPath = path ? path : "";
-        m_oPageStack.Clear();
-        m_bSearch = 0;
-        m_nPatternLength = 0;
-        m_bRestarted = 1;
-        m_bEnd = 0;
+        ResetListing();
         return true;
     } catch (int id) {
         Report(id, path);
@@ -377,13 +373,9 @@ bool CEngine::Write(FILE* file, const char* path)
         }
         m_nMagic = ENG_MAGIC;
         m_nVersion = ENG_VERSION;
-        m_nRecordStart = m_nListPos = m_nPageStart = ENG_HEADER_SIZE + tableSize;
+        m_nRecordStart = ENG_HEADER_SIZE + tableSize;
         m_oPath = path ? path : "";
-        m_oPageStack.Clear();
-        m_bSearch = 0;
-        m_nPatternLength = 0;
-        m_bRestarted = 1;
-        m_bEnd = 0;
+        ResetListing();
         return true;
     } catch (int id) {
         Report(id, path);
@@ -674,6 +666,15 @@ void CEngine::EndSearch()
     m_bSearch = 0;
     m_nPatternLength = 0;
     m_bRestarted = 1;
+}
+
+void CEngine::ResetListing()
+{
+    m_oPageStack.Clear();
+    EndSearch();
+    m_bEnd = 0;
+    m_bWalkUnreadable = 0;
+    m_nListPos = m_nPageStart = m_nRecordStart;
 }
 
 bool CEngine::Init(const void* pattern, u32 length, bool restart, bool back)

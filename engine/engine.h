@@ -37,7 +37,7 @@
 //                                       (no hash is written when a wrapped key of a length other
 //                                       than 48 covers its bytes)
 //  - UpdateSecurity(f), WriteSecurity(f) the security block
-//  - EndSearch(), ClearPageStack()      after a rewrite moved the record offsets
+//  - ResetListing()                     after a rewrite moved the record offsets
 //  - Report(id, argument, flags)        shows a message of the active table
 #pragma once
 #include <cstdio>
@@ -149,9 +149,11 @@ public:
     CRecord* GetNextResultChecked(bool includeInvalidated, bool onlyInvalidated);
     bool WalkEndedOnUnreadable() const { return m_bWalkUnreadable != 0; }
     bool HasPreviousPage() const { return !m_oPageStack.IsEmpty(); }
-    void ClearPageStack() { m_oPageStack.Clear(); }
     // Ends a search and sets the restarted flag (after a rewrite).
     void EndSearch();
+    // The listing starts again from the first record: no page stack, no search, not at the
+    // end (after an open, a creation or a rewrite that moved the record offsets).
+    void ResetListing();
 
     // ---- security (engine_security.cpp) ---------------------------------------------------------
     bool Login(const char* password);

@@ -282,11 +282,7 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
     }
     m_oSecurity.nMode = ENGINE_MODE_NORMAL;
     m_nRecordCount = written;
-    ClearPageStack();
-    EndSearch();
-    m_bEnd = 0;
-    m_bWalkUnreadable = 0;
-    m_nListPos = m_nPageStart = m_nRecordStart;
+    ResetListing();
     return true;
 }
 
@@ -332,10 +328,6 @@ bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
     FreeKey(old.pWrappedKey, old.nWrappedKeyLength);
     FreeKey(old.pKeyDigest, ENG_DIGEST_SIZE);
     m_nRecordCount = written;
-    ClearPageStack();
-    EndSearch();
-    m_bEnd = 0;
-    m_bWalkUnreadable = 0;
-    m_nListPos = m_nPageStart = m_nRecordStart;
+    ResetListing();
     return true;
 }

@@ -165,12 +165,7 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
         file.clear();
         if (!RW_Commit(temp, m_oPath.c_str())) return false;
         m_nRecordCount = kept;
-        ClearPageStack();
-        EndSearch();
-        m_bEnd = 0;
-        m_bWalkUnreadable = 0;
-        m_nListPos = m_nRecordStart;
-        m_nPageStart = m_nRecordStart;
+        ResetListing();
         return true;
     } catch (int id) {
         CloseFile(db);
