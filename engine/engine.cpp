@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "crypto.h"
+#include "engine_rewrite.h"
 #include "glb.h"
 #include "osal.h"
 #include "strres.h"
@@ -28,36 +29,6 @@ bool OwnHashBytes(u32 securityWord)
 {
     if (securityWord <= 0x00FFFFFFu) return true;  // no password: bytes 20..179 are free
     return (securityWord & ENG_SECURITY_KEYLEN_MASK) == ENG_WRAPPEDKEY_LENGTH;
-}
-
-std::string FolderOf(const char* path)
-{
-    std::string p(path ? path : "");
-    size_t slash = p.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return p.substr(0, slash);
-}
-
-// The file a path names in the end: a database reached through a symbolic link is replaced
-// where it really lies, and the link stays.
-std::string RealTarget(const char* path)
-{
-    if (!path) return std::string();
-    char* real = realpath(path, nullptr);
-    if (!real) return path;
-    std::string out(real);
-    free(real);
-    return out;
-}
-
-void SyncFolder(const std::string& folder)
-{
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)fsync(fd);
-        close(fd);
-    }
 }
 
 const u32 kTypeNames[FIELD_TYPE_COUNT] = {662, 659, 655, 660, 653, 661, 654, 658, 657, 656};
@@ -171,67 +142,27 @@ void CEngine::CopyHeaderAndTable(FILE* from, FILE* to)
     }
 }
 
-FILE* CEngine::CreateTempIn(const char* folder, std::string& tempPath)
-{
-    const char* where = (folder && *folder) ? folder : GetTempFolder();
-    if (!*where) where = ".";
-    char* name = OSAL_GetTempFileName(where, ENG_TEMPDATABASENAME);
-    if (!name) throw 619;
-    tempPath = name;
-    delete[] name;
-    FILE* f = fopen(tempPath.c_str(), "r+b");  // made exclusively (0600) and empty
-    if (!f) {
-        ::remove(tempPath.c_str());
-        tempPath.clear();
-        throw 619;
-    }
-    return f;
-}
-
+// The temporary-file steps of the whole-file rewrites, in the engine's calling form.
 FILE* CEngine::CreateTempBeside(const char* targetPath, std::string& tempPath)
 {
-    std::string folder = FolderOf(RealTarget(targetPath).c_str());
-    char* name = OSAL_GetTempFileName(folder.c_str(), ENG_TEMPDATABASENAME);
-    if (!name) throw 619;
-    tempPath = name;
-    delete[] name;
-    FILE* f = fopen(tempPath.c_str(), "r+b");
-    if (!f) {
-        ::remove(tempPath.c_str());
-        tempPath.clear();
-        throw 619;
-    }
-    return f;
+    RW_TEMP temp;
+    RW_CreateTemp(RW_TargetFolder(targetPath).c_str(), temp);
+    tempPath = temp.path;  // empty while the file has no name yet
+    return temp.file;
 }
 
-void CEngine::DiscardTemp(FILE*& temp, const std::string& tempPath)
+void CEngine::DiscardTemp(FILE*& file, const std::string& tempPath)
 {
-    CloseFile(temp);
-    if (!tempPath.empty()) ::remove(tempPath.c_str());
+    RW_TEMP temp{file, tempPath, tempPath};
+    file = nullptr;
+    RW_DiscardTemp(temp);
 }
 
-bool CEngine::CommitTemp(FILE*& temp, const std::string& tempPath, const char* targetPath, bool keepMode)
+bool CEngine::CommitTemp(FILE*& file, const std::string& tempPath, const char* targetPath, bool keepMode)
 {
-    if (!temp) throw 627;
-    const std::string real = RealTarget(targetPath);
-    targetPath = real.c_str();
-    struct stat st;
-    if (keepMode && stat(targetPath, &st) == 0) (void)fchmod(fileno(temp), st.st_mode & 07777);
-    if (fflush(temp) != 0 || fsync(fileno(temp)) != 0) {
-        DiscardTemp(temp, tempPath);
-        throw 645;
-    }
-    int closed = fclose(temp);
-    temp = nullptr;
-    if (closed != 0) {
-        ::remove(tempPath.c_str());
-        throw 645;
-    }
-    if (::rename(tempPath.c_str(), targetPath) != 0) {
-        ::remove(tempPath.c_str());
-        throw 627;
-    }
-    SyncFolder(FolderOf(targetPath));
+    RW_TEMP temp{file, tempPath, tempPath};
+    file = nullptr;
+    RW_CommitTemp(temp, targetPath, keepMode);
     return true;
 }
 

@@ -18,9 +18,9 @@
 //  - OpenDatabase(mode)                 the database file by its path (622)
 //  - ReadRawHeader(f, header)           the 180 header bytes from offset 0 (644, 637)
 //  - CopyHeaderAndTable(from, to)       the bytes up to the record-area start, raw (644/637/645)
-//  - CreateTempBeside(target, tempPath) an exclusive 0600 temporary file "DB" + 7 characters
-//                                       in the folder of target (619)
-//  - CreateTempIn(folder, tempPath)     the same in a given folder (the engine's temporary folder)
+//  - CreateTempBeside(target, tempPath) a new 0600 temporary file in the folder of target,
+//                                       unnamed until it is committed where the system allows,
+//                                       else "DB" + 7 characters, made exclusively (619)
 //  - CommitTemp(temp, tempPath, target) flush, fsync, close and rename(2) over target (keeping
 //                                       the target's mode); the old file is never removed first;
 //                                       on failure the temporary file is removed (645, 627)
@@ -206,7 +206,6 @@ public:
     void ReadRawHeader(FILE* file, u8* header);
     void CopyHeaderAndTable(FILE* from, FILE* to);
     static FILE* CreateTempBeside(const char* targetPath, std::string& tempPath);
-    FILE* CreateTempIn(const char* folder, std::string& tempPath);
     static bool CommitTemp(FILE*& temp, const std::string& tempPath, const char* targetPath,
                            bool keepMode = true);
     static void DiscardTemp(FILE*& temp, const std::string& tempPath);

@@ -349,7 +349,7 @@ void RW_DiscardTemp(RW_TEMP& temp)
     temp.path.clear();
 }
 
-void RW_CommitTemp(RW_TEMP& temp, const char* target)
+void RW_CommitTemp(RW_TEMP& temp, const char* target, bool keepMode)
 {
     if (!temp.file) throw 627;
     std::string real = target ? target : "";
@@ -358,7 +358,7 @@ void RW_CommitTemp(RW_TEMP& temp, const char* target)
         std::free(r);
     }
     struct stat st;
-    if (::stat(real.c_str(), &st) == 0) (void)::fchmod(::fileno(temp.file), st.st_mode & 07777);
+    if (keepMode && ::stat(real.c_str(), &st) == 0) (void)::fchmod(::fileno(temp.file), st.st_mode & 07777);
     if (std::fflush(temp.file) != 0 || ::fsync(::fileno(temp.file)) != 0) {
         RW_DiscardTemp(temp);
         throw 645;

@@ -125,7 +125,8 @@ void RW_DiscardTemp(RW_TEMP& temp);
 // Puts the finished file in place of target: the target's mode, flush and fsync (645), a
 // name and rename(2) over the file target names in the end (627), fsync of the folder.  The
 // old file is never removed first; on failure the new one is removed.  Raises.
-void RW_CommitTemp(RW_TEMP& temp, const char* target);
+// keepMode false leaves the new file's own mode (0600).
+void RW_CommitTemp(RW_TEMP& temp, const char* target, bool keepMode = true);
 // The same, reporting a failure itself: shows 645/627 with the temporary (or the target's)
 // path and returns false; the target stays as it was.
 bool RW_Commit(RW_TEMP& temp, const char* target);
