@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests with AddressSanitizer and UBSan, starts the
-# services the tests need, runs every test through CTest and every fuzz target for a short
-# fixed time, stops the services, and exits non-zero on any failure.
+# services the tests need (tests/run/service_*.sh), runs every test through CTest and every
+# fuzz target for a short fixed time (tests/run/fuzz.sh), stops the services, and exits
+# non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -48,44 +49,18 @@ export QT_QPA_PLATFORM=offscreen
 export QB_TEST_ROOT="$STATE"
 
 echo "== services"
-# Services for the tests are started here and stopped on exit (see stop_services).
+# Each tests/run/service_*.sh starts one service the tests need (its processes go to PIDS,
+# stopped on exit) and exports where the tests find it; one that cannot start fails the run.
+for svc in tests/run/service_*.sh; do
+  # shellcheck disable=SC1090
+  . "$svc" || { echo "service $(basename "$svc" .sh) could not be started"; status=1; }
+done
 
 echo "== tests"
 (cd "$BUILD" && ctest -j "$JOBS" --output-on-failure --timeout 600) || status=1
 
-if [ $fuzz_ok -eq 1 ] && compgen -G "$FUZZ_BUILD/fuzz/fuzz_*" >/dev/null; then
-  echo "== fuzzing, ${FUZZ_SECONDS} s per target"
-  fpids=()
-  names=()
-  for exe in "$FUZZ_BUILD"/fuzz/fuzz_*; do
-    name=$(basename "$exe")
-    corpus_src="tests/fuzz/corpus/${name#fuzz_}"
-    work="$STATE/fuzz/$name"
-    mkdir -p "$work/corpus"
-    [ -d "$corpus_src" ] && cp -r "$corpus_src/." "$work/corpus/"
-    (cd "$work" && ASAN_OPTIONS="detect_leaks=1" timeout $((FUZZ_SECONDS + 60)) "$ROOT/$exe" \
-      -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 corpus \
-      >"$work/log" 2>&1) &
-    fpids+=($!)
-    names+=("$name")
-  done
-  fuzz_pass=0
-  fuzz_fail=0
-  for i in "${!fpids[@]}"; do
-    if wait "${fpids[$i]}"; then
-      fuzz_pass=$((fuzz_pass + 1))
-      echo "fuzz ${names[$i]}: ok"
-    else
-      fuzz_fail=$((fuzz_fail + 1))
-      status=1
-      echo "fuzz ${names[$i]}: FAILED"
-      tail -n 60 "$STATE/fuzz/${names[$i]}/log"
-      mkdir -p "$ROOT/$FUZZ_BUILD/crashes"
-      cp "$STATE/fuzz/${names[$i]}"/crash-* "$STATE/fuzz/${names[$i]}"/timeout-* "$STATE/fuzz/${names[$i]}"/oom-* \
-        "$ROOT/$FUZZ_BUILD/crashes/" 2>/dev/null
-    fi
-  done
-  echo "fuzz: $fuzz_pass passed, $fuzz_fail failed"
+if [ $fuzz_ok -eq 1 ]; then
+  tests/run/fuzz.sh "$FUZZ_BUILD" "$FUZZ_SECONDS" "$STATE/fuzz" || status=1
 fi
 
 if [ $status -eq 0 ]; then echo "== all tests passed"; else echo "== FAILURES (see above)"; fi

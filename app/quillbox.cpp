@@ -80,21 +80,12 @@ void Quillbox::About()
     delete about;
 }
 
-// The commands below belong to the database, device, import, export and update parts of
-// the window; until those are in place their actions do nothing.
+// The commands of the open database; the device, import/export, update and telephony
+// commands live in quillbox_device.cpp, quillbox_import.cpp, quillbox_update.cpp and
+// quillbox_phone.cpp.  Until their parts are in place these do nothing.
 void Quillbox::New() {}
 void Quillbox::Open() {}
 void Quillbox::OpenRecentFile() {}
-void Quillbox::Connect() {}
-void Quillbox::Disconnect() {}
-void Quillbox::ConnectionSettings() {}
-void Quillbox::Synchronize() {}
-void Quillbox::ShowDeviceInfo() {}
-void Quillbox::ImportCSV() {}
-void Quillbox::ImportPDS() {}
-void Quillbox::ExportCSV() {}
-void Quillbox::Update() {}
-void Quillbox::PhoneSettings() {}
 void Quillbox::Search() {}
 void Quillbox::ListDown() {}
 void Quillbox::ListNext() {}

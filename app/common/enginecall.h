@@ -1,0 +1,58 @@
+// One way for the window layers to call the engine.
+//
+// Every engine operation started from the GUI thread runs inside a CBusyGuard: while one is
+// held, an operation is on the stack (a progress dialog or a message box may be running a
+// nested event loop), so nothing may free the engine it works on.  The auto-logoff asks
+// WhenIdle to run once the last guard has ended.
+//
+// APP_EngineCall runs the operation inside a guard and catches a raised message id, so no
+// slot grows a try/catch of its own and no raise leaves a slot.  By the engine's contract a
+// raised 0 has been shown already and 1 is a step the user cancelled; any other raised id
+// has not been shown and is shown here (critical, Ok).  The result tells the slot whether
+// to change the view: true only when the operation returned true (or returns nothing) and
+// raised nothing.
+#pragma once
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+class CBusyGuard {
+public:
+    CBusyGuard();
+    ~CBusyGuard();
+    CBusyGuard(const CBusyGuard&) = delete;
+    CBusyGuard& operator=(const CBusyGuard&) = delete;
+
+    // Whether an engine operation of the GUI thread is on the stack.
+    static bool IsBusy();
+    // Runs action at once when no guard is held, else from the event loop once the last
+    // guard has ended.  Actions asked for while busy run in the order they were asked.
+    static void WhenIdle(std::function<void()> action);
+};
+
+// What APP_EngineCall caught: -1 nothing raised, else the raised id.
+enum : int { APP_NOT_RAISED = -1, APP_RAISED_SHOWN = 0, APP_RAISED_CANCELLED = 1 };
+
+// Shows a raised id that has not been shown yet (every id but 0 and 1).
+void APP_ShowRaised(int id);
+
+template <class Op>
+bool APP_EngineCall(Op&& op, int* raised = nullptr)
+{
+    CBusyGuard guard;
+    if (raised)
+        *raised = APP_NOT_RAISED;
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Op>>) {
+            std::forward<Op>(op)();
+            return true;
+        } else {
+            return static_cast<bool>(std::forward<Op>(op)());
+        }
+    } catch (int id) {
+        if (raised)
+            *raised = id;
+        APP_ShowRaised(id);
+        return false;
+    }
+}

@@ -1,0 +1,4 @@
+// The telephony command of the main window: the desk-phone settings.
+#include "quillbox.h"
+
+void Quillbox::PhoneSettings() {}
