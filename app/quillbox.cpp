@@ -99,3 +99,4 @@ void Quillbox::Copy() {}
 void Quillbox::Paste() {}
 void Quillbox::Password() {}
 void Quillbox::Sort() {}
+void Quillbox::Close() {}

@@ -6,7 +6,9 @@
 
 #include "ui_quillbox.h"
 
+class CConnect;
 class CQuillboxView;
+class CUpdate;
 
 class Quillbox : public QMainWindow {
     Q_OBJECT
@@ -20,12 +22,21 @@ public:
     QLabel* recordCounter() const { return m_pCounter; }
     QAction* recentAction(int i) const { return m_pRecent[i]; }
 
+    // Closes the open database (nothing without one) and shows the welcome view.
+    void Close();
+    // Starts an update check unless one is open (explicitCheck: asked for by the user).
+    void DoUpdate(bool explicitCheck);
+    CConnect* connection() const { return m_pConnect; }
+    CUpdate* updateDialog() const { return m_pUpdate; }
+
 public slots:
     void New();
     void Open();
     void OpenRecentFile();
     void Connect();
     void Disconnect();
+    void Disconnect(bool report);
+    void ConTaskFinished();
     void ConnectionSettings();
     void Synchronize();
     void ShowDeviceInfo();
@@ -33,6 +44,7 @@ public slots:
     void ImportPDS();
     void ExportCSV();
     void Update();
+    void UpdateEnd();
     void Help();
     void About();
     void PhoneSettings();
@@ -56,4 +68,6 @@ private:
     QLineEdit* m_pSearch = nullptr;
     QLabel* m_pCounter = nullptr;
     QAction* m_pRecent[5] = {};
+    CConnect* m_pConnect = nullptr;  // made on the first Connect, kept for the window's life
+    CUpdate* m_pUpdate = nullptr;    // the update check in progress
 };

@@ -7,3 +7,5 @@ void Quillbox::Disconnect() {}
 void Quillbox::ConnectionSettings() {}
 void Quillbox::Synchronize() {}
 void Quillbox::ShowDeviceInfo() {}
+void Quillbox::Disconnect(bool) {}
+void Quillbox::ConTaskFinished() {}

@@ -2,3 +2,5 @@
 #include "quillbox.h"
 
 void Quillbox::Update() {}
+void Quillbox::DoUpdate(bool) {}
+void Quillbox::UpdateEnd() {}
