@@ -1,12 +1,19 @@
 // What both test mains do around GoogleTest: private folders, the box recorder, and a
-// listener that fails the run when a test left an expected box unshown.
+// listener that fails the run when a test left an expected box unshown.  Included once in
+// each test program, by its main.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "box_recorder.h"
+#include "lsan_suppressions.h"
 #include "test_env.h"
+
+// The leaks of system libraries that a test program cannot free (tests/lsan.supp): every
+// test program carries them, so it passes under LeakSanitizer without LSAN_OPTIONS.
+extern "C" const char* __lsan_default_suppressions() { return kQbLsanSuppressions; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace qbtest {
 
