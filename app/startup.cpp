@@ -2,14 +2,25 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QNetworkProxyFactory>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTranslator>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "globals.h"
@@ -64,14 +75,25 @@ void STARTUP_InstallTranslators(const QString& code, QTranslator& qtTranslator, 
     QCoreApplication::installTranslator(&appTranslator);
 }
 
+void STARTUP_NameApplication()
+{
+    QCoreApplication::setApplicationName(APP_Product.productName);
+    QCoreApplication::setOrganizationName(APP_Product.makerName);
+    QIcon icon;
+    icon.addFile(":/Quillbox/Resources/quillbox_24x24.png");
+    icon.addFile(":/Quillbox/Resources/quillbox.png");
+    QApplication::setWindowIcon(icon);
+}
+
 bool STARTUP_MakeFolders(QSettings& settings)
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     GLB_oPath = settings.value("DefaultPath", data + "/Quillbox").toString();
-    QDir dbFolder(GLB_oPath);
-    if (!dbFolder.exists())
-        QDir().mkdir(GLB_oPath);  // one level only; a failure shows later, when a file is used
+    // With its parents: a new account may have no data folder yet.  A failure shows later,
+    // when a file is used there.
+    if (!QDir(GLB_oPath).exists())
+        QDir().mkpath(GLB_oPath);
 
     GLB_oVirtualFolder = data + "/SyncFolder";
     GLB_oSWUpdateStorage = data + "/Updates/";
@@ -120,16 +142,157 @@ void STARTUP_BuildWelcomeStyle()
              "", "");
 }
 
+// ---------------------------------------------------------------------------------------
+// The private temporary folder
+
+static const char kTempDirPrefix[] = "quillbox-";
+
+CPrivateTempDir::CPrivateTempDir(const QString& root)
+{
+    QByteArray pattern = QFile::encodeName(root);
+    while (pattern.size() > 1 && pattern.endsWith('/'))
+        pattern.chop(1);
+    pattern += '/';
+    pattern += kTempDirPrefix;
+    pattern += QByteArray::number(qint64(getpid()));
+    pattern += "-XXXXXX";
+    if (mkdtemp(pattern.data())) {
+        chmod(pattern.constData(), 0700);
+        m_oPath = QFile::decodeName(pattern);
+    }
+}
+
+CPrivateTempDir::~CPrivateTempDir()
+{
+    if (m_oPath.isEmpty())
+        return;
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(m_oPath).toStdString()), error);
+}
+
+pid_t STARTUP_TempDirOwner(const QString& name)
+{
+    const QString prefix = QString::fromLatin1(kTempDirPrefix);
+    if (!name.startsWith(prefix))
+        return 0;
+    const int dash = name.indexOf('-', prefix.size());
+    if (dash < 0)
+        return 0;
+    const QStringRef digits = name.midRef(prefix.size(), dash - prefix.size());
+    const QStringRef suffix = name.midRef(dash + 1);
+    if (digits.isEmpty() || digits.size() > 10 || digits.at(0) == '0' || suffix.size() != 6)
+        return 0;
+    for (QChar c : digits)
+        if (c < '0' || c > '9')
+            return 0;
+    for (QChar c : suffix)
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return 0;
+    const qint64 pid = digits.toLongLong();
+    return pid > 0 && pid <= qint64(INT32_MAX) ? pid_t(pid) : 0;
+}
+
+int STARTUP_RemoveStaleTempDirs(const QString& root)
+{
+    const QByteArray rootName = QFile::encodeName(root);
+    DIR* dir = opendir(rootName.constData());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (dirent* entry = readdir(dir)) {
+        const pid_t owner = STARTUP_TempDirOwner(QFile::decodeName(entry->d_name));
+        if (owner == 0 || owner == getpid())
+            continue;
+        const std::string path = rootName.toStdString() + "/" + entry->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+            continue;
+        // Alive (or someone else's process): its folder stays.
+        if (kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+        if (!error)
+            ++removed;
+    }
+    closedir(dir);
+    return removed;
+}
+
+// ---------------------------------------------------------------------------------------
+// Ending on SIGTERM, SIGINT and SIGHUP
+
+static const int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+static int s_signalPipe[2] = {-1, -1};
+static bool s_signalCaught[3] = {false, false, false};
+
+// Runs inside the signal: only an async-signal-safe write into the pipe, which the event
+// loop reads.
+static void startup_OnQuitSignal(int signo)
+{
+    const int savedErrno = errno;
+    const unsigned char byte = static_cast<unsigned char>(signo);
+    ssize_t written = write(s_signalPipe[1], &byte, 1);
+    (void)written;
+    errno = savedErrno;
+}
+
+static void startup_RestoreQuitSignals()
+{
+    for (size_t i = 0; i < sizeof kQuitSignals / sizeof kQuitSignals[0]; ++i) {
+        if (s_signalCaught[i])
+            signal(kQuitSignals[i], SIG_DFL);
+        s_signalCaught[i] = false;
+    }
+}
+
+CQuitOnSignals::CQuitOnSignals()
+{
+    if (pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        s_signalPipe[0] = s_signalPipe[1] = -1;
+        return;  // the signals keep their default action
+    }
+    m_pNotifier = std::make_unique<QSocketNotifier>(s_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, [this] {
+        unsigned char signo = 0;
+        if (read(s_signalPipe[0], &signo, 1) != 1)
+            return;
+        startup_RestoreQuitSignals();
+        m_pNotifier->setEnabled(false);
+        m_nSignal = signo;
+        QCoreApplication::exit(128 + signo);
+    });
+    for (size_t i = 0; i < sizeof kQuitSignals / sizeof kQuitSignals[0]; ++i) {
+        struct sigaction previous;
+        if (sigaction(kQuitSignals[i], nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = startup_OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        s_signalCaught[i] = sigaction(kQuitSignals[i], &action, nullptr) == 0;
+    }
+}
+
+CQuitOnSignals::~CQuitOnSignals()
+{
+    startup_RestoreQuitSignals();
+    m_pNotifier.reset();
+    for (int& fd : s_signalPipe) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
 int STARTUP_Run(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    CQuitOnSignals quitOnSignals;
 
-    // The private folder for the engines' temporary files (mode 0700, removed at exit).
-    const char* tempDir = OSAL_GetPrivateTempDir();
-    GLB_oTempDir = tempDir ? QString::fromUtf8(tempDir) : QDir::tempPath();
-
-    QCoreApplication::setApplicationName(APP_Product.productName);
-    QCoreApplication::setOrganizationName(APP_Product.makerName);
+    STARTUP_NameApplication();
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     PRESENTER_InstallQt();
 
@@ -149,6 +312,13 @@ int STARTUP_Run(int argc, char** argv)
     if (options & OPT_END_EARLY)
         return 0;
 
+    // The private folder for the engines' temporary files, and away with those of runs that
+    // were killed outright.
+    const QString tempRoot = QDir::tempPath();
+    STARTUP_RemoveStaleTempDirs(tempRoot);
+    CPrivateTempDir tempDir(tempRoot);
+    GLB_oTempDir = tempDir.path().isEmpty() ? tempRoot : tempDir.path();
+
     STARTUP_MakeFolders(settings);
     STARTUP_ReadSettings(settings);
     STARTUP_BuildWelcomeStyle();
@@ -156,9 +326,9 @@ int STARTUP_Run(int argc, char** argv)
     int rc;
     {
         Quillbox window;
-        window.setWindowIcon(QIcon(":/Quillbox/Resources/quillbox.png"));
         window.show();
-        rc = app.exec();
+        // A signal taken in a message box before the loop ran has ended that box's loop only.
+        rc = quitOnSignals.Received() ? 128 + quitOnSignals.Received() : app.exec();
     }
     return rc;
 }

@@ -3,9 +3,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
+#include <memory>
+
 #include "qbtypes.h"
 
 class QSettings;
+class QSocketNotifier;
 class QTranslator;
 
 enum : u8 {
@@ -30,8 +35,12 @@ STARTUP_LANGUAGE STARTUP_ChooseLanguage(int forcedLanguage, const QStringList& u
 // application's folder (installed even when no file was found).
 void STARTUP_InstallTranslators(const QString& code, QTranslator& qtTranslator, QTranslator& appTranslator);
 
-// The database folder (one level) and the four application folders; message 724 once
-// when any of the four cannot be made.  Returns false in that case.
+// The application and organisation names of the product record, and the compiled-in
+// application icon, which every window of the run shows.
+void STARTUP_NameApplication();
+
+// The database folder and the four application folders, each with its missing parents;
+// message 724 once when any of the four cannot be made.  Returns false in that case.
 bool STARTUP_MakeFolders(QSettings& settings);
 
 // Reads the settings keys into the application globals.
@@ -42,6 +51,46 @@ u32 STARTUP_ReadNumber(QSettings& settings, const QString& key, u32 defaultValue
 
 // Fills GLB_iBackImageR with the welcome style sheet.
 void STARTUP_BuildWelcomeStyle();
+
+// The private temporary folder of a run: "quillbox-<pid>-XXXXXX" (mkdtemp, mode 0700) inside
+// the system's temporary folder, removed with its contents when the object goes.  The pid
+// in the name tells a folder left behind by a run that was killed outright.
+class CPrivateTempDir {
+public:
+    explicit CPrivateTempDir(const QString& root);
+    ~CPrivateTempDir();
+    CPrivateTempDir(const CPrivateTempDir&) = delete;
+    CPrivateTempDir& operator=(const CPrivateTempDir&) = delete;
+    // Empty when the folder could not be made.
+    const QString& path() const { return m_oPath; }
+
+private:
+    QString m_oPath;
+};
+
+// The pid in the name of a private temporary folder, or 0 when the name is not one.
+pid_t STARTUP_TempDirOwner(const QString& name);
+// Removes the private temporary folders in root that belong to this user and whose process
+// is gone (symbolic links are removed, never followed); returns how many were removed.
+int STARTUP_RemoveStaleTempDirs(const QString& root);
+
+// While it lives, SIGTERM, SIGINT and SIGHUP end the event loop with the exit code 128 + the
+// signal, so that the run ends as after Exit (the window and the temporary folder are
+// removed); a second such signal ends the process at once.  A signal that was ignored when
+// the program started (nohup) stays ignored.
+class CQuitOnSignals {
+public:
+    CQuitOnSignals();
+    ~CQuitOnSignals();
+    CQuitOnSignals(const CQuitOnSignals&) = delete;
+    CQuitOnSignals& operator=(const CQuitOnSignals&) = delete;
+    // The signal that ended the run, 0 while none came.
+    int Received() const { return m_nSignal; }
+
+private:
+    std::unique_ptr<QSocketNotifier> m_pNotifier;
+    int m_nSignal = 0;
+};
 
 // The whole start-up and the event loop; the process's exit code.
 int STARTUP_Run(int argc, char** argv);
