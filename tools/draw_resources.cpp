@@ -38,6 +38,16 @@ QBrush vertical(const QRectF& r, QColor top, QColor bottom)
     return g;
 }
 
+// Brushed metal across x0..x1: light at the edges or in the middle, as the colours say.
+QBrush across(qreal x0, qreal x1, QColor left, QColor middle, QColor right, qreal at = 0.5)
+{
+    QLinearGradient g(x0, 0, x1, 0);
+    g.setColorAt(0, left);
+    g.setColorAt(at, middle);
+    g.setColorAt(1, right);
+    return g;
+}
+
 QPen pen(QColor c, qreal w = 1.0)
 {
     QPen p(c, w);
@@ -194,6 +204,18 @@ void plusBadge(QPainter& p, QPointF c = QPointF(23, 23), qreal r = 7.5)
     badge(p, c, r, kGreenLight, kGreenDark, kGreenDark.darker(120), [&] { plusSign(p, c, r * 0.62, r * 0.36); });
 }
 
+// A green badge with a white tick: done, working.
+void checkBadge(QPainter& p, QPointF c, qreal r)
+{
+    badge(p, c, r, kGreenLight, kGreenDark, kGreenDark.darker(120), [&] {
+        QPainterPath tick;
+        tick.moveTo(c + QPointF(-0.48, 0.04) * r);
+        tick.lineTo(c + QPointF(-0.12, 0.4) * r);
+        tick.lineTo(c + QPointF(0.52, -0.38) * r);
+        p.strokePath(tick, QPen(Qt::white, 0.29 * r, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    });
+}
+
 // The letter-free "i" of information: a dot and a stem.
 void infoSign(QPainter& p, QPointF c, qreal r)
 {
@@ -297,20 +319,27 @@ void disk(QPainter& p, const QRectF& r)
 }
 
 // A gear wheel.
-QPainterPath gear(QPointF c, qreal outer, qreal inner, qreal hole, int teeth)
+// A closed outline through n points around c: the i-th at the angle start + 2 pi i / n and
+// the distance radius(i).
+QPainterPath aroundCentre(QPointF c, int n, qreal start, const std::function<qreal(int)>& radius)
 {
     QPainterPath path;
-    const int n = teeth * 4;
     for (int i = 0; i < n; ++i) {
-        const qreal a = 2 * M_PI * i / n - M_PI / n;
-        const qreal rr = (i % 4 == 0 || i % 4 == 1) ? outer : inner;
-        const QPointF pt(c.x() + rr * std::cos(a), c.y() + rr * std::sin(a));
+        const qreal a = start + 2 * M_PI * i / n;
+        const QPointF pt(c.x() + radius(i) * std::cos(a), c.y() + radius(i) * std::sin(a));
         if (i == 0)
             path.moveTo(pt);
         else
             path.lineTo(pt);
     }
     path.closeSubpath();
+    return path;
+}
+
+QPainterPath gear(QPointF c, qreal outer, qreal inner, qreal hole, int teeth)
+{
+    const int n = teeth * 4;
+    QPainterPath path = aroundCentre(c, n, -M_PI / n, [&](int i) { return i % 4 < 2 ? outer : inner; });
     path.addEllipse(c, hole, hole);
     path.setFillRule(Qt::OddEvenFill);
     return path;
@@ -420,17 +449,7 @@ void padlock(QPainter& p, const QRectF& r)
 // A five-pointed star (a new thing).
 void star(QPainter& p, QPointF c, qreal outer, qreal inner)
 {
-    QPainterPath s;
-    for (int i = 0; i < 10; ++i) {
-        const qreal a = -M_PI / 2 + i * M_PI / 5;
-        const qreal r = (i % 2 == 0) ? outer : inner;
-        const QPointF pt(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
-        if (i == 0)
-            s.moveTo(pt);
-        else
-            s.lineTo(pt);
-    }
-    s.closeSubpath();
+    const QPainterPath s = aroundCentre(c, 10, -M_PI / 2, [&](int i) { return i % 2 == 0 ? outer : inner; });
     QRadialGradient g(c, outer);
     g.setColorAt(0, Qt::white);
     g.setColorAt(0.4, kButterLight);
@@ -501,10 +520,7 @@ void drawCut(QPainter& p)
     // Blades, crossing at the screw, then the handles.
     QPainterPath blade1 = polygon({QPointF(13.2, 20.5), QPointF(21.5, 2.5), QPointF(22.6, 3.3), QPointF(16.8, 21)});
     QPainterPath blade2 = polygon({QPointF(18.8, 20.5), QPointF(10.5, 2.5), QPointF(9.4, 3.3), QPointF(15.2, 21)});
-    QLinearGradient steel(8, 0, 24, 0);
-    steel.setColorAt(0, kAlu1);
-    steel.setColorAt(0.5, kAlu3);
-    steel.setColorAt(1, kAlu1);
+    const QBrush steel = across(8, 24, kAlu1, kAlu3, kAlu1);
     fillOutline(p, blade2, steel, kOutline);
     fillOutline(p, blade1, steel, kOutline);
     p.fillPath(circle(QPointF(16, 14.5), 1.3), kOutline);
@@ -577,13 +593,7 @@ void drawReactivate(QPainter& p)
 void drawConnect(QPainter& p)
 {
     plugs(p, -4.5);
-    badge(p, QPointF(16, 26), 5.5, kGreenLight, kGreenDark, kGreenDark.darker(120), [&] {
-        QPainterPath tick;
-        tick.moveTo(13.2, 26.2);
-        tick.lineTo(15.3, 28.3);
-        tick.lineTo(19, 23.8);
-        p.strokePath(tick, QPen(Qt::white, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    });
+    checkBadge(p, QPointF(16, 26), 5.5);
 }
 
 void drawDisconnect(QPainter& p)
@@ -618,11 +628,7 @@ void drawRecycle(QPainter& p)
     const QRectF lid(5.5, 5.5, 21, 4);
     fillOutline(p, roundedRect(lid, 1), vertical(lid, kAlu1, kAlu3), kOutline);
     QPainterPath bin = polygon({QPointF(7.5, 10), QPointF(24.5, 10), QPointF(22.5, 29.5), QPointF(9.5, 29.5)});
-    QLinearGradient g(7, 0, 25, 0);
-    g.setColorAt(0, kAlu3);
-    g.setColorAt(0.45, kAlu1);
-    g.setColorAt(1, kAlu4);
-    fillOutline(p, bin, g, kOutline);
+    fillOutline(p, bin, across(7, 25, kAlu3, kAlu1, kAlu4, 0.45), kOutline);
     p.setPen(pen(kAlu4, 1.2));
     for (qreal x : {12.0, 16.0, 20.0})
         p.drawLine(QPointF(x, 13), QPointF(x + (x - 16) * 0.12, 27));
@@ -815,13 +821,7 @@ void drawMail(QPainter& p) { envelope(p, QRectF(2.5, 7.5, 27, 18)); }
 void drawProcess(QPainter& p)
 {
     drawGear(p, QPointF(14, 14), 11.5);
-    badge(p, QPointF(23.5, 23.5), 7.5, kGreenLight, kGreenDark, kGreenDark.darker(120), [&] {
-        QPainterPath tick;
-        tick.moveTo(20, 23.8);
-        tick.lineTo(22.6, 26.4);
-        tick.lineTo(27.2, 20.8);
-        p.strokePath(tick, QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    });
+    checkBadge(p, QPointF(23.5, 23.5), 7.5);
 }
 
 void drawIPPhone(QPainter& p)
