@@ -25,6 +25,7 @@
 
 #include "globals.h"
 #include "osal.h"
+#include "phonesettings.h"
 #include "presenter_qt.h"
 #include "quillbox.h"
 #include "strres.h"
@@ -128,7 +129,7 @@ void STARTUP_ReadSettings(QSettings& settings)
     GLB_oDialingPrefix = settings.value("Settings/DialingPrefix", QString()).toString();
     GLB_oOwnPhoneNumber = settings.value("Settings/OwnPhoneNumber", QString()).toString();
     GLB_nOwnCountryCode = STARTUP_ReadNumber(settings, "Settings/OwnCountryCode", 0);
-    // The desk-phone password is restored by the telephony settings once they exist.
+    CPhoneSettings::decrypt();
     GLB_nConPartner = int(STARTUP_ReadNumber(settings, "Settings/ConDevice", 0));
     GLB_nConMethod = int(STARTUP_ReadNumber(settings, "Settings/ConMethod", 0));
     GLB_nPhoneDevice = int(STARTUP_ReadNumber(settings, "Settings/PhoneDevice", 1));
