@@ -32,9 +32,8 @@ public:
     // The tel: address of a number (empty when there is nothing to dial).
     static QUrl TelUrl(const QString& number);
 
-    Ui_IDDDialing* form() const { return m_pForm; }
+    // The URL of the request (empty before one was built).
     const QUrl& url() const { return m_oURL; }
-    QNetworkAccessManager* manager() const { return m_pManager; }
 
 signals:
     void PedingNetworkRequest();
