@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CDialing</name>
+    <message>
+        <source>The phone&apos;s address must be a host name or an IP address, with an optional port.</source>
+        <translation>Die Adresse des Telefons muss ein Rechnername oder eine IP-Adresse sein, wahlweise mit Port.</translation>
+    </message>
+    <message>
+        <source>Phone call request completed, close this window</source>
+        <translation>Anrufanforderung abgeschlossen, Sie können dieses Fenster schließen</translation>
+    </message>
+</context>
+<context>
     <name>IDDAbout</name>
     <message>
         <source>Product Information</source>
@@ -10,6 +21,127 @@
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDDetail</name>
+    <message>
+        <source>Record detail</source>
+        <translation>Datensatzdetails</translation>
+    </message>
+    <message>
+        <source>Chars left: 000</source>
+        <translation>Verbleibende Zeichen: 000</translation>
+    </message>
+    <message>
+        <source>Make phone call to this number</source>
+        <translation>Diese Nummer anrufen</translation>
+    </message>
+    <message>
+        <source>Send SMS to the selected number</source>
+        <translation>SMS an die gewählte Nummer senden</translation>
+    </message>
+    <message>
+        <source>Send e-mail to the selected address</source>
+        <translation>E-Mail an die gewählte Adresse senden</translation>
+    </message>
+    <message>
+        <source>View also empty lines</source>
+        <translation>Auch leere Zeilen anzeigen</translation>
+    </message>
+    <message>
+        <source>Add a new line under the selected line</source>
+        <translation>Unter der gewählten Zeile eine neue Zeile einfügen</translation>
+    </message>
+    <message>
+        <source>Remove the selected line</source>
+        <translation>Die gewählte Zeile entfernen</translation>
+    </message>
+    <message>
+        <source>Save changes</source>
+        <translation>Änderungen speichern</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+</context>
+<context>
+    <name>IDDDialing</name>
+    <message>
+        <source>Dialing Progress</source>
+        <translation>Wählvorgang</translation>
+    </message>
+    <message>
+        <source>IP-Phone prepare to dial</source>
+        <translation>IP-Telefon bereitet die Wahl vor</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDPhoneSettings</name>
+    <message>
+        <source>Telephony Dialing Settings</source>
+        <translation>Einstellungen für die Telefonwahl</translation>
+    </message>
+    <message>
+        <source>Don&apos;t enable telephony functions</source>
+        <translation>Telefoniefunktionen nicht aktivieren</translation>
+    </message>
+    <message>
+        <source>Use default telephony system if available (Windows OS only)</source>
+        <translation>Standard-Telefoniesystem verwenden, falls vorhanden (nur Windows)</translation>
+    </message>
+    <message>
+        <source>SNOM VoIP telephone</source>
+        <translation>SNOM-VoIP-Telefon</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <source>Enter the user name (if set) used to access the WEB interface of your SNOM VoIP deskphone.</source>
+        <translation>Geben Sie den Benutzernamen (falls vergeben) für die Web-Oberfläche Ihres SNOM-VoIP-Tischtelefons ein.</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message>
+        <source>Enter the password (if set) used to access the WEB interface of your SNOM VoIP deskphone.</source>
+        <translation>Geben Sie das Passwort (falls vergeben) für die Web-Oberfläche Ihres SNOM-VoIP-Tischtelefons ein.</translation>
+    </message>
+    <message>
+        <source>IP-Address:</source>
+        <translation>IP-Adresse:</translation>
+    </message>
+    <message>
+        <source>Enter the IP-address of your SNOM VoIP deskphone.</source>
+        <translation>Geben Sie die IP-Adresse Ihres SNOM-VoIP-Tischtelefons ein.</translation>
+    </message>
+    <message>
+        <source>Dial prefix:</source>
+        <translation>Amtskennziffer:</translation>
+    </message>
+    <message>
+        <source>Enter a dial prefix, if necessary, to get an outside line.</source>
+        <translation>Geben Sie, falls nötig, eine Amtskennziffer für die Amtsleitung ein.</translation>
+    </message>
+    <message>
+        <source>Own number or identity:</source>
+        <translation>Eigene Nummer oder Identität:</translation>
+    </message>
+    <message>
+        <source>This is usually your telephone number.</source>
+        <translation>Das ist normalerweise Ihre Telefonnummer.</translation>
+    </message>
+    <message>
+        <source>Your current country code:</source>
+        <translation>Ihre aktuelle Landesvorwahl:</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>CDialing</name>
+    <message>
+        <source>The phone&apos;s address must be a host name or an IP address, with an optional port.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phone call request completed, close this window</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>IDDAbout</name>
     <message>
         <source>Product Information</source>
@@ -9,6 +20,127 @@
     </message>
     <message>
         <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDDetail</name>
+    <message>
+        <source>Record detail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chars left: 000</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make phone call to this number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send SMS to the selected number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send e-mail to the selected address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View also empty lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add a new line under the selected line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove the selected line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDDialing</name>
+    <message>
+        <source>Dialing Progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP-Phone prepare to dial</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDPhoneSettings</name>
+    <message>
+        <source>Telephony Dialing Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Don&apos;t enable telephony functions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use default telephony system if available (Windows OS only)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SNOM VoIP telephone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the user name (if set) used to access the WEB interface of your SNOM VoIP deskphone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the password (if set) used to access the WEB interface of your SNOM VoIP deskphone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP-Address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the IP-address of your SNOM VoIP deskphone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dial prefix:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter a dial prefix, if necessary, to get an outside line.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Own number or identity:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This is usually your telephone number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your current country code:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
