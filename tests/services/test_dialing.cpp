@@ -19,6 +19,7 @@
 #include "globals.h"
 #include "httpstub.h"
 #include "strres.h"
+#include "test_phone_globals.h"
 
 namespace {
 
@@ -42,22 +43,9 @@ protected:
     {
         ASSERT_TRUE(stub.listen());
         stub.route("/command.htm", HttpResponse::ok("<html>ok</html>", "text/html"));
-        GLB_oIPPhoneIPAddress = QString("127.0.0.1:%1").arg(stub.port());
-        GLB_oIPPhoneUserName = "desk";
-        GLB_oIPPhonePassword = " p w ";
-        GLB_oDialingPrefix = "0";
-        GLB_oOwnPhoneNumber = "4711";
-        GLB_nOwnCountryCode = 49;
+        phonetest::SetTelephony({2, QString("127.0.0.1:%1").arg(stub.port()), "desk", " p w ", "0", "4711", 49});
     }
-    void TearDown() override
-    {
-        GLB_oIPPhoneIPAddress.clear();
-        GLB_oIPPhoneUserName.clear();
-        GLB_oIPPhonePassword.clear();
-        GLB_oDialingPrefix.clear();
-        GLB_oOwnPhoneNumber.clear();
-        GLB_nOwnCountryCode = 0;
-    }
+    void TearDown() override { phonetest::SetTelephony({}); }
 
     // Dials and waits (at most 10 s) until the reply has ended.
     void DialAndWait(const QString& number)

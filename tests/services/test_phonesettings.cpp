@@ -23,6 +23,7 @@
 #include "phonesettings.h"
 #include "quillbox.h"
 #include "startup.h"
+#include "test_phone_globals.h"
 
 namespace {
 
@@ -41,13 +42,7 @@ void ResetTelephony()
 {
     Store().clear();
     Store().sync();
-    GLB_nPhoneDevice = 1;
-    GLB_oIPPhoneIPAddress.clear();
-    GLB_oIPPhoneUserName.clear();
-    GLB_oIPPhonePassword.clear();
-    GLB_oDialingPrefix.clear();
-    GLB_oOwnPhoneNumber.clear();
-    GLB_nOwnCountryCode = 0;
+    phonetest::SetTelephony({});
 }
 
 class Telephony : public ::testing::Test {
