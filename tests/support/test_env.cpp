@@ -74,6 +74,9 @@ void setUpPrivateEnvironment()
     unsetenv("HTTPS_PROXY");
     unsetenv("all_proxy");
     unsetenv("ALL_PROXY");
+    // Nor the user's key ring: without a session bus the real credential store fails at
+    // once; the one test of the real store points it at the key ring test.sh starts.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     atexit(cleanUp);
 }
 
