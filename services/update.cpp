@@ -36,6 +36,16 @@ const int kMaxNumbered = 1000;
 const int kMaxNameBytes = 255;
 const char kPartSuffix[] = ".part";
 
+// Causes and states of our own, translated in the update dialog's context.
+const char kTooManyRedirects[] = QT_TRANSLATE_NOOP("CUpdate", "too many redirections");
+const char kRedirectNotHttp[] = QT_TRANSLATE_NOOP("CUpdate", "redirection to an address that is neither http nor https");
+const char kRedirectToHttp[] = QT_TRANSLATE_NOOP("CUpdate", "redirection from https to http");
+const char kNotStarted[] = QT_TRANSLATE_NOOP("CUpdate", "the request could not be started");
+const char kNotHttp[] = QT_TRANSLATE_NOOP("CUpdate", "the address is neither http nor https");
+const char kListTooLarge[] = QT_TRANSLATE_NOOP("CUpdate", "the update list is larger than %1 bytes");
+const char kPackageTooLarge[] = QT_TRANSLATE_NOOP("CUpdate", "the package is larger than %1 bytes");
+const char kPackageGone[] = QT_TRANSLATE_NOOP("CUpdate", "The downloaded package is no longer in the download folder.");
+
 QString Tr(const char* text) { return QCoreApplication::translate("CUpdate", text); }
 
 bool IsPlainName(const QByteArray& name)
@@ -110,12 +120,12 @@ QString UPD_FileName(const QUrl& address)
 QString UPD_RedirectRefusal(const QUrl& from, const QUrl& to, int hopsSoFar)
 {
     if (hopsSoFar >= UPD_MAX_REDIRECTS)
-        return Tr("too many redirections");
+        return Tr(kTooManyRedirects);
     if (!IsHttp(to))
-        return Tr("redirection to an address that is neither http nor https");
+        return Tr(kRedirectNotHttp);
     if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
         to.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
-        return Tr("redirection from https to http");
+        return Tr(kRedirectToHttp);
     return QString();
 }
 
@@ -210,8 +220,7 @@ bool CUpdate::DownloadFile(bool list)
     }
     m_bCancelled = false;
     if (!StartRequest()) {
-        const QString cause =
-            IsHttp(m_oUrl) ? Tr("the request could not be started") : Tr("the address is neither http nor https");
+        const QString cause = Tr(IsHttp(m_oUrl) ? kNotStarted : kNotHttp);
         DropTarget(true);
         if (!list || m_bExplicit)
             DownloadFailed(cause);
@@ -255,8 +264,7 @@ void CUpdate::ReadReady()
             limit = announced;
     }
     if (m_nReceived + data.size() > limit) {
-        m_oFailure = m_bListDownload ? Tr("the update list is larger than %1 bytes").arg(limit)
-                                     : Tr("the package is larger than %1 bytes").arg(limit);
+        m_oFailure = Tr(m_bListDownload ? kListTooLarge : kPackageTooLarge).arg(limit);
         m_pReply->abort();  // finishes the reply at once
         return;
     }
@@ -522,7 +530,7 @@ void CUpdate::on_IDCOpenDownload_clicked()
     // Only a package this dialog downloaded, and only while it is still there.
     if (m_oPackagePath.isEmpty() || !QFileInfo(m_oPackagePath).isFile()) {
         m_ui.IDCOpenDownload->setEnabled(false);
-        m_ui.IDCStatus->setText(Tr("The downloaded package is no longer in the download folder."));
+        m_ui.IDCStatus->setText(Tr(kPackageGone));
         return;
     }
     OpenLocal(m_oPackagePath);
