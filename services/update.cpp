@@ -98,6 +98,16 @@ bool IsFree(const QString& path)
 // The text of an address as it may be shown: without its password.
 QByteArray Shown(const QUrl& address) { return address.toDisplayString(QUrl::RemovePassword).toUtf8(); }
 
+// A text about an address (an error of the network layer) without the address's password.
+QString WithoutPassword(QString text, const QUrl& address)
+{
+    if (address.password().isEmpty())
+        return text;
+    for (QUrl::ComponentFormattingOptions form : {QUrl::PrettyDecoded, QUrl::FullyEncoded, QUrl::FullyDecoded})
+        text.replace(QLatin1Char(':') + address.password(form) + QLatin1Char('@'), QStringLiteral("@"));
+    return text;
+}
+
 bool IsHttp(const QUrl& address)
 {
     const QString scheme = address.scheme().toLower();
@@ -289,6 +299,15 @@ void CUpdate::CreateProgress(const char* text)
     delete[] label;
 }
 
+void CUpdate::HideProgress()
+{
+    if (!m_pProgress)
+        return;
+    // Back to its start for the next download.
+    m_pProgress->reset();
+    m_pProgress->hide();
+}
+
 void CUpdate::UpdateDataReadProgress(qint64 received, qint64 total)
 {
     if (m_bListDownload || m_bCancelled || !m_pProgress)
@@ -324,12 +343,11 @@ void CUpdate::DownLoadFinished()
     if (m_bCancelled) {
         DropTarget(true);
         ReleaseReply();
-        if (m_pProgress)
-            m_pProgress->hide();
+        HideProgress();
         return;
     }
-    if (!m_bListDownload && m_pProgress)
-        m_pProgress->hide();
+    if (!m_bListDownload)
+        HideProgress();
     if (m_pTargetFile) {
         m_pTargetFile->flush();
         m_pTargetFile->close();
@@ -435,7 +453,7 @@ bool CUpdate::Commit(QString* cause)
 void CUpdate::DownloadFailed(const QString& cause)
 {
     DropTarget(true);
-    const QByteArray text = cause.toUtf8();
+    const QByteArray text = WithoutPassword(cause, m_oUrl).toUtf8();
     if (!m_bListDownload) {
         char* status = STRRES_GetStringResourceWithOption(836, STRRES_Global, text.constData());
         m_ui.IDCStatus->setText(QString::fromUtf8(status));

@@ -68,6 +68,7 @@ private:
     bool DownloadFile(bool list);
     bool StartRequest();
     void CreateProgress(const char* text);
+    void HideProgress();
     void CheckXML();
     // Ends the running download as failed with cause: removes the partial file and reports.
     void DownloadFailed(const QString& cause);

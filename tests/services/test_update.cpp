@@ -511,6 +511,45 @@ TEST_F(Update, LoginPromptCancelledFailsTheDownload)
     EXPECT_TRUE(Files(updates).isEmpty());
 }
 
+// The password of an address is never shown: not in a failure, a question or the progress.
+TEST_F(Update, APasswordInAnAddressIsNeverShown)
+{
+    QUrl address(listAddress);
+    address.setUserName("alice");
+    address.setPassword("pw%/secret");
+    QSettings().setValue("UpdateXMLdownload", address.toString());
+    stub.route("/updatelist.xml", HttpResponse::status_(404));
+    qbtest::boxes().expect(836);
+    EXPECT_EQ(Check(true), nullptr);
+    ASSERT_EQ(qbtest::boxes().log().size(), 1u);
+    std::string shown = qbtest::boxes().log()[0].argument;
+    EXPECT_NE(shown.find("alice@127.0.0.1"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("secret"), std::string::npos) << shown;
+    qbtest::boxes().clear();
+
+    QUrl package(stub.url("/pkg/q.deb"));
+    package.setUserName("bob");
+    package.setPassword("hidden");
+    ServeList(List(Product(kOwnId, "3.2.0.0", package.toString().toUtf8())));
+    QSettings().setValue("UpdateXMLdownload", listAddress);
+    QUrl mirror(stub.url("/mirror/q.deb"));
+    mirror.setUserName("carol");
+    mirror.setPassword("hidden");
+    stub.route("/pkg/q.deb", HttpResponse::redirect(302, mirror.toEncoded()));
+    CUpdate* dialog = Check(true);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->form().IDCURL->text().indexOf("hidden"), -1);
+    qbtest::boxes().expect(838, OSAL_BTN_YES);
+    qbtest::boxes().expect(836);
+    Download(dialog);
+    ASSERT_EQ(qbtest::boxes().log().size(), 2u);
+    for (const qbtest::Box& box : qbtest::boxes().log())
+        EXPECT_EQ(box.argument.find("hidden"), std::string::npos) << box.argument;
+    EXPECT_EQ(dialog->form().IDCStatus->text().indexOf("hidden"), -1);
+    EXPECT_EQ(dialog->progress()->labelText().indexOf("hidden"), -1);
+    delete dialog;
+}
+
 TEST_F(Update, PathSafetyTableOfPackageAddresses)
 {
     const QByteArray package = "the package";
