@@ -38,7 +38,8 @@ const char kPartSuffix[] = ".part";
 
 // Causes and states of our own, translated in the update dialog's context.
 const char kTooManyRedirects[] = QT_TRANSLATE_NOOP("CUpdate", "too many redirections");
-const char kRedirectNotHttp[] = QT_TRANSLATE_NOOP("CUpdate", "redirection to an address that is neither http nor https");
+const char kRedirectNotHttp[] =
+    QT_TRANSLATE_NOOP("CUpdate", "redirection to an address that is neither http nor https");
 const char kRedirectToHttp[] = QT_TRANSLATE_NOOP("CUpdate", "redirection from https to http");
 const char kNotStarted[] = QT_TRANSLATE_NOOP("CUpdate", "the request could not be started");
 const char kNotHttp[] = QT_TRANSLATE_NOOP("CUpdate", "the address is neither http nor https");
@@ -86,6 +87,15 @@ QString Numbered(const QString& name, int n)
     if (stem.size() > room)
         stem.truncate(room);
     return stem + mark + extension;
+}
+
+// A message of the active table with its "%s" filled in.
+QString MessageText(u32 id, const char* argument = nullptr)
+{
+    char* text = STRRES_GetStringResourceWithOption(id, STRRES_Global, argument);
+    const QString message = QString::fromUtf8(text);
+    delete[] text;
+    return message;
 }
 
 // Neither a file nor a link (a dangling one too) of that path.
@@ -294,9 +304,7 @@ void CUpdate::CreateProgress(const char* text)
         m_pProgress->setWindowTitle(tr("HTTP Download"));
     }
     m_pProgress->reset();
-    char* label = STRRES_GetStringResourceWithOption(837, STRRES_Global, text);
-    m_pProgress->setLabelText(QString::fromUtf8(label));
-    delete[] label;
+    m_pProgress->setLabelText(MessageText(837, text));
 }
 
 void CUpdate::HideProgress()
@@ -326,9 +334,7 @@ void CUpdate::CancelDownload()
 {
     if (!m_pReply || m_bListDownload || m_bCancelled)
         return;
-    char* text = STRRES_GetStringResourceWithOption(834, STRRES_Global, nullptr);
-    m_ui.IDCStatus->setText(QString::fromUtf8(text));
-    delete[] text;
+    m_ui.IDCStatus->setText(MessageText(834));
     m_bCancelled = true;
     SetButtons(true);
     // abort() finishes the reply at once: DownLoadFinished cleans up, nothing here after it.
@@ -357,17 +363,14 @@ void CUpdate::DownLoadFinished()
         const QUrl next = m_oUrl.resolved(target.toUrl());
         const QString refusal = UPD_RedirectRefusal(m_oUrl, next, m_nRedirects);
         if (!refusal.isEmpty()) {
-            DownloadFailed(refusal);
-            ReleaseReply();
-            if (m_bListDownload)
-                deleteLater();
+            FinishFailed(refusal);
             return;
         }
         bool follow = m_bListDownload;
         if (!follow) {
             const QByteArray shown = Shown(next);
-            follow = OSAL_Query(STRRES_Global, 838, shown.constData(), OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO) ==
-                     OSAL_BTN_YES;
+            const u32 flags = OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO;
+            follow = OSAL_Query(STRRES_Global, 838, shown.constData(), flags) == OSAL_BTN_YES;
         }
         if (follow) {
             ++m_nRedirects;
@@ -376,17 +379,12 @@ void CUpdate::DownLoadFinished()
             m_nReceived = 0;
             if (m_pTargetFile && m_pTargetFile->open(QIODevice::WriteOnly | QIODevice::Truncate) && StartRequest())
                 return;
-            const QString cause = m_pTargetFile ? m_pTargetFile->errorString() : QString();
-            DownloadFailed(cause);
-            if (m_bListDownload)
-                deleteLater();
+            FinishFailed(m_pTargetFile ? m_pTargetFile->errorString() : Tr(kNotStarted));
             return;
         }
         // Declined: the download ends, and so does its partial file.
         DropTarget(true);
-        char* text = STRRES_GetStringResourceWithOption(834, STRRES_Global, nullptr);
-        m_ui.IDCStatus->setText(QString::fromUtf8(text));
-        delete[] text;
+        m_ui.IDCStatus->setText(MessageText(834));
         SetButtons(true);
         ReleaseReply();
         return;
@@ -394,10 +392,7 @@ void CUpdate::DownLoadFinished()
     QString cause;
     const bool ok = reply->error() == QNetworkReply::NoError && m_oFailure.isEmpty() && Commit(&cause);
     if (!ok) {
-        DownloadFailed(!m_oFailure.isEmpty() ? m_oFailure : !cause.isEmpty() ? cause : reply->errorString());
-        ReleaseReply();
-        if (m_bListDownload)
-            deleteLater();
+        FinishFailed(!m_oFailure.isEmpty() ? m_oFailure : !cause.isEmpty() ? cause : reply->errorString());
         return;
     }
     ReleaseReply();
@@ -407,9 +402,7 @@ void CUpdate::DownLoadFinished()
     }
     m_oPackagePath = m_oTargetPath;
     const QByteArray name = QFileInfo(m_oPackagePath).fileName().toUtf8();
-    char* text = STRRES_GetStringResourceWithOption(835, STRRES_Global, name.constData());
-    m_ui.IDCStatus->setText(QString::fromUtf8(text));
-    delete[] text;
+    m_ui.IDCStatus->setText(MessageText(835, name.constData()));
     SetButtons(true);
     m_ui.IDCTakeMeToDownload->setEnabled(true);
     m_ui.IDCOpenDownload->setEnabled(true);
@@ -455,14 +448,20 @@ void CUpdate::DownloadFailed(const QString& cause)
     DropTarget(true);
     const QByteArray text = WithoutPassword(cause, m_oUrl).toUtf8();
     if (!m_bListDownload) {
-        char* status = STRRES_GetStringResourceWithOption(836, STRRES_Global, text.constData());
-        m_ui.IDCStatus->setText(QString::fromUtf8(status));
-        delete[] status;
+        m_ui.IDCStatus->setText(MessageText(836, text.constData()));
         SetButtons(true);
     }
     // A package the user asked for always reports; the list only in a check asked for.
     if (!m_bListDownload || m_bExplicit)
         OSAL_Report(STRRES_Global, 836, text.constData(), OSAL_KIND_CRITICAL | OSAL_BTN_OK);
+}
+
+void CUpdate::FinishFailed(const QString& cause)
+{
+    DownloadFailed(cause);
+    ReleaseReply();
+    if (m_bListDownload)
+        deleteLater();  // no list, no check
 }
 
 void CUpdate::DropTarget(bool remove)

@@ -72,6 +72,8 @@ private:
     void CheckXML();
     // Ends the running download as failed with cause: removes the partial file and reports.
     void DownloadFailed(const QString& cause);
+    // The same at the end of a reply, which goes too; a failed list ends the check.
+    void FinishFailed(const QString& cause);
     // Moves the finished partial file to its name; false (and cause) when it cannot.
     bool Commit(QString* cause);
     void DropTarget(bool remove);

@@ -378,7 +378,9 @@ TEST_F(Update, CancelDuringASlowBody)
     ASSERT_TRUE(dialog->downloading());
     EXPECT_FALSE(dialog->form().IDCDownload->isEnabled());
     EXPECT_FALSE(dialog->form().cancelButton->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return Files(downloads) == QStringList{"q.deb.part"} && dialog->progress()->value() > 0; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return Files(downloads) == QStringList{"q.deb.part"} && dialog->progress()->value() > 0;
+    }));
     EXPECT_EQ(dialog->progress()->maximum(), 400 * 1024);
     QPushButton* cancel = dialog->progress()->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
@@ -460,6 +462,15 @@ TEST_F(Update, ListFailuresTable)
             QFile::remove(updates + "updatelist.xml");
         }
     }
+    // An update folder that cannot take the list.
+    ServeList(List(Product(kOwnId, "4.0", "http://h.example/p")));
+    ASSERT_TRUE(QDir(updates).removeRecursively());
+    stub.clearRequests();
+    EXPECT_EQ(Check(false), nullptr);
+    EXPECT_TRUE(qbtest::boxes().log().empty());
+    qbtest::boxes().expect(836);
+    EXPECT_EQ(Check(true), nullptr);
+    EXPECT_EQ(stub.requestCount(), 0);
 }
 
 TEST_F(Update, LoginPromptPrefilledFromTheAddressSendsTheRightAuthorization)
