@@ -63,6 +63,7 @@ Quillbox::Quillbox(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent,
     connect(m_ui.actionPhoneSettings, &QAction::triggered, this, &Quillbox::PhoneSettings);
     connect(m_pSearch, &QLineEdit::returnPressed, this, &Quillbox::Search);
     addAction(m_ui.actionRemove);
+    CheckForUpdateAtStart();
 }
 
 Quillbox::~Quillbox() = default;

@@ -26,6 +26,8 @@ public:
     void Close();
     // Starts an update check unless one is open (explicitCheck: asked for by the user).
     void DoUpdate(bool explicitCheck);
+    // The automatic update check, the last step of the constructor.
+    void CheckForUpdateAtStart();
     CConnect* connection() const { return m_pConnect; }
     CUpdate* updateDialog() const { return m_pUpdate; }
 

@@ -13,6 +13,49 @@
     </message>
 </context>
 <context>
+    <name>CUpdate</name>
+    <message>
+        <source>too many redirections</source>
+        <translation>zu viele Umleitungen</translation>
+    </message>
+    <message>
+        <source>redirection to an address that is neither http nor https</source>
+        <translation>Umleitung auf eine Adresse, die weder http noch https ist</translation>
+    </message>
+    <message>
+        <source>redirection from https to http</source>
+        <translation>Umleitung von https auf http</translation>
+    </message>
+    <message>
+        <source>the request could not be started</source>
+        <translation>die Anfrage konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>the address is neither http nor https</source>
+        <translation>die Adresse ist weder http noch https</translation>
+    </message>
+    <message>
+        <source>the update list is larger than %1 bytes</source>
+        <translation>die Aktualisierungsliste ist größer als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>the package is larger than %1 bytes</source>
+        <translation>das Paket ist größer als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>The downloaded package is no longer in the download folder.</source>
+        <translation>Das heruntergeladene Paket liegt nicht mehr im Download-Ordner.</translation>
+    </message>
+    <message>
+        <source>HTTP Download</source>
+        <translation>HTTP-Download</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 auf %2</translation>
+    </message>
+</context>
+<context>
     <name>IDDAbout</name>
     <message>
         <source>Product Information</source>
@@ -21,6 +64,33 @@
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDAuthentication</name>
+    <message>
+        <source>Http authentication required</source>
+        <translation>HTTP-Anmeldung erforderlich</translation>
+    </message>
+    <message>
+        <source>You need to supply a Username and a Password to access this site</source>
+        <translation>Für diese Seite müssen Sie einen Benutzernamen und ein Passwort angeben</translation>
+    </message>
+    <message>
+        <source>Site:</source>
+        <translation>Seite:</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 auf %2</translation>
+    </message>
+    <message>
+        <source>Username:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
     </message>
 </context>
 <context>
@@ -142,6 +212,65 @@
     <message>
         <source>Your current country code:</source>
         <translation>Ihre aktuelle Landesvorwahl:</translation>
+    </message>
+</context>
+<context>
+    <name>IDDUpdate</name>
+    <message>
+        <source>Download Software Update</source>
+        <translation>Software-Aktualisierung herunterladen</translation>
+    </message>
+    <message>
+        <source>URL:</source>
+        <translation>URL:</translation>
+    </message>
+    <message>
+        <source>This version:</source>
+        <translation>Diese Version:</translation>
+    </message>
+    <message>
+        <source>New version:</source>
+        <translation>Neue Version:</translation>
+    </message>
+    <message>
+        <source>Product ID:</source>
+        <translation>Produkt-ID:</translation>
+    </message>
+    <message>
+        <source>Date:</source>
+        <translation>Datum:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Größe:</translation>
+    </message>
+    <message>
+        <source>Features:</source>
+        <translation>Neuerungen:</translation>
+    </message>
+    <message>
+        <source>Status:</source>
+        <translation>Status:</translation>
+    </message>
+    <message>
+        <source>Don&apos;t offer me this version again</source>
+        <translation>Diese Version nicht mehr anbieten</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Take me to the download folder</source>
+        <translation>Zum Download-Ordner</translation>
+    </message>
+    <message>
+        <source>Open the downloaded package for installation</source>
+        <translation>Heruntergeladenes Paket zur Installation öffnen</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
     </message>
 </context>
 <context>

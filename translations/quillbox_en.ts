@@ -13,6 +13,49 @@
     </message>
 </context>
 <context>
+    <name>CUpdate</name>
+    <message>
+        <source>too many redirections</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>redirection to an address that is neither http nor https</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>redirection from https to http</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the request could not be started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the address is neither http nor https</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the update list is larger than %1 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the package is larger than %1 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The downloaded package is no longer in the download folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HTTP Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>IDDAbout</name>
     <message>
         <source>Product Information</source>
@@ -20,6 +63,33 @@
     </message>
     <message>
         <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDAuthentication</name>
+    <message>
+        <source>Http authentication required</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You need to supply a Username and a Password to access this site</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Site:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Username:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -141,6 +211,65 @@
     </message>
     <message>
         <source>Your current country code:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDUpdate</name>
+    <message>
+        <source>Download Software Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>URL:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This version:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New version:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Product ID:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Features:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Don&apos;t offer me this version again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Take me to the download folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the downloaded package for installation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,0 +1,3 @@
+#include "authentication.h"
+
+CAuthentication::CAuthentication(QWidget* parent) : QDialog(parent) { setupUi(this); }

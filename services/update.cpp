@@ -1,0 +1,577 @@
+#include "update.h"
+
+#include <QAuthenticator>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSettings>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "authentication.h"
+#include "globals.h"
+#include "strres.h"
+#include "updatelist.h"
+
+#ifndef QB_UPDATE_LIST_URL
+#error "QB_UPDATE_LIST_URL (the built-in address of the update list) is set by the build"
+#endif
+const char* const UPD_DefaultListAddress = QB_UPDATE_LIST_URL;
+
+namespace {
+
+const qint64 kListLimit = 1 << 20;
+const qint64 kPackageLimit = qint64(1) << 30;
+qint64 g_nListLimit = kListLimit;
+qint64 g_nPackageLimit = kPackageLimit;
+const int kMaxNumbered = 1000;
+const int kMaxNameBytes = 255;
+const char kPartSuffix[] = ".part";
+
+// Causes and states of our own, translated in the update dialog's context.
+const char kTooManyRedirects[] = QT_TRANSLATE_NOOP("CUpdate", "too many redirections");
+const char kRedirectNotHttp[] =
+    QT_TRANSLATE_NOOP("CUpdate", "redirection to an address that is neither http nor https");
+const char kRedirectToHttp[] = QT_TRANSLATE_NOOP("CUpdate", "redirection from https to http");
+const char kNotStarted[] = QT_TRANSLATE_NOOP("CUpdate", "the request could not be started");
+const char kNotHttp[] = QT_TRANSLATE_NOOP("CUpdate", "the address is neither http nor https");
+const char kListTooLarge[] = QT_TRANSLATE_NOOP("CUpdate", "the update list is larger than %1 bytes");
+const char kPackageTooLarge[] = QT_TRANSLATE_NOOP("CUpdate", "the package is larger than %1 bytes");
+const char kPackageGone[] = QT_TRANSLATE_NOOP("CUpdate", "The downloaded package is no longer in the download folder.");
+
+QString Tr(const char* text) { return QCoreApplication::translate("CUpdate", text); }
+
+bool IsPlainName(const QByteArray& name)
+{
+    if (name.isEmpty() || name.size() > kMaxNameBytes || name.startsWith('.'))
+        return false;
+    for (char c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '_' || c == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+// name for n = 0, else the name with " (n)" before its extension; cut so that the name of
+// its partial file still fits into a directory entry.
+QString Numbered(const QString& name, int n)
+{
+    QString stem = name;
+    QString extension;
+    const int dot = name.lastIndexOf('.');
+    if (dot > 0) {
+        stem = name.left(dot);
+        extension = name.mid(dot);
+        if (stem.size() > 4 && stem.endsWith(QLatin1String(".tar"), Qt::CaseInsensitive)) {
+            extension.prepend(stem.right(4));
+            stem.chop(4);
+        }
+    }
+    const QString mark = n ? QStringLiteral(" (%1)").arg(n) : QString();
+    int room = kMaxNameBytes - int(sizeof(kPartSuffix) - 1) - mark.size() - extension.size();
+    if (room < 1) {
+        stem = name;
+        extension.clear();
+        room = kMaxNameBytes - int(sizeof(kPartSuffix) - 1) - mark.size();
+    }
+    if (stem.size() > room)
+        stem.truncate(room);
+    return stem + mark + extension;
+}
+
+// A message of the active table with its "%s" filled in.
+QString MessageText(u32 id, const char* argument = nullptr)
+{
+    char* text = STRRES_GetStringResourceWithOption(id, STRRES_Global, argument);
+    const QString message = QString::fromUtf8(text);
+    delete[] text;
+    return message;
+}
+
+// Neither a file nor a link (a dangling one too) of that path.
+bool IsFree(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink();
+}
+
+// The text of an address as it may be shown: without its password.
+QByteArray Shown(const QUrl& address) { return address.toDisplayString(QUrl::RemovePassword).toUtf8(); }
+
+// A text about an address (an error of the network layer) without the address's password.
+QString WithoutPassword(QString text, const QUrl& address)
+{
+    if (address.password().isEmpty())
+        return text;
+    for (QUrl::ComponentFormattingOptions form : {QUrl::PrettyDecoded, QUrl::FullyEncoded, QUrl::FullyDecoded})
+        text.replace(QLatin1Char(':') + address.password(form) + QLatin1Char('@'), QStringLiteral("@"));
+    return text;
+}
+
+bool IsHttp(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && !address.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+// Opens a local file or folder with the desktop's handler for it.
+void OpenLocal(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+}  // namespace
+
+QString UPD_FileName(const QUrl& address)
+{
+    const QByteArray path = address.path(QUrl::FullyEncoded).toLatin1();
+    const QByteArray name = QByteArray::fromPercentEncoding(path.mid(path.lastIndexOf('/') + 1));
+    return IsPlainName(name) ? QString::fromLatin1(name) : QStringLiteral("index.html");
+}
+
+QString UPD_RedirectRefusal(const QUrl& from, const QUrl& to, int hopsSoFar)
+{
+    if (hopsSoFar >= UPD_MAX_REDIRECTS)
+        return Tr(kTooManyRedirects);
+    if (!IsHttp(to))
+        return Tr(kRedirectNotHttp);
+    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+        to.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+        return Tr(kRedirectToHttp);
+    return QString();
+}
+
+bool UPD_NextListAllowed(const QUrl& listAddress, const QUrl& next)
+{
+    if (!IsHttp(next))
+        return false;
+    if (next.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return true;
+    return next.host().compare(listAddress.host(), Qt::CaseInsensitive) == 0;
+}
+
+void UPD_SetDownloadLimits(qint64 list, qint64 package)
+{
+    g_nListLimit = list > 0 ? list : kListLimit;
+    g_nPackageLimit = package > 0 ? package : kPackageLimit;
+}
+
+CUpdate::CUpdate(QWidget* parent) : QDialog(parent)
+{
+    m_ui.setupUi(this);
+    m_pManager = new QNetworkAccessManager(this);
+    connect(m_pManager, &QNetworkAccessManager::authenticationRequired, this, &CUpdate::AuthenticationRequired);
+    adjustSize();
+}
+
+CUpdate::~CUpdate()
+{
+    // Closed while a download runs: it ends here, and its partial file goes with it.
+    if (m_pReply) {
+        m_pReply->disconnect(this);
+        m_pReply->abort();
+    }
+    DropTarget(true);
+    delete m_pManager;
+    m_pManager = nullptr;
+    m_pReply = nullptr;
+    delete m_pProgress;
+}
+
+void CUpdate::CheckAndProcessUpdate(const char* defaultAddress, bool explicitCheck, bool languageInId)
+{
+    m_bExplicit = explicitCheck;
+    m_oUrl = QUrl(QSettings().value("UpdateXMLdownload", QString::fromUtf8(defaultAddress)).toString());
+    m_bLanguageInId = languageInId;
+    if (!DownloadFile(true))
+        deleteLater();
+}
+
+bool CUpdate::DownloadFile(bool list)
+{
+    m_bListDownload = list;
+    m_nRedirects = 0;
+    m_nReceived = 0;
+    m_oFailure.clear();
+    m_oFileName = UPD_FileName(m_oUrl);
+    const QString& name = m_oFileName;
+    const QString folder = list ? GLB_oSWUpdateStorage : GLB_oSWDownloadFolder;
+    m_pTargetFile = new QFile;
+    bool created = false;
+    if (list) {
+        // The update folder is ours: the new list replaces the old one once it is complete.
+        m_oTargetPath = folder + name;
+        m_pTargetFile->setFileName(m_oTargetPath + kPartSuffix);
+        m_pTargetFile->remove();
+        created = m_pTargetFile->open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    } else {
+        // The download folder is the user's: a name no file there has yet.
+        for (int n = 0; n < kMaxNumbered && !created; ++n) {
+            m_oTargetPath = folder + Numbered(name, n);
+            if (!IsFree(m_oTargetPath) || !IsFree(m_oTargetPath + kPartSuffix))
+                continue;
+            m_pTargetFile->setFileName(m_oTargetPath + kPartSuffix);
+            created = m_pTargetFile->open(QIODevice::WriteOnly | QIODevice::NewOnly);
+            if (!created && IsFree(m_pTargetFile->fileName()))
+                break;  // not a name taken in between: the folder refuses it
+        }
+    }
+    if (!created) {
+        const QString cause = m_pTargetFile->errorString();
+        delete m_pTargetFile;
+        m_pTargetFile = nullptr;
+        if (!list || m_bExplicit)
+            DownloadFailed(cause);
+        return false;
+    }
+    if (list) {
+        m_oListFile = m_oTargetPath;
+    } else {
+        CreateProgress(Shown(m_oUrl).constData());
+        SetButtons(false);
+    }
+    m_bCancelled = false;
+    if (!StartRequest()) {
+        const QString cause = Tr(IsHttp(m_oUrl) ? kNotStarted : kNotHttp);
+        DropTarget(true);
+        if (!list || m_bExplicit)
+            DownloadFailed(cause);
+        return false;
+    }
+    return true;
+}
+
+bool CUpdate::StartRequest()
+{
+    if (!IsHttp(m_oUrl))
+        return false;
+    QNetworkRequest request(m_oUrl);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    m_pReply = m_pManager->get(request);
+    if (!m_pReply)
+        return false;
+    connect(m_pReply, &QNetworkReply::finished, this, &CUpdate::DownLoadFinished);
+    connect(m_pReply, &QNetworkReply::readyRead, this, &CUpdate::ReadReady);
+    connect(m_pReply, &QNetworkReply::downloadProgress, this, &CUpdate::UpdateDataReadProgress);
+    connect(m_pReply, &QNetworkReply::errorOccurred, this, [this] {
+        // An error page is not the file: nothing more of this reply is written.
+        if (m_oFailure.isEmpty() && m_pReply)
+            m_oFailure = m_pReply->errorString();
+    });
+    return true;
+}
+
+void CUpdate::ReadReady()
+{
+    if (!m_pReply || !m_pTargetFile)
+        return;
+    const QByteArray data = m_pReply->readAll();
+    if (!m_oFailure.isEmpty() || m_bCancelled)
+        return;
+    qint64 limit = m_bListDownload ? g_nListLimit : g_nPackageLimit;
+    if (!m_bListDownload) {
+        bool known = false;
+        const qint64 announced = m_pReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced >= 0)
+            limit = announced;
+    }
+    if (m_nReceived + data.size() > limit) {
+        m_oFailure = Tr(m_bListDownload ? kListTooLarge : kPackageTooLarge).arg(limit);
+        m_pReply->abort();  // finishes the reply at once
+        return;
+    }
+    if (m_pTargetFile->write(data) != data.size()) {
+        m_oFailure = m_pTargetFile->errorString();
+        m_pReply->abort();
+        return;
+    }
+    m_nReceived += data.size();
+}
+
+void CUpdate::CreateProgress(const char* text)
+{
+    if (!m_pProgress) {
+        m_pProgress = new QProgressDialog(this);
+        connect(m_pProgress, &QProgressDialog::canceled, this, &CUpdate::CancelDownload);
+        m_pProgress->setWindowTitle(tr("HTTP Download"));
+    }
+    m_pProgress->reset();
+    m_pProgress->setLabelText(MessageText(837, text));
+}
+
+void CUpdate::HideProgress()
+{
+    if (!m_pProgress)
+        return;
+    // Back to its start for the next download.
+    m_pProgress->reset();
+    m_pProgress->hide();
+}
+
+void CUpdate::UpdateDataReadProgress(qint64 received, qint64 total)
+{
+    if (m_bListDownload || m_bCancelled || !m_pProgress)
+        return;
+    if (total <= 0) {
+        m_pProgress->setRange(0, 0);  // the size is not known: busy
+        return;
+    }
+    // The dialog counts in int: large packages are shown in KiB.
+    const int shift = total > std::numeric_limits<int>::max() ? 10 : 0;
+    m_pProgress->setMaximum(int(total >> shift));
+    m_pProgress->setValue(int(qMin(received, total) >> shift));
+}
+
+void CUpdate::CancelDownload()
+{
+    if (!m_pReply || m_bListDownload || m_bCancelled)
+        return;
+    m_ui.IDCStatus->setText(MessageText(834));
+    m_bCancelled = true;
+    SetButtons(true);
+    // abort() finishes the reply at once: DownLoadFinished cleans up, nothing here after it.
+    m_pReply->abort();
+}
+
+void CUpdate::DownLoadFinished()
+{
+    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply || reply != m_pReply)
+        return;
+    if (m_bCancelled) {
+        DropTarget(true);
+        ReleaseReply();
+        HideProgress();
+        return;
+    }
+    if (!m_bListDownload)
+        HideProgress();
+    if (m_pTargetFile) {
+        m_pTargetFile->flush();
+        m_pTargetFile->close();
+    }
+    const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (reply->error() == QNetworkReply::NoError && m_oFailure.isEmpty() && target.isValid()) {
+        const QUrl next = m_oUrl.resolved(target.toUrl());
+        const QString refusal = UPD_RedirectRefusal(m_oUrl, next, m_nRedirects);
+        if (!refusal.isEmpty()) {
+            FinishFailed(refusal);
+            return;
+        }
+        bool follow = m_bListDownload;
+        if (!follow) {
+            const QByteArray shown = Shown(next);
+            const u32 flags = OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO;
+            follow = OSAL_Query(STRRES_Global, 838, shown.constData(), flags) == OSAL_BTN_YES;
+        }
+        if (follow) {
+            ++m_nRedirects;
+            m_oUrl = next;
+            ReleaseReply();
+            m_nReceived = 0;
+            if (m_pTargetFile && m_pTargetFile->open(QIODevice::WriteOnly | QIODevice::Truncate) && StartRequest())
+                return;
+            FinishFailed(m_pTargetFile ? m_pTargetFile->errorString() : Tr(kNotStarted));
+            return;
+        }
+        // Declined: the download ends, and so does its partial file.
+        DropTarget(true);
+        m_ui.IDCStatus->setText(MessageText(834));
+        SetButtons(true);
+        ReleaseReply();
+        return;
+    }
+    QString cause;
+    const bool ok = reply->error() == QNetworkReply::NoError && m_oFailure.isEmpty() && Commit(&cause);
+    if (!ok) {
+        FinishFailed(!m_oFailure.isEmpty() ? m_oFailure : !cause.isEmpty() ? cause : reply->errorString());
+        return;
+    }
+    ReleaseReply();
+    if (m_bListDownload) {
+        CheckXML();
+        return;
+    }
+    m_oPackagePath = m_oTargetPath;
+    const QByteArray name = QFileInfo(m_oPackagePath).fileName().toUtf8();
+    m_ui.IDCStatus->setText(MessageText(835, name.constData()));
+    SetButtons(true);
+    m_ui.IDCTakeMeToDownload->setEnabled(true);
+    m_ui.IDCOpenDownload->setEnabled(true);
+}
+
+bool CUpdate::Commit(QString* cause)
+{
+    if (!m_pTargetFile)
+        return false;
+    const QString part = m_pTargetFile->fileName();
+    if (m_bListDownload) {
+        // rename(2) replaces the previous list in one step.
+        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(m_oTargetPath).constData()) == 0) {
+            delete m_pTargetFile;
+            m_pTargetFile = nullptr;
+            return true;
+        }
+        *cause = QString::fromLocal8Bit(strerror(errno));
+        DropTarget(true);
+        return false;
+    }
+    // QFile::rename never replaces a file; a name taken meanwhile moves on to the next one.
+    for (int n = 0; n < kMaxNumbered; ++n) {
+        if (n > 0)
+            m_oTargetPath = GLB_oSWDownloadFolder + Numbered(m_oFileName, n);
+        if (!IsFree(m_oTargetPath))
+            continue;
+        if (m_pTargetFile->rename(m_oTargetPath)) {
+            delete m_pTargetFile;
+            m_pTargetFile = nullptr;
+            return true;
+        }
+        if (IsFree(m_oTargetPath))
+            break;
+    }
+    *cause = m_pTargetFile->errorString();
+    DropTarget(true);
+    return false;
+}
+
+void CUpdate::DownloadFailed(const QString& cause)
+{
+    DropTarget(true);
+    const QByteArray text = WithoutPassword(cause, m_oUrl).toUtf8();
+    if (!m_bListDownload) {
+        m_ui.IDCStatus->setText(MessageText(836, text.constData()));
+        SetButtons(true);
+    }
+    // A package the user asked for always reports; the list only in a check asked for.
+    if (!m_bListDownload || m_bExplicit)
+        OSAL_Report(STRRES_Global, 836, text.constData(), OSAL_KIND_CRITICAL | OSAL_BTN_OK);
+}
+
+void CUpdate::FinishFailed(const QString& cause)
+{
+    DownloadFailed(cause);
+    ReleaseReply();
+    if (m_bListDownload)
+        deleteLater();  // no list, no check
+}
+
+void CUpdate::DropTarget(bool remove)
+{
+    if (!m_pTargetFile)
+        return;
+    m_pTargetFile->close();
+    if (remove)
+        m_pTargetFile->remove();
+    delete m_pTargetFile;
+    m_pTargetFile = nullptr;
+}
+
+void CUpdate::ReleaseReply()
+{
+    if (!m_pReply)
+        return;
+    m_pReply->disconnect(this);
+    m_pReply->deleteLater();
+    m_pReply = nullptr;
+}
+
+void CUpdate::SetButtons(bool enabled)
+{
+    m_ui.IDCDownload->setEnabled(enabled);
+    m_ui.cancelButton->setEnabled(enabled);
+}
+
+void CUpdate::CheckXML()
+{
+    UpdateListXML handler;
+    QFile file(m_oListFile);
+    int result = UPDT_UNREADABLE;
+    if (file.open(QIODevice::ReadOnly) && UPDT_Parse(handler, file)) {
+        // The next list's address counts whatever this check finds.
+        if (handler.m_pXMLURL && strlen(handler.m_pXMLURL) > 10) {
+            const QUrl next(QString::fromUtf8(handler.m_pXMLURL), QUrl::StrictMode);
+            if (UPD_NextListAllowed(m_oUrl, next))
+                QSettings().setValue("UpdateXMLdownload", next.toString(QUrl::RemoveUserInfo));
+        }
+        const QString ownId = UPDT_ProductIdText(APP_Product.productId, m_bLanguageInId, STRRES_nLanguage);
+        const UPDT_DECISION decision =
+            UPDT_Decide(handler, ownId, APP_Product.version, STRRES_nLanguage, m_bExplicit,
+                        [](const QString& version) { return QSettings().value(version, 0).toInt() == 1; });
+        result = decision.result;
+        if (result == UPDT_OFFER) {
+            const UPDT_XMLPRODUCT* product = decision.product;
+            u32 own[4] = {APP_Product.version[0], APP_Product.version[1], APP_Product.version[2],
+                          APP_Product.version[3]};
+            m_oPackageUrl = QUrl(QString::fromUtf8(product->url ? product->url : ""));
+            m_ui.IDCURL->setText(m_oPackageUrl.toDisplayString(QUrl::RemovePassword));
+            m_ui.IDCURL->setCursorPosition(0);
+            m_ui.IDCOldVersion->setText(UPDT_VersionText(own));
+            m_ui.IDCNewVersion->setText(UPDT_VersionText(product->version));
+            m_ui.IDCDate->setText(QString::fromUtf8(product->date ? product->date : ""));
+            m_ui.IDCSize->setText(QString::fromUtf8(product->size ? product->size : ""));
+            m_ui.IDCProduct->setText(QString::fromLatin1(product->productid));
+            m_ui.IDCFeatures->setText(QString::fromUtf8(decision.feature->text));
+        }
+    }
+    file.close();
+    if (result == UPDT_OFFER) {
+        show();
+        return;
+    }
+    if (m_bExplicit) {
+        const u32 id = result == UPDT_NOTNEWER ? 832 : result == UPDT_NOPRODUCT ? 833 : 528;
+        OSAL_Report(STRRES_Global, id, nullptr, OSAL_BTN_OK);
+    }
+    deleteLater();
+}
+
+void CUpdate::on_IDCDownload_clicked()
+{
+    m_oUrl = m_oPackageUrl;
+    DownloadFile(false);
+}
+
+void CUpdate::on_IDCTakeMeToDownload_clicked() { OpenLocal(GLB_oSWDownloadFolder); }
+
+void CUpdate::on_IDCOpenDownload_clicked()
+{
+    // Only a package this dialog downloaded, and only while it is still there.
+    if (m_oPackagePath.isEmpty() || !QFileInfo(m_oPackagePath).isFile()) {
+        m_ui.IDCOpenDownload->setEnabled(false);
+        m_ui.IDCStatus->setText(Tr(kPackageGone));
+        return;
+    }
+    OpenLocal(m_oPackagePath);
+}
+
+void CUpdate::on_IDCDontShowThis_toggled(bool checked)
+{
+    QSettings().setValue(m_ui.IDCNewVersion->text(), checked ? 1 : 0);
+}
+
+void CUpdate::AuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
+{
+    // A check nobody asked for never interrupts with a prompt: it fails quietly.
+    if (m_bListDownload && !m_bExplicit)
+        return;
+    QPointer<QNetworkReply> alive(reply);
+    CAuthentication* prompt = new CAuthentication(this);
+    prompt->IDCSite->setText(tr("%1 at %2").arg(authenticator->realm(), m_oUrl.host()));
+    prompt->IDCUser->setText(m_oUrl.userName());
+    prompt->IDCPassword->setText(m_oUrl.password());
+    const int answer = prompt->exec();
+    if (answer == QDialog::Accepted && alive) {
+        authenticator->setUser(prompt->IDCUser->text());
+        authenticator->setPassword(prompt->IDCPassword->text());
+    }
+    delete prompt;
+}

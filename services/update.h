@@ -1,0 +1,102 @@
+// The update dialog: fetches the update list into the update folder, reads it, and when a
+// newer version of this program is offered shows the offer without blocking; the package can
+// then be downloaded into the download folder, and it or its folder opened.
+//
+// Files from the server: the list is written as "<name>.part" and replaces the previous list
+// of its name; a package is written as "<name>.part" and renamed to a name that no file of the
+// download folder has yet (" (1)", " (2)", ...), so no file of the user's is ever removed or
+// overwritten.  Names come from the last component of the address and are used only when they
+// are plain names (else "index.html").
+#pragma once
+#include <QDialog>
+#include <QNetworkReply>
+#include <QUrl>
+
+#include "ui_update.h"
+
+class QAuthenticator;
+class QFile;
+class QNetworkAccessManager;
+class QProgressDialog;
+
+// The built-in address of the maker's update list (a build setting).
+extern const char* const UPD_DefaultListAddress;
+
+// The name a file from address is saved under: the last component of its path, decoded, when
+// it is a plain name ([A-Za-z0-9._-], no leading dot, at most 255 bytes, not "." or ".."),
+// else "index.html".
+QString UPD_FileName(const QUrl& address);
+// Why a redirect from one address to another is not followed (empty: it may be).
+QString UPD_RedirectRefusal(const QUrl& from, const QUrl& to, int hopsSoFar);
+// Whether a next-list address named by a list fetched from listAddress may replace the
+// stored address of the list.
+bool UPD_NextListAllowed(const QUrl& listAddress, const QUrl& next);
+// The most a list and a package may hold (a package: its announced length, else this).
+// Tests make them small; zero or less restores the defaults (1 MiB, 1 GiB).
+void UPD_SetDownloadLimits(qint64 list, qint64 package);
+const int UPD_MAX_REDIRECTS = 5;
+
+class CUpdate : public QDialog {
+    Q_OBJECT
+public:
+    explicit CUpdate(QWidget* parent);
+    ~CUpdate() override;
+
+    // Starts a check against the stored list address ("UpdateXMLdownload", by default
+    // defaultAddress); explicitCheck reports every outcome.  The dialog shows itself when
+    // there is an offer and deletes itself when there is none.
+    void CheckAndProcessUpdate(const char* defaultAddress, bool explicitCheck, bool languageInId);
+
+    Ui::IDDUpdate& form() { return m_ui; }
+    QProgressDialog* progress() const { return m_pProgress; }
+    // The package downloaded last in this dialog (empty before).
+    QString downloadedPackage() const { return m_oPackagePath; }
+    bool downloading() const { return m_pReply != nullptr; }
+
+public slots:
+    void on_IDCDownload_clicked();
+    void on_IDCTakeMeToDownload_clicked();
+    void on_IDCOpenDownload_clicked();
+    void on_IDCDontShowThis_toggled(bool checked);
+    void AuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
+    void DownLoadFinished();
+    void ReadReady();
+    void UpdateDataReadProgress(qint64 received, qint64 total);
+    void CancelDownload();
+
+private:
+    bool DownloadFile(bool list);
+    bool StartRequest();
+    void CreateProgress(const char* text);
+    void HideProgress();
+    void CheckXML();
+    // Ends the running download as failed with cause: removes the partial file and reports.
+    void DownloadFailed(const QString& cause);
+    // The same at the end of a reply, which goes too; a failed list ends the check.
+    void FinishFailed(const QString& cause);
+    // Moves the finished partial file to its name; false (and cause) when it cannot.
+    bool Commit(QString* cause);
+    void DropTarget(bool remove);
+    void ReleaseReply();
+    void SetButtons(bool enabled);
+
+    Ui::IDDUpdate m_ui;
+    QProgressDialog* m_pProgress = nullptr;
+    QNetworkAccessManager* m_pManager = nullptr;
+    QNetworkReply* m_pReply = nullptr;
+    QFile* m_pTargetFile = nullptr;  // "<name>.part" of the running download
+    QUrl m_oUrl;                     // the address being fetched; follows redirects
+    QString m_oListFile;
+    bool m_bCancelled = false;
+    bool m_bListDownload = false;
+    bool m_bExplicit = false;
+    bool m_bLanguageInId = false;
+
+    QString m_oFileName;     // the name the address gives the running download
+    QString m_oTargetPath;   // the name the running download gets when it is complete
+    QUrl m_oPackageUrl;      // the offered package's address as the list gives it
+    QString m_oPackagePath;  // the package downloaded last by this dialog
+    int m_nRedirects = 0;
+    qint64 m_nReceived = 0;
+    QString m_oFailure;      // set when the running download is stopped by us
+};
