@@ -1,0 +1,583 @@
+// The LDAP directory source over libldap (see ldap_source.h).
+#include "ldap_source.h"
+
+#include <sasl/sasl.h>
+
+#include <QSettings>
+#include <QString>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "glb.h"
+#include "ldap_values.h"
+#include "strres.h"
+
+namespace {
+
+enum : u32 {
+    MSG_FETCH_RESPONSE = 766,
+    MSG_BIND = 767,
+    MSG_COUNT = 769,
+    MSG_SEARCH = 770,
+    MSG_NEXT = 771,
+    MSG_INIT = 772,
+    MSG_OPTIONS = 773,
+    MSG_UNPAGED = 781,
+};
+
+// The unit's state: one session and its profile for the whole process.
+struct Session {
+    LDAP* ld = nullptr;
+    CLDAPProfile* profile = nullptr;
+};
+Session g_session;
+
+struct Failure {
+    u32 id;
+    std::string argument;
+};
+
+[[noreturn]] void Fail(u32 id, int rc)
+{
+    throw Failure{id, std::to_string(rc)};
+}
+
+void Show(const Failure& failure, u32 kind = OSAL_KIND_CRITICAL)
+{
+    OSAL_Report(STRRES_Global, failure.id, failure.argument.c_str(), kind | OSAL_BTN_OK);
+}
+
+// The result code the session holds.
+int SessionResult()
+{
+    int rc = LDAP_OTHER;
+    if (!g_session.ld || ldap_get_option(g_session.ld, LDAP_OPT_RESULT_CODE, &rc) != LDAP_OPT_SUCCESS)
+        rc = LDAP_OTHER;
+    return rc;
+}
+
+// The library's own words on a failed call: its text for the code and, when the server or
+// the SASL layer said more, that too.
+std::string LibraryText(LDAP* ld, int rc)
+{
+    std::string text = std::to_string(rc) + " (" + ldap_err2string(rc);
+    char* diagnostic = nullptr;
+    if (ld && ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &diagnostic) == LDAP_OPT_SUCCESS && diagnostic) {
+        if (*diagnostic) text += std::string(": ") + diagnostic;
+        ldap_memfree(diagnostic);
+    }
+    return text + ")";
+}
+
+void CloseSession()
+{
+    if (g_session.ld) ldap_unbind_ext_s(g_session.ld, nullptr, nullptr);
+    g_session.ld = nullptr;
+    delete g_session.profile;
+    g_session.profile = nullptr;
+}
+
+// The time-outs and the authority file of the settings.
+struct SessionSettings {
+    timeval timeout;
+    std::string caFile;
+};
+
+SessionSettings ReadSettings()
+{
+    QSettings settings;
+    double seconds = settings.value("Settings/LDAPTimeout", static_cast<int>(LDAP_DEFAULT_TIMEOUT)).toDouble();
+    if (!(seconds > 0) || seconds > 86400) seconds = LDAP_DEFAULT_TIMEOUT;
+    SessionSettings out;
+    out.timeout.tv_sec = static_cast<time_t>(seconds);
+    out.timeout.tv_usec = static_cast<suseconds_t>(std::lround((seconds - std::floor(seconds)) * 1e6) % 1000000);
+    if (out.timeout.tv_sec == 0 && out.timeout.tv_usec == 0) out.timeout.tv_usec = 1000;
+    out.caFile = settings.value("Settings/LDAPCACertFile").toString().toStdString();
+    return out;
+}
+
+void SetOption(LDAP* ld, int option, const void* value)
+{
+    const int rc = ldap_set_option(ld, option, value);
+    if (rc != LDAP_OPT_SUCCESS) Fail(MSG_OPTIONS, rc);
+}
+
+void ApplyOptions(LDAP* ld, const CLDAPProfile& profile)
+{
+    const int version = static_cast<int>(profile.m_nVersion);
+    SetOption(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    const int sizeLimit = LDAP_SESSION_SIZELIMIT;
+    SetOption(ld, LDAP_OPT_SIZELIMIT, &sizeLimit);
+    SetOption(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    const int deref = profile.m_nDereferencing <= LDAP_DEREF_ALWAYS ? static_cast<int>(profile.m_nDereferencing)
+                                                                    : LDAP_DEREF_NEVER;
+    SetOption(ld, LDAP_OPT_DEREF, &deref);
+    const SessionSettings settings = ReadSettings();
+    SetOption(ld, LDAP_OPT_NETWORK_TIMEOUT, &settings.timeout);
+    SetOption(ld, LDAP_OPT_TIMEOUT, &settings.timeout);
+    if (profile.m_nTransport == LDAP_TRANSPORT_SSL) {
+        const int demand = LDAP_OPT_X_TLS_DEMAND;
+        SetOption(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
+        if (!settings.caFile.empty()) SetOption(ld, LDAP_OPT_X_TLS_CACERTFILE, settings.caFile.c_str());
+        const int isServer = 0;
+        SetOption(ld, LDAP_OPT_X_TLS_NEWCTX, &isServer);
+    }
+}
+
+// SASL asks for what it cannot find itself; GSSAPI takes everything from the user's
+// Kerberos credentials, so every question gets its default (or nothing).  No password is
+// ever handed to SASL.
+int Interact(LDAP*, unsigned, void*, void* questions)
+{
+    for (auto* q = static_cast<sasl_interact_t*>(questions); q && q->id != SASL_CB_LIST_END; ++q) {
+        const char* answer = q->id == SASL_CB_PASS ? "" : (q->defresult ? q->defresult : "");
+        q->result = answer;
+        q->len = static_cast<unsigned>(std::strlen(answer));
+    }
+    return LDAP_SUCCESS;
+}
+
+void Bind(LDAP* ld, const CLDAPProfile& profile)
+{
+    if (profile.m_nBindKind == LDAP_BIND_NEGOTIATE) {
+        const int rc = ldap_sasl_interactive_bind_s(ld, nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET,
+                                                    Interact, nullptr);
+        if (rc != LDAP_SUCCESS) throw Failure{MSG_BIND, LibraryText(ld, rc)};
+        return;
+    }
+    // Simple bind; an anonymous profile sends no name and no password.
+    const char* name = nullptr;
+    berval credentials{0, const_cast<char*>("")};
+    if (!profile.m_bAnonymous) {
+        name = profile.GetUserName();
+        if (const char* password = profile.GetPassWord())
+            credentials = berval{static_cast<ber_len_t>(std::strlen(password)), const_cast<char*>(password)};
+    }
+    const int rc = ldap_sasl_bind_s(ld, name, LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
+    if (rc != LDAP_SUCCESS) Fail(MSG_BIND, rc);
+}
+
+bool AskUnpaged()
+{
+    return OSAL_Query(STRRES_Global, MSG_UNPAGED, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_YES | OSAL_BTN_NO) ==
+           OSAL_BTN_YES;
+}
+
+// Results by which a server keeps what it sent but ends the search early.
+bool IsPartial(int rc)
+{
+    return rc == LDAP_SIZELIMIT_EXCEEDED || rc == LDAP_TIMELIMIT_EXCEEDED || rc == LDAP_PARTIAL_RESULTS ||
+           rc == LDAP_ADMINLIMIT_EXCEEDED;
+}
+
+// Results by which a server refuses the paged-results control.
+bool IsPagingRefused(int rc)
+{
+    return rc == LDAP_UNAVAILABLE_CRITICAL_EXTENSION || rc == LDAP_ADMINLIMIT_EXCEEDED ||
+           rc == LDAP_UNWILLING_TO_PERFORM;
+}
+
+void FreeMessage(LDAPMessage* message)
+{
+    if (message) ldap_msgfree(message);
+}
+
+// What a PDS_OBJECT's handle holds: the entry and a share of its page.
+struct EntryRef {
+    std::shared_ptr<LDAPMessage> page;
+    LDAPMessage* entry;
+};
+
+void ReleaseEntryRef(void* handle)
+{
+    delete static_cast<EntryRef*>(handle);
+}
+
+char* TableCopy(u32 id)
+{
+    const char* text = STRRES_GetStringResource(id, STRRES_Global);
+    return GLB_CharToChar(text ? text : "");
+}
+
+bool IsHostCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' || c == ':';
+}
+
+}  // namespace
+
+LDAP* LDAP_GetSession()
+{
+    return g_session.ld;
+}
+
+CLDAPProfile* LDAP_GetSessionProfile()
+{
+    return g_session.profile;
+}
+
+bool LDAP_MakeURI(const CLDAPProfile& profile, std::string& uri)
+{
+    std::string host = profile.GetHost() ? profile.GetHost() : "";
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.empty() || profile.m_nPort > 65535) return false;
+    for (char c : host)
+        if (!IsHostCharacter(c)) return false;
+    const bool ipv6 = host.find(':') != std::string::npos;
+    const bool ssl = profile.m_nTransport == LDAP_TRANSPORT_SSL;
+    uri = std::string(ssl ? "ldaps://" : "ldap://") + (ipv6 ? "[" + host + "]" : host);
+    if (profile.m_nPort) uri += ":" + std::to_string(profile.m_nPort);
+    return true;
+}
+
+void LDAP_FreeChunk(LDAP_READCHUNK* chunk)
+{
+    if (!chunk) return;
+    if (chunk->cookie.bv_val) ber_memfree(chunk->cookie.bv_val);
+    delete chunk;
+}
+
+// ---- CLDAPWrapper -----------------------------------------------------------------------
+
+CLDAPWrapper::CLDAPWrapper()
+{
+    m_nMagic = PDS_MAGIC_LDAP;
+}
+
+CLDAPWrapper::~CLDAPWrapper()
+{
+    CloseSession();
+}
+
+bool CLDAPWrapper::Init()
+{
+    return true;
+}
+
+void CLDAPWrapper::End()
+{
+    CloseSession();
+    CPDSWrapper::End();
+}
+
+bool CLDAPWrapper::Logon(void* profileData)
+{
+    CloseSession();
+    auto* profile = static_cast<CLDAPProfile*>(profileData);
+    g_session.profile = profile;
+    try {
+        std::string uri;
+        if (!profile || !LDAP_MakeURI(*profile, uri)) Fail(MSG_INIT, LDAP_PARAM_ERROR);
+        LDAP* ld = nullptr;
+        const int rc = ldap_initialize(&ld, uri.c_str());
+        if (rc != LDAP_SUCCESS || !ld) Fail(MSG_INIT, rc != LDAP_SUCCESS ? rc : LDAP_NO_MEMORY);
+        g_session.ld = ld;
+        ApplyOptions(ld, *profile);
+        Bind(ld, *profile);
+        return true;
+    } catch (const Failure& failure) {
+        Show(failure);
+        return false;
+    }
+}
+
+CPDSContainer* CLDAPWrapper::GetRoot()
+{
+    auto* root = new CLDAPContainer;
+    PDS_CONTAINER* record = CPDSContainer::CreateEmptyObject();
+    record->name = GLB_CharToChar(g_session.profile ? g_session.profile->GetPath() : nullptr);
+    root->Create(record);  // keeps its own copy of the name
+    CPDSContainer::ReleaseObject(record);
+    return root;
+}
+
+LDAP_READCHUNK* CLDAPWrapper::ReadNextChunk(const char* base, LDAP_READCHUNK* chunk, unsigned long scope)
+{
+    if (!chunk) chunk = new LDAP_READCHUNK;
+    chunk->result.reset();
+    chunk->current = nullptr;
+    chunk->count = 0;
+    chunk->more = 0;
+
+    LDAP* ld = g_session.ld;
+    CLDAPProfile* profile = g_session.profile;
+    char** attributes = nullptr;
+    LDAPControl** returned = nullptr;
+    try {
+        if (!ld || !profile) Fail(MSG_SEARCH, LDAP_PARAM_ERROR);
+        if (profile->GetAttrib() && *profile->GetAttrib()) attributes = GLB_TokenToStringArray(profile->GetAttrib(), ';');
+        const char* filter = profile->GetFilter() && *profile->GetFilter() ? profile->GetFilter() : nullptr;
+        const char* searchBase = base ? base : (profile->GetBaseDN() ? profile->GetBaseDN() : "");
+
+        LDAPMessage* result = nullptr;
+        int rc = LDAP_SUCCESS;
+        bool paged = profile->m_nVersion == 3;
+        for (;;) {
+            LDAPControl* page = nullptr;
+            if (paged && ldap_create_page_control(ld, LDAP_PAGE_SIZE, &chunk->cookie, 1, &page) != LDAP_SUCCESS) {
+                if (!AskUnpaged()) throw 0;
+                profile->m_nVersion = 2;
+                paged = false;
+            }
+            LDAPControl* controls[2] = {page, nullptr};
+            rc = ldap_search_ext_s(ld, searchBase, static_cast<int>(scope), filter, attributes, 0,
+                                   page ? controls : nullptr, nullptr, nullptr, 0, &result);
+            if (page) ldap_control_free(page);
+            // A server that will not page is asked about on the first page only: later the
+            // search is under way, and starting it again unpaged would repeat entries.
+            if (paged && IsPagingRefused(rc) && chunk->cookie.bv_len == 0 && ldap_count_entries(ld, result) <= 0) {
+                FreeMessage(result);
+                result = nullptr;
+                if (!AskUnpaged()) throw 0;
+                profile->m_nVersion = 2;
+                paged = false;
+                continue;
+            }
+            break;
+        }
+        const bool partial = rc != LDAP_SUCCESS && IsPartial(rc) && result;
+        if (rc != LDAP_SUCCESS && !partial) {
+            FreeMessage(result);
+            Fail(MSG_SEARCH, rc);
+        }
+        chunk->result = std::shared_ptr<LDAPMessage>(result, FreeMessage);
+        if (partial) OSAL_Report(STRRES_Global, MSG_SEARCH, std::to_string(rc).c_str(), OSAL_KIND_WARNING | OSAL_BTN_OK);
+
+        const int count = ldap_count_entries(ld, result);
+        if (count < 0) Fail(MSG_COUNT, SessionResult());
+        chunk->count = static_cast<u64>(count);
+
+        if (paged && !partial) {
+            int code = LDAP_SUCCESS;
+            rc = ldap_parse_result(ld, result, &code, nullptr, nullptr, nullptr, &returned, 0);
+            if (rc != LDAP_SUCCESS) Fail(MSG_FETCH_RESPONSE, rc);
+            if (chunk->cookie.bv_val) ber_memfree(chunk->cookie.bv_val);
+            chunk->cookie = berval{0, nullptr};
+            if (LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned, nullptr)) {
+                ber_int_t estimate = 0;
+                rc = ldap_parse_pageresponse_control(ld, response, &estimate, &chunk->cookie);
+                if (rc != LDAP_SUCCESS) Fail(MSG_FETCH_RESPONSE, rc);
+                chunk->more = chunk->cookie.bv_val && chunk->cookie.bv_len > 0;
+            }
+        }
+        ldap_controls_free(returned);
+        GLB_FreeStringArray(attributes);
+        return chunk;
+    } catch (const Failure& failure) {
+        LDAP_FreeChunk(chunk);
+        ldap_controls_free(returned);
+        GLB_FreeStringArray(attributes);
+        Show(failure);
+        return nullptr;
+    } catch (int) {  // the user declined to read unpaged
+        LDAP_FreeChunk(chunk);
+        ldap_controls_free(returned);
+        GLB_FreeStringArray(attributes);
+        return nullptr;
+    }
+}
+
+const char* CLDAPWrapper::GetSearchScopeReadable(int index)
+{
+    static const u32 ids[] = {778, 779, 780};
+    return index >= 0 && index < 3 ? STRRES_GetStringResource(ids[index], STRRES_Global) : nullptr;
+}
+
+int CLDAPWrapper::GetSearchScopeInt(int index)
+{
+    return index == 1 || index == 2 ? index : 0;
+}
+
+int CLDAPWrapper::GetSearchScopeIndex(int value)
+{
+    return value >= 0 && value < 3 ? value : -1;
+}
+
+const char* CLDAPWrapper::GetDereferencingReadable(int index)
+{
+    static const u32 ids[] = {776, 777, 775, 774};
+    return index >= 0 && index < 4 ? STRRES_GetStringResource(ids[index], STRRES_Global) : nullptr;
+}
+
+int CLDAPWrapper::GetDereferencingInt(int index)
+{
+    return index >= 1 && index <= 3 ? index : 0;
+}
+
+int CLDAPWrapper::GetDereferencingIndex(int value)
+{
+    return value >= 0 && value < 4 ? value : -1;
+}
+
+// ---- CLDAPContainer ---------------------------------------------------------------------
+
+CLDAPContainer::CLDAPContainer() : m_pDN(nullptr) {}
+
+CLDAPContainer::~CLDAPContainer()
+{
+    delete[] m_pDN;
+}
+
+CPDSContainer* CLDAPContainer::CreateInstance()
+{
+    return new CLDAPContainer;
+}
+
+bool CLDAPContainer::Create(PDS_CONTAINER* record)
+{
+    delete[] m_pDN;
+    m_pDN = GLB_CharToChar(record ? record->name : nullptr);
+    return true;
+}
+
+bool CLDAPContainer::Populate()
+{
+    ClearEntries();
+    LDAP_READCHUNK* chunk = CLDAPWrapper::ReadNextChunk(m_pDN, nullptr, LDAP_SCOPE_ONELEVEL);
+    try {
+        while (chunk && chunk->count > 0) {
+            LDAP* ld = g_session.ld;
+            LDAPMessage* entry = ldap_first_entry(ld, chunk->result.get());
+            for (u64 taken = 0;;) {
+                if (!entry) Fail(MSG_NEXT, SessionResult());
+                char* dn = ldap_get_dn(ld, entry);
+                if (!dn) Fail(MSG_NEXT, SessionResult());
+                PDS_CONTAINER* record = CreateEmptyObject();
+                record->name = GLB_CharToChar(dn);
+                ldap_memfree(dn);
+                LDAP_ContainerKind(record->name, &record->kind, &record->leaf);
+                AddEntry(record);
+                if (++taken == chunk->count) break;
+                entry = ldap_next_entry(ld, entry);
+            }
+            if (!chunk->more) break;
+            chunk = CLDAPWrapper::ReadNextChunk(m_pDN, chunk, LDAP_SCOPE_ONELEVEL);
+        }
+    } catch (const Failure& failure) {
+        LDAP_FreeChunk(chunk);
+        Show(failure);
+        return false;
+    }
+    LDAP_FreeChunk(chunk);
+    return true;
+}
+
+// ---- CLDAPObjectList --------------------------------------------------------------------
+
+CLDAPObjectList::CLDAPObjectList()
+    : m_pChunk(nullptr), m_pCurrent(nullptr), m_pDN(nullptr), m_pCursor(nullptr), m_pEntry(nullptr), m_bEnded(false)
+{
+}
+
+CLDAPObjectList::~CLDAPObjectList()
+{
+    DropCursor();
+    LDAP_FreeChunk(m_pChunk);
+    delete[] m_pDN;
+}
+
+bool CLDAPObjectList::Create(PDS_CONTAINER* container)
+{
+    delete[] m_pDN;
+    m_pDN = GLB_CharToChar(container ? container->name : nullptr);
+    return true;
+}
+
+PDS_OBJECT* CLDAPObjectList::GetFirstEntry(bool)
+{
+    return NextEntry(true);
+}
+
+PDS_OBJECT* CLDAPObjectList::GetNextEntry(bool)
+{
+    if (m_nDelivered == m_nTotal) return nullptr;
+    return NextEntry(false);
+}
+
+PDS_OBJECT* CLDAPObjectList::NextEntry(bool first)
+{
+    if (first) {
+        LDAP_FreeChunk(m_pChunk);
+        m_pChunk = nullptr;
+        m_nPosition = 0;
+        m_nDelivered = 0;
+        m_bEnded = false;
+    }
+    if (m_bEnded || !g_session.ld || !g_session.profile) return nullptr;
+    const unsigned long scope = g_session.profile->m_nSearchScope;
+    try {
+        LDAPMessage* entry = nullptr;
+        if (!m_pChunk || (m_nPosition >= m_pChunk->count && m_pChunk->more)) {
+            m_pChunk = CLDAPWrapper::ReadNextChunk(m_pDN, m_pChunk, scope);
+            m_nPosition = 0;
+            if (!m_pChunk || m_pChunk->count == 0) {
+                m_bEnded = true;
+                return nullptr;
+            }
+            entry = ldap_first_entry(g_session.ld, m_pChunk->result.get());
+        } else if (m_nPosition < m_pChunk->count) {
+            entry = ldap_next_entry(g_session.ld, m_pChunk->current);
+        } else {
+            m_bEnded = true;
+            return nullptr;
+        }
+        if (!entry) Fail(MSG_NEXT, SessionResult());
+        m_pChunk->current = entry;
+        ++m_nPosition;
+        ++m_nDelivered;
+        char* dn = ldap_get_dn(g_session.ld, entry);
+        PDS_OBJECT* object = CreateObject(dn ? dn : "", 0, new EntryRef{m_pChunk->result, entry}, ReleaseEntryRef);
+        if (dn) ldap_memfree(dn);
+        return object;
+    } catch (const Failure& failure) {
+        m_bEnded = true;
+        Show(failure);
+        return nullptr;
+    }
+}
+
+void CLDAPObjectList::DropCursor()
+{
+    if (m_pCursor) ber_free(m_pCursor, 0);
+    m_pCursor = nullptr;
+    m_pEntry = nullptr;
+    m_oEntryPage.reset();
+}
+
+PDSA_PROPERTY* CLDAPObjectList::GetFirstProperty(PDS_OBJECT* entry)
+{
+    DropCursor();
+    m_pCurrent = entry;
+    if (!entry || !entry->handle || !g_session.ld) return nullptr;
+    auto* ref = static_cast<EntryRef*>(entry->handle);
+    m_oEntryPage = ref->page;
+    m_pEntry = ref->entry;
+    char* attribute = ldap_first_attribute(g_session.ld, m_pEntry, &m_pCursor);
+    return attribute ? MakeProperty(attribute) : nullptr;
+}
+
+PDSA_PROPERTY* CLDAPObjectList::GetNextProperty()
+{
+    if (!m_pEntry || !m_pCursor || !g_session.ld) return nullptr;
+    char* attribute = ldap_next_attribute(g_session.ld, m_pEntry, m_pCursor);
+    return attribute ? MakeProperty(attribute) : nullptr;
+}
+
+PDSA_PROPERTY* CLDAPObjectList::MakeProperty(char* attribute)
+{
+    berval** values = ldap_get_values_len(g_session.ld, m_pEntry, attribute);
+    const int count = values ? ldap_count_values_len(values) : 0;
+    std::vector<LDAP_VALUE> raw(count > 0 ? static_cast<size_t>(count) : 0);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = LDAP_VALUE{reinterpret_cast<const unsigned char*>(values[i]->bv_val), values[i]->bv_len};
+    u32 label = 0;
+    auto* property = new PDSA_PROPERTY{GLB_CharToChar(attribute), nullptr,
+                                       LDAP_FormatValues(raw.data(), raw.size(), &label), LDAP_PropertyId(attribute)};
+    property->label = TableCopy(label);
+    if (values) ldap_value_free_len(values);
+    ldap_memfree(attribute);
+    return property;
+}

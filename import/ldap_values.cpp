@@ -1,0 +1,121 @@
+// The display rules of LDAP values (see ldap_values.h).
+#include "ldap_values.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "glb.h"
+#include "osal_internal.h"
+#include "pds_model.h"
+#include "strres.h"
+
+namespace {
+
+const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+size_t TextLength(const unsigned char* data, size_t size)
+{
+    const void* nul = data ? std::memchr(data, 0, size) : nullptr;
+    return nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - data) : (data ? size : 0);
+}
+
+// The bytes up to the first NUL, with every byte outside valid UTF-8 replaced.
+void AppendText(std::string& out, const unsigned char* data, size_t size)
+{
+    const size_t n = TextLength(data, size);
+    for (size_t i = 0; i < n;) {
+        u32 cp = 0;
+        const int step = osal_DecodeUTF8(data + i, n - i, &cp);
+        if (step > 0) {
+            out.append(reinterpret_cast<const char*>(data + i), static_cast<size_t>(step));
+            i += static_cast<size_t>(step);
+        } else {
+            out += kReplacement;
+            ++i;
+        }
+    }
+}
+
+char* TableText(u32 id)
+{
+    const char* text = STRRES_GetStringResource(id, STRRES_Global);
+    return GLB_CharToChar(text ? text : "");
+}
+
+}  // namespace
+
+bool LDAP_IsTextValue(const unsigned char* data, size_t size)
+{
+    if (!data) return true;  // an empty value
+    const size_t n = TextLength(data, size);
+    for (size_t i = 0; i < n;) {
+        u32 cp = 0;
+        const int step = osal_DecodeUTF8(data + i, n - i, &cp);
+        if (step <= 0) return false;
+        i += static_cast<size_t>(step);
+    }
+    return true;
+}
+
+char* LDAP_FormatValues(const LDAP_VALUE* values, size_t count, u32* labelId)
+{
+    u32 label = LDAP_MSG_UNKNOWN;
+    std::string content;
+    bool text = count == 0 || !values;
+    if (!text) {
+        // Binary as long as no text value is met; stop once it grows too large to show.
+        u64 shown = 0;
+        for (size_t i = 0; i < count && !text; ++i) {
+            if (LDAP_IsTextValue(values[i].data, values[i].size)) {
+                text = true;
+                break;
+            }
+            shown += 2 * static_cast<u64>(values[i].size) + 1;
+            if (shown >= LDAP_BINARY_SHOWN) {
+                if (labelId) *labelId = LDAP_MSG_BINARY;
+                return TableText(LDAP_MSG_LARGE);
+            }
+        }
+        if (!text) {
+            for (size_t i = 0; i < count; ++i) {
+                if (i) content += '\n';
+                std::string digits(2 * values[i].size + 1, '\0');
+                GLB_BinToHex(&digits[0], values[i].data, static_cast<int>(values[i].size));
+                content.append(digits.data(), 2 * values[i].size);
+            }
+            if (labelId) *labelId = LDAP_MSG_BINARY;
+            return GLB_CharToChar(content.c_str());
+        }
+    }
+    if (count == 0 || !values) {
+        if (labelId) *labelId = label;
+        return TableText(LDAP_MSG_NULL);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (i) content += '\n';
+        AppendText(content, values[i].data, values[i].size);
+    }
+    if (labelId) *labelId = LDAP_MSG_STRING;
+    return GLB_CharToChar(content.c_str());
+}
+
+u32 LDAP_PropertyId(const char* name)
+{
+    const size_t n = name ? std::strlen(name) : 0;
+    const u32 crc = GLB_CRC32(reinterpret_cast<const unsigned char*>(name ? name : ""), static_cast<int>(n), 0x78ABC8FAu);
+    return ((crc & 0xFFFFFF00u) ^ (crc << 24)) | 5u;
+}
+
+void LDAP_ContainerKind(const char* dn, u32* kind, u32* leaf)
+{
+    u32 k = PDS_KIND_ENTRY, l = PDS_LEAF;
+    if (dn && strncasecmp(dn, "ou=", 3) == 0) {
+        k = PDS_KIND_OU;
+        l = PDS_LEAF_NODE;
+    } else if (dn && strncasecmp(dn, "cn=", 3) == 0) {
+        k = PDS_KIND_CN;
+    }
+    if (kind) *kind = k;
+    if (leaf) *leaf = l;
+}
