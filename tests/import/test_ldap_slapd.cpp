@@ -20,6 +20,13 @@
 #include "ldap_values.h"
 #include "strres.h"
 
+// libldap is not instrumented, so ASan does not see it read a page that was freed; freed
+// memory filled with a pattern makes such a read show as a wrong value instead.
+extern "C" const char* __asan_default_options()
+{
+    return "max_free_fill_size=1048576:free_fill_byte=190";
+}
+
 namespace {
 
 struct Slapd {

@@ -1,0 +1,248 @@
+// qb_bench_ldap: reading every entry of a directory container through the LDAP source, page
+// by page (ReadNextChunk under the object list), next to ldapsearch reading the same base,
+// scope and attributes with the same page size to /dev/null, in the same run.
+//
+//   qb_bench_ldap [--runs N] [--smoke]
+//
+// Needs the slapd of tests/run/service_slapd.sh (QB_SLAPD_* in the environment: test.sh, or
+// bench/ldap/run.sh for a run by hand); without it, it says so and ends with 77 (skipped).
+//
+// Two readings of ours: the entry walk alone (the DN of each entry, as the import's listing
+// pages it) and the entry walk with every attribute formatted for display (as the import
+// reads each entry).  Times are the median of the runs with the spread.  Memory: the growth
+// of the peak resident size while the first 1,000 entries are read and while all are read
+// (the high-water mark is reset before each through /proc/self/clear_refs); equal growth
+// means memory does not grow with the number of entries read.
+//
+// --smoke reads the fixture's 70 people once each way and fails only when a reading gives
+// the wrong number of entries or shows a message box, never because of a time.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ldap_source.h"
+#include "strres.h"
+
+extern char** environ;
+
+namespace {
+
+int g_boxes = 0;
+
+u32 CountBox(const OSAL_BOX& box)
+{
+    ++g_boxes;
+    std::fprintf(stderr, "message box %u: %s\n", box.id, box.text ? box.text : "");
+    return OSAL_EscapeButton(box.flags);
+}
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+double Now()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Resident sizes of this process in KiB: current and peak.
+long StatusKiB(const char* field)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long value = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0) value = std::atol(line + n);
+    std::fclose(f);
+    return value;
+}
+
+void ResetPeak()
+{
+    int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (fd >= 0) {
+        (void)!::write(fd, "5", 1);
+        ::close(fd);
+    }
+}
+
+struct Server {
+    std::string host;
+    u32 port = 0;
+};
+
+bool LogOn(CLDAPWrapper& wrapper, const Server& server, const std::string& base)
+{
+    auto* profile = new CLDAPProfile;
+    profile->SetHost(server.host.c_str());
+    profile->m_nPort = server.port;
+    profile->m_nVersion = 3;
+    profile->m_bAnonymous = true;
+    profile->SetBaseDN(base.c_str());
+    profile->SetFilter("(objectClass=*)");
+    profile->m_nSearchScope = 1;
+    return wrapper.Logon(profile);
+}
+
+// Reads up to limit entries (0: all); with attributes every attribute is formatted too.
+// Returns the number of entries read.
+u64 Read(bool attributes, u64 limit, u64* attributeCount)
+{
+    CLDAPObjectList list;
+    list.Create(nullptr);
+    u64 n = 0, a = 0;
+    for (PDS_OBJECT* e = list.GetFirstEntry(true); e; e = list.GetNextEntry(true)) {
+        if (attributes)
+            for (PDSA_PROPERTY* p = list.GetFirstProperty(e); p; p = list.GetNextProperty()) {
+                ++a;
+                CPDSArray::Release(p);
+            }
+        CPDSObjectList::ReleaseAddress(e);
+        if (++n == limit) break;
+    }
+    if (attributeCount) *attributeCount = a;
+    return n;
+}
+
+// ldapsearch of the same base, scope, filter and attributes (all), pages of 32, to /dev/null.
+bool LdapSearch(const Server& server, const std::string& base)
+{
+    const std::string uri = "ldap://" + server.host + ":" + std::to_string(server.port);
+    std::vector<std::string> args = {"ldapsearch", "-x", "-LLL", "-H", uri, "-b", base, "-s", "one",
+                                     "-E", "pr=32/noprompt", "(objectClass=*)"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    std::vector<std::string> env = {"LDAPNOINIT=1", "PATH=" + Env("PATH")};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    const int rc = posix_spawnp(&pid, "ldapsearch", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Timing {
+    double median = 0, low = 0, high = 0;
+};
+
+// Runs the jobs in turn, runs times each, so that a change of the machine's load falls on all
+// of them alike.
+std::vector<Timing> Measure(int runs, const std::vector<std::function<bool()>>& jobs, bool* ok)
+{
+    std::vector<std::vector<double>> times(jobs.size());
+    for (int i = 0; i < runs; ++i)
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            const size_t k = (j + static_cast<size_t>(i)) % jobs.size();
+            const double start = Now();
+            if (!jobs[k]()) *ok = false;
+            times[k].push_back(Now() - start);
+        }
+    std::vector<Timing> out;
+    for (std::vector<double>& t : times) {
+        std::sort(t.begin(), t.end());
+        out.push_back(Timing{t[t.size() / 2], t.front(), t.back()});
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool smoke = false;
+    int runs = 7;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--smoke"))
+            smoke = true;
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else {
+            std::fprintf(stderr, "usage: qb_bench_ldap [--runs N] [--smoke]\n");
+            return 2;
+        }
+    }
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Brindlework");
+    QCoreApplication::setApplicationName("Quillbox");
+    OSAL_SetPresenter(CountBox);
+
+    Server server{Env("QB_SLAPD_HOST"), static_cast<u32>(std::atoi(Env("QB_SLAPD_PORT").c_str()))};
+    if (server.host.empty() || server.port == 0) {
+        std::printf("qb_bench_ldap needs the test slapd: run it through test.sh or bench/ldap/run.sh\n");
+        return 77;
+    }
+    const std::string base = (smoke ? "ou=People," : "ou=Bulk,") + Env("QB_SLAPD_BASE");
+    const u64 expected = smoke ? 70 : static_cast<u64>(std::atoll(Env("QB_SLAPD_BULK").c_str()));
+    if (smoke) runs = 1;
+
+    CLDAPWrapper wrapper;
+    if (!LogOn(wrapper, server, base)) return 1;
+    bool ok = true;
+    u64 attributes = 0;
+    auto entries = [&] { return Read(false, 0, nullptr) == expected; };
+    auto withAttributes = [&] { return Read(true, 0, &attributes) == expected; };
+    auto reference = [&] { return LdapSearch(server, base); };
+    Read(true, 0, nullptr);  // warm the server's caches once
+    const std::vector<Timing> t = Measure(runs, {entries, withAttributes, reference}, &ok);
+    const Timing &ours = t[0], &oursAll = t[1], &theirs = t[2];
+
+    long growthFirst = -1, growthAll = -1, resident = -1;
+    if (!smoke) {
+        ResetPeak();
+        long start = StatusKiB("VmRSS:");
+        Read(true, 1000, nullptr);
+        growthFirst = StatusKiB("VmHWM:") - start;
+        ResetPeak();
+        start = StatusKiB("VmRSS:");
+        Read(true, 0, nullptr);
+        growthAll = StatusKiB("VmHWM:") - start;
+        resident = StatusKiB("VmRSS:");
+    }
+    wrapper.End();
+
+    std::printf("\n### Reading %llu directory entries (%s), %d run%s, pages of %u\n\n",
+                static_cast<unsigned long long>(expected), base.c_str(), runs, runs == 1 ? "" : "s",
+                static_cast<unsigned>(LDAP_PAGE_SIZE));
+    std::printf("| Reading | median ms | spread ms | × ldapsearch |\n|---|---:|---:|---:|\n");
+    auto row = [&](const char* what, const Timing& t) {
+        std::printf("| %s | %.1f | %.1f – %.1f | %.2f |\n", what, t.median, t.low, t.high,
+                    theirs.median > 0 ? t.median / theirs.median : 0.0);
+    };
+    row("ReadNextChunk + entry walk (DNs)", ours);
+    row("ReadNextChunk + entry walk + every attribute formatted", oursAll);
+    row("ldapsearch -x -E pr=32/noprompt to /dev/null", theirs);
+    if (!smoke) {
+        std::printf("\n%llu attributes formatted per reading.  Peak resident growth: %ld KiB while the first 1,000 "
+                    "entries are read, %ld KiB while all %llu are read (resident afterwards %ld KiB).\n",
+                    static_cast<unsigned long long>(attributes), growthFirst, growthAll,
+                    static_cast<unsigned long long>(expected), resident);
+    }
+    if (!ok || g_boxes) {
+        std::fprintf(stderr, "qb_bench_ldap: a reading failed (%d message boxes)\n", g_boxes);
+        return 1;
+    }
+    return 0;
+}
