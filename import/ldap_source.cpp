@@ -196,12 +196,6 @@ void ReleaseEntryRef(void* handle)
     delete static_cast<EntryRef*>(handle);
 }
 
-char* TableCopy(u32 id)
-{
-    const char* text = STRRES_GetStringResource(id, STRRES_Global);
-    return GLB_CharToChar(text ? text : "");
-}
-
 bool IsHostCharacter(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' || c == ':';
@@ -576,7 +570,7 @@ PDSA_PROPERTY* CLDAPObjectList::MakeProperty(char* attribute)
     u32 label = 0;
     auto* property = new PDSA_PROPERTY{GLB_CharToChar(attribute), nullptr,
                                        LDAP_FormatValues(raw.data(), raw.size(), &label), LDAP_PropertyId(attribute)};
-    property->label = TableCopy(label);
+    property->label = GLB_CharToChar(LDAP_LabelText(label));
     if (values) ldap_value_free_len(values);
     ldap_memfree(attribute);
     return property;

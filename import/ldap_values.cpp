@@ -20,27 +20,33 @@ size_t TextLength(const unsigned char* data, size_t size)
     return nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - data) : (data ? size : 0);
 }
 
-// The bytes up to the first NUL, with every byte outside valid UTF-8 replaced.
+// The bytes up to the first NUL, with every byte outside valid UTF-8 replaced; valid runs
+// are copied whole.
 void AppendText(std::string& out, const unsigned char* data, size_t size)
 {
     const size_t n = TextLength(data, size);
+    size_t run = 0;
     for (size_t i = 0; i < n;) {
+        if (data[i] < 0x80) {
+            ++i;
+            continue;
+        }
         u32 cp = 0;
         const int step = osal_DecodeUTF8(data + i, n - i, &cp);
         if (step > 0) {
-            out.append(reinterpret_cast<const char*>(data + i), static_cast<size_t>(step));
             i += static_cast<size_t>(step);
-        } else {
-            out += kReplacement;
-            ++i;
+            continue;
         }
+        out.append(reinterpret_cast<const char*>(data + run), i - run);
+        out += kReplacement;
+        run = ++i;
     }
+    out.append(reinterpret_cast<const char*>(data + run), n - run);
 }
 
 char* TableText(u32 id)
 {
-    const char* text = STRRES_GetStringResource(id, STRRES_Global);
-    return GLB_CharToChar(text ? text : "");
+    return GLB_CharToChar(LDAP_LabelText(id));
 }
 
 }  // namespace
@@ -50,12 +56,32 @@ bool LDAP_IsTextValue(const unsigned char* data, size_t size)
     if (!data) return true;  // an empty value
     const size_t n = TextLength(data, size);
     for (size_t i = 0; i < n;) {
+        if (data[i] < 0x80) {
+            ++i;
+            continue;
+        }
         u32 cp = 0;
         const int step = osal_DecodeUTF8(data + i, n - i, &cp);
         if (step <= 0) return false;
         i += static_cast<size_t>(step);
     }
     return true;
+}
+
+const char* LDAP_LabelText(u32 id)
+{
+    // Looked up once per table: every attribute of every entry asks for one of these.
+    static const u32 ids[] = {LDAP_MSG_STRING, LDAP_MSG_BINARY, LDAP_MSG_NULL, LDAP_MSG_UNKNOWN, LDAP_MSG_LARGE};
+    thread_local const STRRES_RESOURCE* table = nullptr;
+    thread_local const char* texts[sizeof ids / sizeof ids[0]];
+    if (table != STRRES_Global) {
+        table = STRRES_Global;
+        for (size_t i = 0; i < sizeof ids / sizeof ids[0]; ++i) texts[i] = STRRES_GetStringResource(ids[i], table);
+    }
+    for (size_t i = 0; i < sizeof ids / sizeof ids[0]; ++i)
+        if (ids[i] == id) return texts[i] ? texts[i] : "";
+    const char* text = STRRES_GetStringResource(id, STRRES_Global);
+    return text ? text : "";
 }
 
 char* LDAP_FormatValues(const LDAP_VALUE* values, size_t count, u32* labelId)

@@ -34,8 +34,12 @@ enum : u32 {
 // The labels and placeholders come from the active message table.
 char* LDAP_FormatValues(const LDAP_VALUE* values, size_t count, u32* labelId);
 
-// Whether the bytes up to the first NUL within size are valid UTF-8.
+// Whether the bytes up to the first NUL within size are valid UTF-8 (null data: an empty
+// value, text).
 bool LDAP_IsTextValue(const unsigned char* data, size_t size);
+
+// The text of a label or placeholder message of the active table ("" when it has none).
+const char* LDAP_LabelText(u32 id);
 
 // Property id of an attribute: GLB_CRC32 of the name with start value 0x78ABC8FA, folded so
 // that the low byte is 5 (FIELD_TYPE String).  Same in every entry and run.

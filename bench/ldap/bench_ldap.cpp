@@ -18,6 +18,7 @@
 // the wrong number of entries or shows a message box, never because of a time.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,24 +147,38 @@ bool LdapSearch(const Server& server, const std::string& base)
 
 struct Timing {
     double median = 0, low = 0, high = 0;
+    double cpu = 0;  // median processor time (user + system) of the reading's own process
 };
+
+// Processor time used so far by this process and by its waited-for children, in ms.
+double CpuMs(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 // Runs the jobs in turn, runs times each, so that a change of the machine's load falls on all
 // of them alike.
+// The last job runs in a child process: its processor time is the children's.
 std::vector<Timing> Measure(int runs, const std::vector<std::function<bool()>>& jobs, bool* ok)
 {
-    std::vector<std::vector<double>> times(jobs.size());
+    std::vector<std::vector<double>> times(jobs.size()), cpu(jobs.size());
     for (int i = 0; i < runs; ++i)
         for (size_t j = 0; j < jobs.size(); ++j) {
             const size_t k = (j + static_cast<size_t>(i)) % jobs.size();
-            const double start = Now();
+            const int who = k + 1 == jobs.size() ? RUSAGE_CHILDREN : RUSAGE_SELF;
+            const double start = Now(), startCpu = CpuMs(who);
             if (!jobs[k]()) *ok = false;
             times[k].push_back(Now() - start);
+            cpu[k].push_back(CpuMs(who) - startCpu);
         }
     std::vector<Timing> out;
-    for (std::vector<double>& t : times) {
+    for (size_t k = 0; k < jobs.size(); ++k) {
+        std::vector<double>& t = times[k];
         std::sort(t.begin(), t.end());
-        out.push_back(Timing{t[t.size() / 2], t.front(), t.back()});
+        std::sort(cpu[k].begin(), cpu[k].end());
+        out.push_back(Timing{t[t.size() / 2], t.front(), t.back(), cpu[k][cpu[k].size() / 2]});
     }
     return out;
 }
@@ -226,10 +241,12 @@ int main(int argc, char** argv)
     std::printf("\n### Reading %llu directory entries (%s), %d run%s, pages of %u\n\n",
                 static_cast<unsigned long long>(expected), base.c_str(), runs, runs == 1 ? "" : "s",
                 static_cast<unsigned>(LDAP_PAGE_SIZE));
-    std::printf("| Reading | median ms | spread ms | × ldapsearch |\n|---|---:|---:|---:|\n");
+    std::printf("| Reading | median ms | spread ms | × ldapsearch | CPU ms | CPU × ldapsearch |\n"
+                "|---|---:|---:|---:|---:|---:|\n");
     auto row = [&](const char* what, const Timing& t) {
-        std::printf("| %s | %.1f | %.1f – %.1f | %.2f |\n", what, t.median, t.low, t.high,
-                    theirs.median > 0 ? t.median / theirs.median : 0.0);
+        std::printf("| %s | %.1f | %.1f – %.1f | %.2f | %.1f | %.2f |\n", what, t.median, t.low, t.high,
+                    theirs.median > 0 ? t.median / theirs.median : 0.0, t.cpu,
+                    theirs.cpu > 0 ? t.cpu / theirs.cpu : 0.0);
     };
     row("ReadNextChunk + entry walk (DNs)", ours);
     row("ReadNextChunk + entry walk + every attribute formatted", oursAll);
