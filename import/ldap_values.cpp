@@ -20,28 +20,37 @@ size_t TextLength(const unsigned char* data, size_t size)
     return nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - data) : (data ? size : 0);
 }
 
-// The bytes up to the first NUL, with every byte outside valid UTF-8 replaced; valid runs
-// are copied whole.
-void AppendText(std::string& out, const unsigned char* data, size_t size)
+// Length of the valid UTF-8 at the start of the n bytes.
+size_t ValidPrefix(const unsigned char* data, size_t n)
 {
-    const size_t n = TextLength(data, size);
-    size_t run = 0;
-    for (size_t i = 0; i < n;) {
+    size_t i = 0;
+    while (i < n) {
         if (data[i] < 0x80) {
             ++i;
             continue;
         }
         u32 cp = 0;
         const int step = osal_DecodeUTF8(data + i, n - i, &cp);
-        if (step > 0) {
-            i += static_cast<size_t>(step);
-            continue;
-        }
-        out.append(reinterpret_cast<const char*>(data + run), i - run);
-        out += kReplacement;
-        run = ++i;
+        if (step <= 0) break;
+        i += static_cast<size_t>(step);
     }
-    out.append(reinterpret_cast<const char*>(data + run), n - run);
+    return i;
+}
+
+// The bytes up to the first NUL, with every byte outside valid UTF-8 replaced; valid runs
+// are copied whole.
+void AppendText(std::string& out, const unsigned char* data, size_t size)
+{
+    const size_t n = TextLength(data, size);
+    for (size_t i = 0; i < n;) {
+        const size_t run = ValidPrefix(data + i, n - i);
+        out.append(reinterpret_cast<const char*>(data + i), run);
+        i += run;
+        if (i < n) {
+            out += kReplacement;
+            ++i;
+        }
+    }
 }
 
 char* TableText(u32 id)
@@ -55,17 +64,7 @@ bool LDAP_IsTextValue(const unsigned char* data, size_t size)
 {
     if (!data) return true;  // an empty value
     const size_t n = TextLength(data, size);
-    for (size_t i = 0; i < n;) {
-        if (data[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        u32 cp = 0;
-        const int step = osal_DecodeUTF8(data + i, n - i, &cp);
-        if (step <= 0) return false;
-        i += static_cast<size_t>(step);
-    }
-    return true;
+    return ValidPrefix(data, n) == n;
 }
 
 const char* LDAP_LabelText(u32 id)
