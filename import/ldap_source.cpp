@@ -176,8 +176,7 @@ bool IsPartial(int rc)
 // Results by which a server refuses the paged-results control.
 bool IsPagingRefused(int rc)
 {
-    return rc == LDAP_UNAVAILABLE_CRITICAL_EXTENSION || rc == LDAP_ADMINLIMIT_EXCEEDED ||
-           rc == LDAP_UNWILLING_TO_PERFORM;
+    return rc == LDAP_UNAVAILABLE_CRITICAL_EXTENSION || rc == LDAP_ADMINLIMIT_EXCEEDED;
 }
 
 void FreeMessage(LDAPMessage* message)
@@ -194,6 +193,12 @@ struct EntryRef {
 void ReleaseEntryRef(void* handle)
 {
     delete static_cast<EntryRef*>(handle);
+}
+
+void DropCookie(LDAP_READCHUNK* chunk)
+{
+    if (chunk->cookie.bv_val) ber_memfree(chunk->cookie.bv_val);
+    chunk->cookie = berval{0, nullptr};
 }
 
 bool IsHostCharacter(char c)
@@ -230,7 +235,7 @@ bool LDAP_MakeURI(const CLDAPProfile& profile, std::string& uri)
 void LDAP_FreeChunk(LDAP_READCHUNK* chunk)
 {
     if (!chunk) return;
-    if (chunk->cookie.bv_val) ber_memfree(chunk->cookie.bv_val);
+    DropCookie(chunk);
     delete chunk;
 }
 
@@ -338,7 +343,11 @@ LDAP_READCHUNK* CLDAPWrapper::ReadNextChunk(const char* base, LDAP_READCHUNK* ch
             Fail(MSG_SEARCH, rc);
         }
         chunk->result = std::shared_ptr<LDAPMessage>(result, FreeMessage);
-        if (partial) OSAL_Report(STRRES_Global, MSG_SEARCH, std::to_string(rc).c_str(), OSAL_KIND_WARNING | OSAL_BTN_OK);
+        if (partial) {
+            // The server ended the search: nothing follows these entries.
+            DropCookie(chunk);
+            OSAL_Report(STRRES_Global, MSG_SEARCH, std::to_string(rc).c_str(), OSAL_KIND_WARNING | OSAL_BTN_OK);
+        }
 
         const int count = ldap_count_entries(ld, result);
         if (count < 0) Fail(MSG_COUNT, SessionResult());
@@ -348,8 +357,7 @@ LDAP_READCHUNK* CLDAPWrapper::ReadNextChunk(const char* base, LDAP_READCHUNK* ch
             int code = LDAP_SUCCESS;
             rc = ldap_parse_result(ld, result, &code, nullptr, nullptr, nullptr, &returned, 0);
             if (rc != LDAP_SUCCESS) Fail(MSG_FETCH_RESPONSE, rc);
-            if (chunk->cookie.bv_val) ber_memfree(chunk->cookie.bv_val);
-            chunk->cookie = berval{0, nullptr};
+            DropCookie(chunk);
             if (LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned, nullptr)) {
                 ber_int_t estimate = 0;
                 rc = ldap_parse_pageresponse_control(ld, response, &estimate, &chunk->cookie);
