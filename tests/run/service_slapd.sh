@@ -97,7 +97,7 @@ EOF
 
   local urls="ldap://127.0.0.1:$port/ ldaps://127.0.0.1:$ldaps_port/"
   local ipv6=0
-  if [ -n "$(ip -6 addr show dev lo 2>/dev/null | grep '::1/128')" ]; then
+  if python3 -c 'import socket; socket.socket(socket.AF_INET6).bind(("::1", 0))' 2>/dev/null; then
     urls="$urls ldap://[::1]:$port/"
     ipv6=1
   fi
