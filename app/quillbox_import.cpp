@@ -1,7 +1,53 @@
 // The import and export commands of the main window: the CSV import and export wizards and
 // the directory import.
-#include "quillbox.h"
+#include "quillbox_import.h"
 
-void Quillbox::ImportCSV() {}
+#include <QFileInfo>
+#include <memory>
+
+#include "engine.h"
+#include "exportcsv.h"
+#include "globals.h"
+#include "importcsv.h"
+#include "quillbox.h"
+#include "strres.h"
+
+namespace {
+
+enum : u32 { MSG_CLOSED_NAMESAKE = 510 };
+
+// Runs an import wizard; after an accepted run that wrote a database of the open one's file
+// name, the open one is closed and the user told why.
+template <class Wizard>
+void RunImportWizard(Quillbox* window)
+{
+    std::unique_ptr<Wizard> wizard(new Wizard(window));
+    if (wizard->exec() != 1)
+        return;
+    std::unique_ptr<char[]> name(wizard->GetFileName());
+    if (GLB_pEngine && SameDatabaseName(GLB_pEngine->GetPath(), name.get())) {
+        window->Close();
+        OSAL_Report(STRRES_Global, MSG_CLOSED_NAMESAKE, nullptr, 0x1);
+    }
+}
+
+}  // namespace
+
+bool SameDatabaseName(const char* openPath, const char* name)
+{
+    if (!openPath || !name || !*name)
+        return false;
+    const QString open = QFileInfo(QString::fromUtf8(openPath)).fileName();
+    return open.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
+}
+
+void Quillbox::ImportCSV() { RunImportWizard<CImportCSV>(this); }
+
+// The directory-import wizard comes with the directory sources: RunImportWizard<CImportPDS>.
 void Quillbox::ImportPDS() {}
-void Quillbox::ExportCSV() {}
+
+void Quillbox::ExportCSV()
+{
+    std::unique_ptr<CExportCSV> wizard(new CExportCSV(this));
+    wizard->exec();
+}
