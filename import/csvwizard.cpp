@@ -1,6 +1,7 @@
 #include "csvwizard.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,7 +221,7 @@ void CCSVOptionsPage::ShowHex(unsigned short code)
                        .arg(character.isPrint() ? QString(character) : QString())
                        .arg(code, 0, 16);
     if ((m_rLineBreak & 0xFF) == 3 && !CSVW_LineBreakUsable(3, code, m_rSeparator))
-        text += QLatin1Char(' ') + tr("(not usable)");
+        text += QLatin1Char(' ') + QCoreApplication::translate("CCSVOptionsPage", "(not usable)");
     m_oControls.hexValue->setText(text);
 }
 

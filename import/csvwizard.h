@@ -37,7 +37,8 @@ struct CSV_PROGRESS {
     bool cancelled;
 };
 // How long a run goes before its progress dialog (window-modal, range 0 to 100, cancel text
-// "Abort") shows; below 0 Qt's own delay (the default).  Tests set 0, so that the dialog shows and answers Abort at once.
+// "Abort") shows; below 0 Qt's own delay (the default).  Tests set 0, so that the dialog
+// shows and answers Abort at once.
 void CSVW_SetProgressShowDelay(int milliseconds);
 // One callback step: only a percentage different from *last sets the dialog's value (which
 // lets the dialog answer Abort) and polls its cancel state.  Returns true to stop.

@@ -1,5 +1,6 @@
 #include "exportcsv.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -91,7 +92,8 @@ void CExportCSV::accept()
         return;  // shown by the engine; the user may change the settings or cancel
     if (cancelled)
         CSVW_Notice(CSVW_NOTICE_EXPORT_STOPPED,
-                    tr("The export was stopped. The CSV file %1 holds only the records written so far.")
+                    QCoreApplication::translate(
+                        "CExportCSV", "The export was stopped. The CSV file %1 holds only the records written so far.")
                         .arg(QString::fromUtf8(name)));
     QDialog::accept();
 }

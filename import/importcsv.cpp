@@ -1,5 +1,6 @@
 #include "importcsv.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
@@ -136,7 +137,8 @@ void CImportCSV::accept()
         return;  // shown by the engine; the user may change the settings or cancel
     if (cancelled)
         CSVW_Notice(CSVW_NOTICE_IMPORT_STOPPED,
-                    tr("The import was stopped. The database %1 holds the records read so far: %2.")
+                    QCoreApplication::translate(
+                        "CImportCSV", "The import was stopped. The database %1 holds the records read so far: %2.")
                         .arg(QString::fromUtf8(name))
                         .arg(engine.m_nRecordCount));
     QDialog::accept();
@@ -265,7 +267,9 @@ bool CCSVIFields::ReadInCSV()
             // A failure of the reader has been shown; a file of a header alone says so.
             if (!reader.GetError())
                 CSVW_Notice(CSVW_NOTICE_NO_DATA,
-                            tr("The CSV file holds a header line but no data lines: there is nothing to import."));
+                            QCoreApplication::translate(
+                                "CCSVIFields",
+                                "The CSV file holds a header line but no data lines: there is nothing to import."));
             return false;
         }
         const u32 samples = std::min<u32>(reader.GetColumnCount(), static_cast<u32>(CSVI_pColumns->GetCount()));

@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CCSVIFields</name>
+    <message>
+        <source>The CSV file holds a header line but no data lines: there is nothing to import.</source>
+        <translation>Die CSV-Datei enthält eine Kopfzeile, aber keine Datenzeilen: Es gibt nichts zu importieren.</translation>
+    </message>
+</context>
+<context>
+    <name>CCSVOptionsPage</name>
+    <message>
+        <source>(not usable)</source>
+        <translation>(nicht verwendbar)</translation>
+    </message>
+</context>
+<context>
     <name>CDialing</name>
     <message>
         <source>The phone&apos;s address must be a host name or an IP address, with an optional port.</source>
@@ -10,6 +24,20 @@
     <message>
         <source>Phone call request completed, close this window</source>
         <translation>Anrufanforderung abgeschlossen, Sie können dieses Fenster schließen</translation>
+    </message>
+</context>
+<context>
+    <name>CExportCSV</name>
+    <message>
+        <source>The export was stopped. The CSV file %1 holds only the records written so far.</source>
+        <translation>Der Export wurde abgebrochen. Die CSV-Datei %1 enthält nur die bis dahin geschriebenen Datensätze.</translation>
+    </message>
+</context>
+<context>
+    <name>CImportCSV</name>
+    <message>
+        <source>The import was stopped. The database %1 holds the records read so far: %2.</source>
+        <translation>Der Import wurde abgebrochen. Die Datenbank %1 enthält die bis dahin gelesenen Datensätze: %2.</translation>
     </message>
 </context>
 <context>
@@ -91,6 +119,163 @@
     <message>
         <source>Password:</source>
         <translation>Passwort:</translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVEDestination</name>
+    <message>
+        <source>Define a new file name (*.csv) for export of the selected data base:</source>
+        <translation>Geben Sie einen neuen Dateinamen (*.csv) für den Export der gewählten Datenbank an:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVEOptions</name>
+    <message>
+        <source>Field separation by:</source>
+        <translation>Felder getrennt durch:</translation>
+    </message>
+    <message>
+        <source>Comma &apos;,&apos;</source>
+        <translation>Komma &apos;,&apos;</translation>
+    </message>
+    <message>
+        <source>Semicolon &apos;;&apos;</source>
+        <translation>Semikolon &apos;;&apos;</translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation>Tabulator</translation>
+    </message>
+    <message>
+        <source>Line-break treatment in fields (Quillbox supports line-break in fields):</source>
+        <translation>Behandlung von Zeilenumbrüchen in Feldern (Quillbox unterstützt Zeilenumbrüche in Feldern):</translation>
+    </message>
+    <message>
+        <source>Replace by a &apos;space&apos;</source>
+        <translation>Durch ein Leerzeichen ersetzen</translation>
+    </message>
+    <message>
+        <source>Replace by a &apos;tab&apos;</source>
+        <translation>Durch einen Tabulator ersetzen</translation>
+    </message>
+    <message>
+        <source>Replace by this character (dec. value):</source>
+        <translation>Durch dieses Zeichen ersetzen (Dezimalwert):</translation>
+    </message>
+    <message>
+        <source>Use character encoding:</source>
+        <translation>Zeichenkodierung:</translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVESource</name>
+    <message>
+        <source>Define a Quillbox data base file name (*.qbd) for export into a CSV text file:</source>
+        <translation>Geben Sie den Namen einer Quillbox-Datenbank (*.qbd) für den Export in eine CSV-Textdatei an:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVIDestination</name>
+    <message>
+        <source>Define a new file name (*.qbd) for this database: </source>
+        <translation>Geben Sie einen neuen Dateinamen (*.qbd) für diese Datenbank an: </translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Behavior in case of fields exceeding 255 bytes:</source>
+        <translation>Verhalten bei Feldern über 255 Byte:</translation>
+    </message>
+    <message>
+        <source>Truncate those fields</source>
+        <translation>Diese Felder kürzen</translation>
+    </message>
+    <message>
+        <source>Skip those fields</source>
+        <translation>Diese Felder überspringen</translation>
+    </message>
+    <message>
+        <source>Cancel the complete import</source>
+        <translation>Den gesamten Import abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVIFields</name>
+    <message>
+        <source>Up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVIOptions</name>
+    <message>
+        <source>Field separation by:</source>
+        <translation>Felder getrennt durch:</translation>
+    </message>
+    <message>
+        <source>Comma &apos;,&apos;</source>
+        <translation>Komma &apos;,&apos;</translation>
+    </message>
+    <message>
+        <source>Semicolon &apos;;&apos;</source>
+        <translation>Semikolon &apos;;&apos;</translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation>Tabulator</translation>
+    </message>
+    <message>
+        <source>Quillbox supports line-breaks in fields. Define how to create them:</source>
+        <translation>Quillbox unterstützt Zeilenumbrüche in Feldern. Legen Sie fest, wie sie erzeugt werden:</translation>
+    </message>
+    <message>
+        <source>Translate &apos;space&apos; into line-break</source>
+        <translation>Leerzeichen in Zeilenumbruch umwandeln</translation>
+    </message>
+    <message>
+        <source>Do not create them</source>
+        <translation>Keine erzeugen</translation>
+    </message>
+    <message>
+        <source>Translate &apos;tab&apos; into line-break</source>
+        <translation>Tabulator in Zeilenumbruch umwandeln</translation>
+    </message>
+    <message>
+        <source>Translate this character (dec. value):</source>
+        <translation>Dieses Zeichen umwandeln (Dezimalwert):</translation>
+    </message>
+    <message>
+        <source>Source character encoding:</source>
+        <translation>Zeichenkodierung der Quelldatei:</translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVISource</name>
+    <message>
+        <source>Define a CSV text file name (*.csv) for import into a data base:</source>
+        <translation>Geben Sie den Namen einer CSV-Textdatei (*.csv) für den Import in eine Datenbank an:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
     </message>
 </context>
 <context>

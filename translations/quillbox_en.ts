@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>CCSVIFields</name>
+    <message>
+        <source>The CSV file holds a header line but no data lines: there is nothing to import.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CCSVOptionsPage</name>
+    <message>
+        <source>(not usable)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CDialing</name>
     <message>
         <source>The phone&apos;s address must be a host name or an IP address, with an optional port.</source>
@@ -9,6 +23,20 @@
     </message>
     <message>
         <source>Phone call request completed, close this window</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CExportCSV</name>
+    <message>
+        <source>The export was stopped. The CSV file %1 holds only the records written so far.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CImportCSV</name>
+    <message>
+        <source>The import was stopped. The database %1 holds the records read so far: %2.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -90,6 +118,163 @@
     </message>
     <message>
         <source>Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVEDestination</name>
+    <message>
+        <source>Define a new file name (*.csv) for export of the selected data base:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVEOptions</name>
+    <message>
+        <source>Field separation by:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comma &apos;,&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Semicolon &apos;;&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line-break treatment in fields (Quillbox supports line-break in fields):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace by a &apos;space&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace by a &apos;tab&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace by this character (dec. value):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use character encoding:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVESource</name>
+    <message>
+        <source>Define a Quillbox data base file name (*.qbd) for export into a CSV text file:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVIDestination</name>
+    <message>
+        <source>Define a new file name (*.qbd) for this database: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Behavior in case of fields exceeding 255 bytes:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Truncate those fields</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip those fields</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel the complete import</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVIFields</name>
+    <message>
+        <source>Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVIOptions</name>
+    <message>
+        <source>Field separation by:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comma &apos;,&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Semicolon &apos;;&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quillbox supports line-breaks in fields. Define how to create them:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Translate &apos;space&apos; into line-break</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do not create them</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Translate &apos;tab&apos; into line-break</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Translate this character (dec. value):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source character encoding:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDCSVISource</name>
+    <message>
+        <source>Define a CSV text file name (*.csv) for import into a data base:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTranslator>
 #include <QTreeView>
 #include <string>
 #include <vector>
@@ -287,6 +288,29 @@ TEST_F(Folder, ASecondExportShowsTheKeptValuesWithTheCharacterSetBackAtUtf8)
     EXPECT_TRUE(CSVE_oTargetFile.isEmpty());
 }
 
+TEST_F(Folder, TheWizardsSpeakGerman)
+{
+    QTranslator forms;
+    ASSERT_TRUE(forms.load("quillbox_de", QB_BINARY_DIR));
+    QCoreApplication::installTranslator(&forms);
+    STRRES_Global = STRRES_oGerman;
+    {
+        CImportCSV in(nullptr);
+        EXPECT_EQ(in.windowTitle().toStdString(), STRRES_GetStringResource(741, STRRES_oGerman));
+        EXPECT_EQ(PageOf<CCSVIOptions>(in, 2)->title().toStdString(), STRRES_GetStringResource(733, STRRES_oGerman));
+        EXPECT_EQ(PageOf<CCSVIOptions>(in, 2)->groupBox_2->title().toStdString(),
+                  "Quillbox unterst\xC3\xBCtzt Zeilenumbr\xC3\xBC" "che in Feldern. Legen Sie fest, wie sie erzeugt werden:");
+        EXPECT_EQ(PageOf<CCSVIDestination>(in, 4)->IDCBrowse->text().toStdString(), "Durchsuchen");
+        EXPECT_EQ(PageOf<CCSVIFields>(in, 3)->IDCUp->text().toStdString(), "Nach oben");
+        CExportCSV out(nullptr);
+        EXPECT_EQ(PageOf<CCSVEOptions>(out, 2)->label_2->text().toStdString(), "Zeichenkodierung:");
+        EXPECT_STREQ(CPassType::GetPassTypeReadable(2), STRRES_GetStringResource(846, STRRES_oGerman));
+    }
+    EXPECT_EQ(QCoreApplication::translate("CCSVOptionsPage", "(not usable)").toStdString(), "(nicht verwendbar)");
+    STRRES_Global = STRRES_oEnglish;
+    QCoreApplication::removeTranslator(&forms);
+}
+
 // ---- fields page -----------------------------------------------------------------------------------------
 
 class Fields : public Folder {
@@ -467,7 +491,6 @@ TEST_F(Fields, FilesThatGiveNoList)
         for (u32 id : c.boxes)
             qbtest::boxes().expect(id);
         CImportCSV wizard(nullptr);
-        w.hide();
         const std::string name = "f" + std::to_string(n++) + ".csv";
         CCSVIFields* p = nullptr;
         {
