@@ -1,0 +1,364 @@
+// qb_bench_csv: the CSV import and export as the user runs them (the wizard's Finish: the
+// progress dialog and its callback included, offscreen) beside the engine's
+// ImportDataBase / ExportDataBase alone on the same files, in the same run.
+//
+//   qb_bench_csv [--sizes 10000,100000] [--reps N] [--dir FOLDER] [--keep] [--seed N] [--smoke]
+//
+// Runs alternate between the engine and the wizard (engine first on even runs, wizard first
+// on odd ones), each on warm files after a sync, so that drift of the machine falls on both.
+// Times are the median of the runs with the spread (min to max).  Every run is checked: the
+// wizard ends accepted, its database holds every record with the same bytes per record as
+// the engine's, its CSV file is byte for byte the engine's, and no message box appears.
+//
+// --smoke runs 200 records once and fails only when a run does not do its job.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ftw.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+#include "csv.h"
+#include "engine.h"
+#include "exportcsv.h"
+#include "globals.h"
+#include "importcsv.h"
+#include "osal.h"
+#include "strres.h"
+
+using namespace bench;
+
+namespace {
+
+int g_failures = 0;
+
+void Fail(const std::string& what)
+{
+    ++g_failures;
+    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+}
+
+// No box may appear: each one is a failure.  It is answered so that nothing waits.
+u32 SilentPresenter(const OSAL_BOX& box)
+{
+    Fail("message box " + std::to_string(box.id) + ": " + (box.text ? box.text : ""));
+    return (box.flags & OSAL_BTN_YES) ? OSAL_BTN_YES : OSAL_BTN_OK;
+}
+
+double NowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Stats {
+    std::vector<double> ms;
+    double Median() const
+    {
+        if (ms.empty()) return 0;
+        std::vector<double> s = ms;
+        std::sort(s.begin(), s.end());
+        return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+    }
+    double Min() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
+    double Max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+};
+
+// Times one run: prepare (untimed), sync, then the timed step.
+double Timed(const std::function<void()>& prepare, const std::function<bool()>& step, const char* what)
+{
+    if (prepare) prepare();
+    ::sync();
+    const double t0 = NowMs();
+    const bool ok = step();
+    const double t = NowMs() - t0;
+    if (!ok) Fail(what);
+    return t;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char buf[1 << 16];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+u32 CountAt8(const std::string& bytes)
+{
+    if (bytes.size() < 12) return 0;
+    const u8* b = reinterpret_cast<const u8*>(bytes.data()) + 8;
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<u32>(b[3]) << 24);
+}
+
+// The column settings the wizard's fields page makes from the header line, for the engine alone.
+bool SettingsFromHeader(const std::string& csv, CCSVPtrArray& settings)
+{
+    try {
+        CCSVio io(csv.c_str(), "rt", ',', CSV_ENCODING_UTF8);
+        if (!io.ReadLine()) return false;
+        for (u32 i = 0; i < io.GetColumnCount(); ++i) {
+            const char* t = io.GetColumn(i);
+            char* copy = new char[std::strlen(t) + 1];
+            std::strcpy(copy, t);
+            settings.Add(copy);
+        }
+        return io.GetColumnCount() == FIELDS;
+    } catch (int) {
+        return false;
+    }
+}
+
+// The wizards, filled in as the user fills them and left on their last page.
+void FillImport(CImportCSV& w, const std::string& csv, const std::string& target)
+{
+    w.show();
+    w.next();
+    static_cast<CCSVISource*>(w.page(1))->IDCSource->setText(QString::fromStdString(csv));
+    w.next();
+    CCSVIOptions* o = static_cast<CCSVIOptions*>(w.page(2));
+    o->IDCComma->setChecked(true);
+    o->IDCDont->setChecked(true);
+    o->IDCEncoding->setCurrentIndex(CSV_ENCODING_UTF8);
+    w.next();
+    w.next();
+    static_cast<CCSVIDestination*>(w.page(4))->IDCFileName->setText(QString::fromStdString(target));
+    static_cast<CCSVIDestination*>(w.page(4))->IDCTruncate->setChecked(true);
+    w.next();
+}
+
+void FillExport(CExportCSV& w, const std::string& database, const std::string& target)
+{
+    w.show();
+    w.next();
+    static_cast<CCSVESource*>(w.page(1))->IDCSource->setText(QString::fromStdString(database));
+    w.next();
+    CCSVEOptions* o = static_cast<CCSVEOptions*>(w.page(2));
+    o->IDCComma->setChecked(true);
+    o->IDCBySpace->setChecked(true);
+    o->IDCEncoding->setCurrentIndex(CSV_ENCODING_UTF8);
+    w.next();
+    static_cast<CCSVEDestination*>(w.page(3))->IDCFileName->setText(QString::fromStdString(target));
+    w.next();
+}
+
+struct Result {
+    u32 n = 0;
+    double csvMB = 0, dbMB = 0;
+    Stats engineImport, wizardImport, engineExport, wizardExport;
+};
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+Result RunSize(const std::string& dir, u32 n, u64 seed, int reps)
+{
+    Result r;
+    r.n = n;
+    const std::string csv = dir + "/contacts.csv", db = dir + "/base.qbd";
+    const std::string engineDb = dir + "/engine.qbd", wizardDb = dir + "/wizard.qbd";
+    const std::string engineCsv = dir + "/engine.csv", wizardCsv = dir + "/wizard.csv";
+    u64 csvBytes = 0;
+    GenInfo info;
+    if (!WriteCsv(csv, n, seed, &csvBytes) || !WriteDatabase(db, n, seed, false, &info)) {
+        Fail("cannot write the generated files");
+        return r;
+    }
+    r.csvMB = csvBytes / 1e6;
+    r.dbMB = info.bytes / 1e6;
+    std::fprintf(stderr, "N = %u: CSV %.1f MB, database %.1f MB\n", n, r.csvMB, r.dbMB);
+    const std::string temp = GLB_oTempDir.toStdString();
+
+    for (int rep = 0; rep < reps; ++rep) {
+        // Import.
+        auto engineImport = [&] {
+            CCSVPtrArray settings;
+            r.engineImport.ms.push_back(Timed([&] { std::remove(engineDb.c_str()); },
+                                              [&] {
+                                                  if (!SettingsFromHeader(csv, settings)) return false;
+                                                  CEngine e(temp.c_str(), true);
+                                                  try {
+                                                      return e.ImportDataBase(csv.c_str(), engineDb.c_str(), ',', nullptr,
+                                                                              nullptr, &settings, 0, IMP255_TRUNCATE,
+                                                                              CSV_ENCODING_UTF8);
+                                                  } catch (int) {
+                                                      return false;
+                                                  }
+                                              },
+                                              "engine import"));
+        };
+        auto wizardImport = [&] {
+            std::unique_ptr<CImportCSV> w;
+            r.wizardImport.ms.push_back(Timed(
+                [&] {
+                    std::remove(wizardDb.c_str());
+                    w.reset(new CImportCSV(nullptr));
+                    FillImport(*w, csv, wizardDb);
+                },
+                [&] {
+                    w->accept();
+                    return w->result() == QDialog::Accepted;
+                },
+                "wizard import"));
+        };
+        if (rep % 2) {
+            wizardImport();
+            engineImport();
+        } else {
+            engineImport();
+            wizardImport();
+        }
+        const std::string a = ReadAll(engineDb), b = ReadAll(wizardDb);
+        if (CountAt8(a) != n || CountAt8(b) != n || a.size() != b.size())
+            Fail("imported databases: " + std::to_string(CountAt8(a)) + " and " + std::to_string(CountAt8(b)) +
+                 " records, " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes");
+
+        // Export.
+        auto engineExport = [&] {
+            r.engineExport.ms.push_back(Timed([&] { std::remove(engineCsv.c_str()); },
+                                              [&] {
+                                                  CEngine e(temp.c_str(), false);
+                                                  return e.ExportDataBase(engineCsv.c_str(), db.c_str(), ',', nullptr,
+                                                                          nullptr, 1, CSV_ENCODING_UTF8);
+                                              },
+                                              "engine export"));
+        };
+        auto wizardExport = [&] {
+            std::unique_ptr<CExportCSV> w;
+            r.wizardExport.ms.push_back(Timed(
+                [&] {
+                    std::remove(wizardCsv.c_str());
+                    w.reset(new CExportCSV(nullptr));
+                    FillExport(*w, db, wizardCsv);
+                },
+                [&] {
+                    w->accept();
+                    return w->result() == QDialog::Accepted;
+                },
+                "wizard export"));
+        };
+        if (rep % 2) {
+            wizardExport();
+            engineExport();
+        } else {
+            engineExport();
+            wizardExport();
+        }
+        const std::string c = ReadAll(engineCsv), d = ReadAll(wizardCsv);
+        const long lines = static_cast<long>(std::count(c.begin(), c.end(), '\n'));
+        if (c.empty() || c != d || lines != static_cast<long>(info.valid) + 1)
+            Fail("exported CSV files differ or hold " + std::to_string(lines) + " lines");
+    }
+    return r;
+}
+
+// The target holds at 100,000 records; smaller sizes are shown for the trend.
+void Row(const char* what, u32 n, const Stats& engine, const Stats& wizard)
+{
+    const double ratio = engine.Median() > 0 ? wizard.Median() / engine.Median() : 0;
+    const char* verdict = n != 100000 ? "-" : ratio <= 1.1 ? "met" : "missed";
+    std::printf("| %s | %.1f (%.1f-%.1f) | %.1f (%.1f-%.1f) | %.3f | %s |\n", what, engine.Median(), engine.Min(),
+                engine.Max(), wizard.Median(), wizard.Min(), wizard.Max(), ratio, verdict);
+}
+
+std::string LoadAverage()
+{
+    const std::string text = ReadAll("/proc/loadavg");
+    size_t end = 0;
+    for (int fields = 0; fields < 3 && end != std::string::npos; ++fields) end = text.find(' ', end + (fields ? 1 : 0));
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+std::vector<u32> ParseSizes(const char* text)
+{
+    std::vector<u32> out;
+    for (const char* p = text; *p;) {
+        out.push_back(static_cast<u32>(std::strtoul(p, const_cast<char**>(&p), 10)));
+        if (*p == ',') ++p;
+        else if (*p) break;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::vector<u32> sizes = {10000, 100000};
+    int reps = 7;
+    std::string dir;
+    bool keep = false, smoke = false;
+    u64 seed = 20240611;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--sizes") sizes = ParseSizes(value());
+        else if (a == "--reps") reps = std::max(1, std::atoi(value()));
+        else if (a == "--dir") dir = value();
+        else if (a == "--seed") seed = std::strtoull(value(), nullptr, 10);
+        else if (a == "--keep") keep = true;
+        else if (a == "--smoke") smoke = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--sizes A,B] [--reps N] [--dir FOLDER] [--keep] [--seed N] [--smoke]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (smoke) {
+        sizes = {200};
+        reps = 1;
+    }
+    QApplication app(argc, argv);
+    OSAL_SetPresenter(&SilentPresenter);
+    bool made = false;
+    if (dir.empty()) {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qb_bench_csv.XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back(0);
+        if (!::mkdtemp(buf.data())) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        dir = buf.data();
+        made = true;
+    }
+    GLB_oPath = QString::fromStdString(dir);
+    GLB_oTempDir = QString::fromUtf8(OSAL_GetPrivateTempDir());
+
+    const std::string loadBefore = LoadAverage();
+    std::vector<Result> results;
+    for (u32 n : sizes) results.push_back(RunSize(dir, n, seed, reps));
+
+    std::printf("## CSV wizards against the engine alone (median of %d run(s), ms, min-max; load average before: "
+                "%s, after: %s)\n\n",
+                reps, loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("| N | job | engine alone | through the wizard | wizard / engine | target at 100,000: <= 1.1 |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const Result& r : results) {
+        char import[64], exportText[64];
+        std::snprintf(import, sizeof import, "%u | CSV import (%.1f MB)", r.n, r.csvMB);
+        std::snprintf(exportText, sizeof exportText, "%u | CSV export (%.1f MB database)", r.n, r.dbMB);
+        Row(import, r.n, r.engineImport, r.wizardImport);
+        Row(exportText, r.n, r.engineExport, r.wizardExport);
+    }
+    if (made && !keep) ::nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (g_failures) std::fprintf(stderr, "%d failure(s)\n", g_failures);
+    return g_failures ? 1 : 0;
+}
