@@ -158,6 +158,39 @@ void FillExport(CExportCSV& w, const std::string& database, const std::string& t
     w.next();
 }
 
+// One run of the engine alone and one through the wizard's Finish, in the order given; each
+// writes a fresh target (an existing one would make the wizard ask).
+void Alternate(bool wizardFirst, Stats& engineStats, Stats& wizardStats, const std::string& engineTarget,
+               const std::string& wizardTarget, const std::function<bool()>& engine,
+               const std::function<QWizard*()>& make, const std::function<void(QWizard*)>& fill, const char* what)
+{
+    auto engineRun = [&] {
+        engineStats.ms.push_back(Timed([&] { std::remove(engineTarget.c_str()); }, engine,
+                                       (std::string("engine ") + what).c_str()));
+    };
+    auto wizardRun = [&] {
+        std::unique_ptr<QWizard> w;
+        wizardStats.ms.push_back(Timed(
+            [&] {
+                std::remove(wizardTarget.c_str());
+                w.reset(make());
+                fill(w.get());
+            },
+            [&] {
+                w->accept();
+                return w->result() == QDialog::Accepted;
+            },
+            (std::string("wizard ") + what).c_str()));
+    };
+    if (wizardFirst) {
+        wizardRun();
+        engineRun();
+    } else {
+        engineRun();
+        wizardRun();
+    }
+}
+
 struct Result {
     u32 n = 0;
     double csvMB = 0, dbMB = 0;
@@ -184,81 +217,35 @@ Result RunSize(const std::string& dir, u32 n, u64 seed, int reps)
     std::fprintf(stderr, "N = %u: CSV %.1f MB, database %.1f MB\n", n, r.csvMB, r.dbMB);
     const std::string temp = GLB_oTempDir.toStdString();
 
-    for (int rep = 0; rep < reps; ++rep) {
-        // Import.
-        auto engineImport = [&] {
-            CCSVPtrArray settings;
-            r.engineImport.ms.push_back(Timed([&] { std::remove(engineDb.c_str()); },
-                                              [&] {
-                                                  if (!SettingsFromHeader(csv, settings)) return false;
-                                                  CEngine e(temp.c_str(), true);
-                                                  try {
-                                                      return e.ImportDataBase(csv.c_str(), engineDb.c_str(), ',', nullptr,
-                                                                              nullptr, &settings, 0, IMP255_TRUNCATE,
-                                                                              CSV_ENCODING_UTF8);
-                                                  } catch (int) {
-                                                      return false;
-                                                  }
-                                              },
-                                              "engine import"));
-        };
-        auto wizardImport = [&] {
-            std::unique_ptr<CImportCSV> w;
-            r.wizardImport.ms.push_back(Timed(
-                [&] {
-                    std::remove(wizardDb.c_str());
-                    w.reset(new CImportCSV(nullptr));
-                    FillImport(*w, csv, wizardDb);
-                },
-                [&] {
-                    w->accept();
-                    return w->result() == QDialog::Accepted;
-                },
-                "wizard import"));
-        };
-        if (rep % 2) {
-            wizardImport();
-            engineImport();
-        } else {
-            engineImport();
-            wizardImport();
+    // The engine's import with the settings the fields page makes, and its export.
+    auto engineImport = [&] {
+        CCSVPtrArray settings;
+        if (!SettingsFromHeader(csv, settings)) return false;
+        CEngine e(temp.c_str(), true);
+        try {
+            return e.ImportDataBase(csv.c_str(), engineDb.c_str(), ',', nullptr, nullptr, &settings, 0,
+                                    IMP255_TRUNCATE, CSV_ENCODING_UTF8);
+        } catch (int) {
+            return false;
         }
+    };
+    auto engineExport = [&] {
+        CEngine e(temp.c_str(), false);
+        return e.ExportDataBase(engineCsv.c_str(), db.c_str(), ',', nullptr, nullptr, 1, CSV_ENCODING_UTF8);
+    };
+    for (int rep = 0; rep < reps; ++rep) {
+        const bool wizardFirst = rep % 2 != 0;
+        Alternate(wizardFirst, r.engineImport, r.wizardImport, engineDb, wizardDb, engineImport,
+                  [&] { return new CImportCSV(nullptr); },
+                  [&](QWizard* w) { FillImport(*static_cast<CImportCSV*>(w), csv, wizardDb); }, "import");
         const std::string a = ReadAll(engineDb), b = ReadAll(wizardDb);
         if (CountAt8(a) != n || CountAt8(b) != n || a.size() != b.size())
             Fail("imported databases: " + std::to_string(CountAt8(a)) + " and " + std::to_string(CountAt8(b)) +
                  " records, " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes");
 
-        // Export.
-        auto engineExport = [&] {
-            r.engineExport.ms.push_back(Timed([&] { std::remove(engineCsv.c_str()); },
-                                              [&] {
-                                                  CEngine e(temp.c_str(), false);
-                                                  return e.ExportDataBase(engineCsv.c_str(), db.c_str(), ',', nullptr,
-                                                                          nullptr, 1, CSV_ENCODING_UTF8);
-                                              },
-                                              "engine export"));
-        };
-        auto wizardExport = [&] {
-            std::unique_ptr<CExportCSV> w;
-            r.wizardExport.ms.push_back(Timed(
-                [&] {
-                    std::remove(wizardCsv.c_str());
-                    w.reset(new CExportCSV(nullptr));
-                    FillExport(*w, db, wizardCsv);
-                },
-                [&] {
-                    w->accept();
-                    return w->result() == QDialog::Accepted;
-                },
-                "wizard export"));
-        };
-        if (rep % 2) {
-            wizardExport();
-            engineExport();
-        } else {
-            engineExport();
-            wizardExport();
-        }
+        Alternate(wizardFirst, r.engineExport, r.wizardExport, engineCsv, wizardCsv, engineExport,
+                  [&] { return new CExportCSV(nullptr); },
+                  [&](QWizard* w) { FillExport(*static_cast<CExportCSV*>(w), db, wizardCsv); }, "export");
         const std::string c = ReadAll(engineCsv), d = ReadAll(wizardCsv);
         const long lines = static_cast<long>(std::count(c.begin(), c.end(), '\n'));
         if (c.empty() || c != d || lines != static_cast<long>(info.valid) + 1)

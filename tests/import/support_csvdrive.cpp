@@ -54,62 +54,53 @@ void SetFieldType(CCSVIFields* page, int row, unsigned type) { EditCell(page, ro
 
 void Rename(CCSVIFields* page, int row, const QString& name) { page->Model()->item(row, 0)->setText(name); }
 
-void DriveImport(CImportCSV& wizard, const ImportRun& run)
+namespace {
+
+// Fills the page the wizard stands on and goes on, up to its last page.
+void Walk(QWizard& wizard, int lastPage, const std::function<void(int page)>& fill)
 {
-    while (wizard.currentId() < 5) {
-        switch (wizard.currentId()) {
-        case 1:
-            PageOf<CCSVISource>(wizard, 1)->IDCSource->setText(run.source);
-            break;
-        case 2: {
-            CCSVIOptions* page = PageOf<CCSVIOptions>(wizard, 2);
-            SetOptions(page, page->IDCDont, run.options);
-            break;
-        }
-        case 3:
-            if (run.fields)
-                run.fields(PageOf<CCSVIFields>(wizard, 3));
-            break;
-        case 4: {
-            CCSVIDestination* page = PageOf<CCSVIDestination>(wizard, 4);
-            page->IDCFileName->setText(run.target);
-            QRadioButton* rules[] = {page->IDCTruncate, page->IDCSkip, page->IDCAbort};
-            rules[run.overLong]->setChecked(true);
-            break;
-        }
-        default:
-            break;
-        }
+    while (wizard.currentId() >= 0 && wizard.currentId() < lastPage) {
         const int before = wizard.currentId();
+        fill(before);
         wizard.next();
         if (wizard.currentId() == before)
-            break;  // not shown, or the page refused
+            break;  // the page refused
     }
+}
+
+}  // namespace
+
+void DriveImport(CImportCSV& wizard, const ImportRun& run)
+{
+    Walk(wizard, 5, [&](int page) {
+        if (page == 1) {
+            PageOf<CCSVISource>(wizard, 1)->IDCSource->setText(run.source);
+        } else if (page == 2) {
+            CCSVIOptions* p = PageOf<CCSVIOptions>(wizard, 2);
+            SetOptions(p, p->IDCDont, run.options);
+        } else if (page == 3 && run.fields) {
+            run.fields(PageOf<CCSVIFields>(wizard, 3));
+        } else if (page == 4) {
+            CCSVIDestination* p = PageOf<CCSVIDestination>(wizard, 4);
+            p->IDCFileName->setText(run.target);
+            QRadioButton* rules[] = {p->IDCTruncate, p->IDCSkip, p->IDCAbort};
+            rules[run.overLong]->setChecked(true);
+        }
+    });
 }
 
 void DriveExport(CExportCSV& wizard, const ExportRun& run)
 {
-    while (wizard.currentId() < 4) {
-        switch (wizard.currentId()) {
-        case 1:
+    Walk(wizard, 4, [&](int page) {
+        if (page == 1) {
             PageOf<CCSVESource>(wizard, 1)->IDCSource->setText(run.source);
-            break;
-        case 2: {
-            CCSVEOptions* page = PageOf<CCSVEOptions>(wizard, 2);
-            SetOptions(page, page->IDCBySpace, run.options);
-            break;
-        }
-        case 3:
+        } else if (page == 2) {
+            CCSVEOptions* p = PageOf<CCSVEOptions>(wizard, 2);
+            SetOptions(p, p->IDCBySpace, run.options);
+        } else if (page == 3) {
             PageOf<CCSVEDestination>(wizard, 3)->IDCFileName->setText(run.target);
-            break;
-        default:
-            break;
         }
-        const int before = wizard.currentId();
-        wizard.next();
-        if (wizard.currentId() == before)
-            break;  // not shown, or the page refused
-    }
+    });
 }
 
 }  // namespace csvtest

@@ -92,29 +92,22 @@ protected:
     void SetUp() override { csvtest::UseFolders(dir.path()); }
     void TearDown() override { CSVW_SetProgressShowDelay(-1); }
 
-    // Runs the import wizard through its pages and presses Finish: whether it ended accepted.
-    bool Import(const csvtest::ImportRun& run)
+    // Runs a wizard through its pages and presses Finish: whether it ended accepted (a wizard
+    // that did not stays open).
+    template <class Wizard, class Choices>
+    bool Finish(const Choices& run, void (*drive)(Wizard&, const Choices&), int lastPage)
     {
-        CImportCSV w(nullptr);
+        Wizard w(nullptr);
         w.show();
-        csvtest::DriveImport(w, run);
-        EXPECT_EQ(w.currentId(), 5);
+        drive(w, run);
+        EXPECT_EQ(w.currentId(), lastPage);
         w.accept();
         const bool accepted = w.result() == QDialog::Accepted;
         EXPECT_EQ(w.isVisible(), !accepted);
         return accepted;
     }
-    bool Export(const csvtest::ExportRun& run)
-    {
-        CExportCSV w(nullptr);
-        w.show();
-        csvtest::DriveExport(w, run);
-        EXPECT_EQ(w.currentId(), 4);
-        w.accept();
-        const bool accepted = w.result() == QDialog::Accepted;
-        EXPECT_EQ(w.isVisible(), !accepted);
-        return accepted;
-    }
+    bool Import(const csvtest::ImportRun& run) { return Finish(run, &csvtest::DriveImport, 5); }
+    bool Export(const csvtest::ExportRun& run) { return Finish(run, &csvtest::DriveExport, 4); }
     QString Path(const std::string& name) const { return QString::fromStdString(dir.file(name)); }
 
     qbtest::TempDir dir;
