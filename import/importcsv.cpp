@@ -267,9 +267,8 @@ bool CCSVIFields::ReadInCSV()
             // A failure of the reader has been shown; a file of a header alone says so.
             if (!reader.GetError())
                 CSVW_Notice(CSVW_NOTICE_NO_DATA,
-                            QCoreApplication::translate(
-                                "CCSVIFields",
-                                "The CSV file holds a header line but no data lines: there is nothing to import."));
+                            QCoreApplication::translate("CCSVIFields",
+                                                        "The CSV file holds only a header line and no data lines."));
             return false;
         }
         const u32 samples = std::min<u32>(reader.GetColumnCount(), static_cast<u32>(CSVI_pColumns->GetCount()));

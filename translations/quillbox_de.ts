@@ -4,8 +4,8 @@
 <context>
     <name>CCSVIFields</name>
     <message>
-        <source>The CSV file holds a header line but no data lines: there is nothing to import.</source>
-        <translation>Die CSV-Datei enthält eine Kopfzeile, aber keine Datenzeilen: Es gibt nichts zu importieren.</translation>
+        <source>The CSV file holds only a header line and no data lines.</source>
+        <translation>Die CSV-Datei enthält nur eine Kopfzeile und keine Datenzeilen.</translation>
     </message>
 </context>
 <context>

@@ -4,7 +4,7 @@
 <context>
     <name>CCSVIFields</name>
     <message>
-        <source>The CSV file holds a header line but no data lines: there is nothing to import.</source>
+        <source>The CSV file holds only a header line and no data lines.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -12,10 +13,12 @@
 #include <QTranslator>
 #include <QTreeView>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "box_recorder.h"
 #include "enc.h"
+#include "help.h"
 #include "passtype.h"
 #include "support_csvdrive.h"
 #include "test_env.h"
@@ -42,6 +45,83 @@ protected:
 };
 
 bool NextEnabled(QWizard& w) { return w.button(QWizard::NextButton)->isEnabled(); }
+
+// ---- the wizards ------------------------------------------------------------------------------------
+
+struct PageText {
+    int id;
+    u32 title;
+    u32 subTitle;  // 0: none
+    int next;
+};
+
+void ExpectPages(QWizard& w, const std::vector<PageText>& pages, u32 windowTitle)
+{
+    EXPECT_EQ(w.pageIds().size(), static_cast<int>(pages.size()));
+    EXPECT_EQ(w.startId(), 0);
+    EXPECT_EQ(w.wizardStyle(), QWizard::ModernStyle);
+    EXPECT_TRUE(w.testOption(QWizard::HaveHelpButton));
+    EXPECT_FALSE(w.pixmap(QWizard::LogoPixmap).isNull());
+    EXPECT_EQ(w.windowTitle().toStdString(), STRRES_GetStringResource(windowTitle, STRRES_Global));
+    for (const PageText& t : pages) {
+        QWizardPage* page = w.page(t.id);
+        ASSERT_NE(page, nullptr) << t.id;
+        EXPECT_EQ(page->title().toStdString(), STRRES_GetStringResource(t.title, STRRES_Global)) << t.id;
+        EXPECT_EQ(page->subTitle().toStdString(), t.subTitle ? STRRES_GetStringResource(t.subTitle, STRRES_Global) : "");
+        EXPECT_EQ(page->nextId(), t.next) << t.id;
+    }
+    // Welcome and finish: the watermark and one word-wrapped text.
+    for (int id : {0, pages.back().id}) {
+        EXPECT_FALSE(w.page(id)->pixmap(QWizard::WatermarkPixmap).isNull());
+        QLabel* text = w.page(id)->findChild<QLabel*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->wordWrap());
+    }
+}
+
+QStringList ViewerLog(const qbtest::TempDir& dir, int lines)
+{
+    QStringList out;
+    for (int i = 0; i < 200 && out.size() < lines; ++i) {
+        QFile f(QString::fromStdString(dir.file("viewer.log")));
+        if (f.open(QIODevice::ReadOnly))
+            out = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        if (out.size() < lines)
+            QTest::qWait(25);
+    }
+    return out;
+}
+
+TEST_F(Folder, TheWizardsAreBuiltPageByPageAndOpenTheirHelp)
+{
+    CImportCSV in(nullptr);
+    ExpectPages(in, {{0, 744, 0, 1}, {1, 731, 730, 2}, {2, 733, 732, 3}, {3, 735, 734, 4}, {4, 739, 738, 5},
+                     {5, 697, 0, -1}},
+                741);
+    EXPECT_EQ(PageOf<QWizardPage>(in, 0)->findChild<QLabel*>()->text().toStdString(),
+              STRRES_GetStringResource(743, STRRES_Global));
+    CExportCSV out(nullptr);
+    ExpectPages(out, {{0, 710, 0, 1}, {1, 700, 699, 2}, {2, 702, 701, 3}, {3, 705, 704, 4}, {4, 697, 0, -1}}, 707);
+    EXPECT_EQ(PageOf<QWizardPage>(out, 4)->findChild<QLabel*>()->text().toStdString(),
+              STRRES_GetStringResource(706, STRRES_Global));
+
+    // Help opens the wizard's page of the help collection.
+    const std::string script = dir.file("assistant");
+    qbtest::writeFile(script, "#!/bin/sh\n"
+                              "log=\"$(dirname \"$0\")/viewer.log\"\n"
+                              "for a in \"$@\"; do printf 'arg:%s\\n' \"$a\" >> \"$log\"; done\n"
+                              "while IFS= read -r line; do printf 'in:%s\\n' \"$line\" >> \"$log\"; done\n");
+    chmod(script.c_str(), 0755);
+    GLB_oHelp.SetViewer(QString::fromStdString(script));
+    in.show();
+    in.button(QWizard::HelpButton)->click();
+    out.ShowHelp();
+    const QStringList log = ViewerLog(dir, 6);
+    ASSERT_EQ(log.size(), 6) << log.join("|").toStdString();
+    EXPECT_EQ(log[4], "arg:qthelp://com.brindlework.quillbox.300/doc/en/csvimport.html");
+    EXPECT_EQ(log[5], "in:setSource qthelp://com.brindlework.quillbox.300/doc/en/csvexport.html");
+    GLB_oHelp.SetViewer(QString());
+}
 
 // ---- import options ------------------------------------------------------------------------------
 
