@@ -20,7 +20,7 @@
 #include "enc.h"
 #include "help.h"
 #include "passtype.h"
-#include "support_csvdrive.h"
+#include "csvdrive.h"
 #include "test_env.h"
 
 namespace {

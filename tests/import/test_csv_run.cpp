@@ -23,7 +23,7 @@
 #include "quillbox.h"
 #include "quillbox_import.h"
 #include "strres.h"
-#include "support_csvdrive.h"
+#include "csvdrive.h"
 #include "test_env.h"
 
 // The reference reader lives with the engine's tests; this program compiles it in.

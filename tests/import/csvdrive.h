@@ -1,28 +1,66 @@
-#include "support_csvdrive.h"
-
+// Driving the CSV wizards in tests: the folders they use, and every page filled in the way a
+// user fills it (line edits typed, radio buttons checked, cells edited through their
+// delegates).  A header of its own, so that only the CSV tests compile it.
+#pragma once
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QString>
 #include <QStyleOptionViewItem>
+#include <functional>
+#include <string>
 
+#include "csv.h"
+#include "exportcsv.h"
 #include "globals.h"
+#include "importcsv.h"
 #include "osal.h"
 
 namespace csvtest {
 
-void UseFolders(const std::string& databaseFolder)
+template <class Page>
+Page* PageOf(QWizard& wizard, int id)
+{
+    return static_cast<Page*>(wizard.page(id));
+}
+
+// The options a user sets on an options page.
+struct Options {
+    char separator = ',';
+    unsigned rule = 0;    // 0 none (import only), 1 space, 2 TAB, 3 the character typed
+    QString code;         // typed into the character field for rule 3
+    int encoding = CSV_ENCODING_UTF8;
+};
+
+struct ImportRun {
+    QString source;
+    Options options;
+    std::function<void(CCSVIFields*)> fields;  // edits on the fields page, if any
+    QString target;
+    IMP255 overLong = IMP255_TRUNCATE;
+};
+
+struct ExportRun {
+    QString source;
+    Options options{',', 1, QString(), CSV_ENCODING_UTF8};
+    QString target;
+};
+
+// The database folder and the private temporary folder the wizards use.
+inline void UseFolders(const std::string& databaseFolder)
 {
     GLB_oPath = QString::fromStdString(databaseFolder);
     GLB_oTempDir = QString::fromUtf8(OSAL_GetPrivateTempDir());
 }
 
-void ChooseSeparator(QRadioButton* comma, QRadioButton* semicolon, QRadioButton* tab, char separator)
+// The options page's separator checked the way the user checks it.
+inline void ChooseSeparator(QRadioButton* comma, QRadioButton* semicolon, QRadioButton* tab, char separator)
 {
     (separator == ',' ? comma : separator == '\t' ? tab : semicolon)->setChecked(true);
 }
 
-namespace {
+namespace detail {
 
 template <class Page>
 void SetOptions(Page* page, QRadioButton* none, const Options& o)
@@ -35,7 +73,7 @@ void SetOptions(Page* page, QRadioButton* none, const Options& o)
     page->IDCEncoding->setCurrentIndex(o.encoding);
 }
 
-void EditCell(CCSVIFields* page, int row, int column, int choice)
+inline void EditCell(CCSVIFields* page, int row, int column, int choice)
 {
     QAbstractItemDelegate* delegate = page->IDCList->itemDelegateForColumn(column);
     const QModelIndex index = page->Model()->index(row, column);
@@ -46,18 +84,8 @@ void EditCell(CCSVIFields* page, int row, int column, int choice)
     delete editor;
 }
 
-}  // namespace
-
-void SetPassKind(CCSVIFields* page, int row, unsigned kind) { EditCell(page, row, 3, static_cast<int>(kind)); }
-
-void SetFieldType(CCSVIFields* page, int row, unsigned type) { EditCell(page, row, 2, static_cast<int>(type)); }
-
-void Rename(CCSVIFields* page, int row, const QString& name) { page->Model()->item(row, 0)->setText(name); }
-
-namespace {
-
 // Fills the page the wizard stands on and goes on, up to its last page.
-void Walk(QWizard& wizard, int lastPage, const std::function<void(int page)>& fill)
+inline void Walk(QWizard& wizard, int lastPage, const std::function<void(int page)>& fill)
 {
     while (wizard.currentId() >= 0 && wizard.currentId() < lastPage) {
         const int before = wizard.currentId();
@@ -68,16 +96,31 @@ void Walk(QWizard& wizard, int lastPage, const std::function<void(int page)>& fi
     }
 }
 
-}  // namespace
+}  // namespace detail
 
-void DriveImport(CImportCSV& wizard, const ImportRun& run)
+// Cell edits of the fields page through the delegates of their columns.
+inline void SetPassKind(CCSVIFields* page, int row, unsigned kind)
 {
-    Walk(wizard, 5, [&](int page) {
+    detail::EditCell(page, row, 3, static_cast<int>(kind));
+}
+
+inline void SetFieldType(CCSVIFields* page, int row, unsigned type)
+{
+    detail::EditCell(page, row, 2, static_cast<int>(type));
+}
+
+inline void Rename(CCSVIFields* page, int row, const QString& name) { page->Model()->item(row, 0)->setText(name); }
+
+// From wherever the wizard stands to its last page, filling each page on the way.  The
+// wizard must be shown (or running) already.
+inline void DriveImport(CImportCSV& wizard, const ImportRun& run)
+{
+    detail::Walk(wizard, 5, [&](int page) {
         if (page == 1) {
             PageOf<CCSVISource>(wizard, 1)->IDCSource->setText(run.source);
         } else if (page == 2) {
             CCSVIOptions* p = PageOf<CCSVIOptions>(wizard, 2);
-            SetOptions(p, p->IDCDont, run.options);
+            detail::SetOptions(p, p->IDCDont, run.options);
         } else if (page == 3 && run.fields) {
             run.fields(PageOf<CCSVIFields>(wizard, 3));
         } else if (page == 4) {
@@ -89,14 +132,14 @@ void DriveImport(CImportCSV& wizard, const ImportRun& run)
     });
 }
 
-void DriveExport(CExportCSV& wizard, const ExportRun& run)
+inline void DriveExport(CExportCSV& wizard, const ExportRun& run)
 {
-    Walk(wizard, 4, [&](int page) {
+    detail::Walk(wizard, 4, [&](int page) {
         if (page == 1) {
             PageOf<CCSVESource>(wizard, 1)->IDCSource->setText(run.source);
         } else if (page == 2) {
             CCSVEOptions* p = PageOf<CCSVEOptions>(wizard, 2);
-            SetOptions(p, p->IDCBySpace, run.options);
+            detail::SetOptions(p, p->IDCBySpace, run.options);
         } else if (page == 3) {
             PageOf<CCSVEDestination>(wizard, 3)->IDCFileName->setText(run.target);
         }
