@@ -7,13 +7,8 @@
 #include <cstdio>
 
 #include "box_recorder.h"
-#include "lsan_suppressions.h"
+#include "lsan_defaults.h"  // every test program passes under LeakSanitizer without LSAN_OPTIONS
 #include "test_env.h"
-
-// The leaks of system libraries that a test program cannot free (tests/lsan.supp): every
-// test program carries them, so it passes under LeakSanitizer without LSAN_OPTIONS.
-extern "C" const char* __lsan_default_suppressions() { return kQbLsanSuppressions; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace qbtest {
 
