@@ -66,7 +66,10 @@ Quillbox::Quillbox(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent,
     CheckForUpdateAtStart();
 }
 
-Quillbox::~Quillbox() = default;
+Quillbox::~Quillbox()
+{
+    DeleteConnection();
+}
 
 void Quillbox::Help()
 {

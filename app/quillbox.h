@@ -65,6 +65,9 @@ public slots:
     void Sort();
 
 private:
+    // Deletes the connection controller (before anything else of the window goes).
+    void DeleteConnection();
+
     Ui_QuillboxClass m_ui;
     CQuillboxView* m_pView = nullptr;
     QLineEdit* m_pSearch = nullptr;

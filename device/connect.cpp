@@ -1,0 +1,347 @@
+#include "connect.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bonjour.h"
+#include "devrecord.h"
+#include "glb.h"
+#include "osal.h"
+#include "strres.h"
+#include "virtualfolder.h"
+
+namespace {
+
+enum : int { ACTIVESYNC_WAIT_MS = 30000 };
+
+CConnect* ControllerOf(long long argument)
+{
+    return reinterpret_cast<CConnect*>(static_cast<intptr_t>(argument));
+}
+
+long long ArgumentOf(CConnect* controller)
+{
+    return static_cast<long long>(reinterpret_cast<intptr_t>(controller));
+}
+
+// The identifier of this machine as a virtual device: CRC-32 of the hardware address of the
+// first interface that has one not starting with a zero byte.
+u32 VirtualDeviceId()
+{
+    OSAL_IPADDRESSES* interfaces = OSAL_GetIPAddresses();
+    if (!interfaces)
+        return 0;
+    u32 id = 0;
+    for (unsigned i = 0; i < interfaces->count && i < OSAL_MAXINTERFACES; ++i) {
+        const unsigned char* mac = interfaces->mac[i];
+        if (mac && mac[0] != 0) {
+            id = GLB_CRC32(mac, 6, 0x121212);
+            break;
+        }
+    }
+    OSAL_IPAddressesRelease(interfaces);
+    return id;
+}
+
+char* CopyOf(const QByteArray& text)
+{
+    return GLB_CharToChar(text.constData());
+}
+
+// Message 715 with its three values.  The text holds "%08x" and two "%s"; each value is put
+// in as it stands (a name from the network is never a format), and the search for the next
+// placeholder goes on behind the value just put in.
+std::string DeviceInfoText(u32 id, const char* name, const char* comment)
+{
+    std::string text = STRRES_GetStringResource(715, STRRES_Global) ? STRRES_GetStringResource(715, STRRES_Global) : "";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", id);
+    size_t at = 0;
+    auto fill = [&](const char* placeholder, const std::string& value) {
+        const size_t found = text.find(placeholder, at);
+        if (found == std::string::npos)
+            return;
+        text.replace(found, std::strlen(placeholder), value);
+        at = found + value.size();
+    };
+    fill("%08x", hex);
+    fill("%s", name ? name : "- ? -");
+    fill("%s", comment ? comment : "- ? -");
+    return text;
+}
+
+}  // namespace
+
+CConnect::CConnect(QWidget* parent) : QObject(parent), m_pParent(parent) {}
+
+CConnect::~CConnect()
+{
+    blockSignals(true);
+    Clean();
+    delete m_pVirtualFolder;
+    m_pVirtualFolder = nullptr;
+}
+
+bool CConnect::Connect(CON_METHOD method, CON_PARTNER partner)
+{
+    m_nMethod = method == CON_METHOD_WAN ? CON_METHOD_WLAN : method;
+    m_nPartner = partner;
+    if (method == CON_METHOD_NONE)
+        return false;
+    if (method > CON_METHOD_CLOUDFS) {
+        // Nothing can connect this way: say so at once, so nobody waits for an outcome.
+        emit DisConnected();
+        return true;
+    }
+    if (method != CON_METHOD_WLAN && method != CON_METHOD_WAN) {
+        DoConnect();
+        return true;
+    }
+    QString domain;
+    if (!SelectDevice(&domain))
+        return false;
+    if (domain.isEmpty())
+        emit DisConnected();  // accepted without a device: nothing to connect to
+    else
+        DoConnect();
+    return true;
+}
+
+bool CConnect::SelectDevice(QString* replyDomain)
+{
+    CBonjour* selection = new CBonjour(m_pParent);
+    const bool accepted = selection->exec() == QDialog::Accepted;
+    if (accepted) {
+        m_oAddress = selection->m_oAddress;
+        m_oRecordName = selection->m_oRecordName;
+        m_nPairing = selection->m_nPairing;
+        m_nPort = static_cast<u16>(selection->m_nPort > 0 ? selection->m_nPort : 0);
+        *replyDomain = selection->m_oDomain;
+    }
+    delete selection;
+    return accepted;
+}
+
+void CConnect::DoConnect()
+{
+    m_bBusy = true;
+    switch (m_nMethod) {
+    case CON_METHOD_WLAN: {
+        QHostAddress plain(m_oAddress);
+        const QByteArray scope = m_oAddress.scopeId().toUtf8();
+        plain.setScopeId(QString());
+        const QByteArray host = plain.toString().toUtf8();
+        const bool ipv6 = m_oAddress.protocol() == QAbstractSocket::IPv6Protocol;
+        m_pConnection = HALInitMobile(CON_METHOD_WLAN, m_nPartner, nullptr, m_nPort, host.constData(),
+                                      scope.isEmpty() ? nullptr : scope.constData(), ipv6);
+        if (!m_pConnection)
+            break;  // the network client has said why
+        if (!m_bLinked) {
+            connect(this, &CConnect::FinishConnectSignal, this, &CConnect::FinishConnectSlot, Qt::DirectConnection);
+            m_bLinked = true;
+        }
+        HALMobileDeviceRegisterCallBack(m_pConnection, &CConnect::FinishConnectCallBack,
+                                        &CConnect::DisconnectCallBack, ArgumentOf(this));
+        // A successful login runs FinishConnectSlot() before it returns.
+        m_bInLogin = true;
+        const bool loggedIn = HALLogin(m_pConnection, m_nPairing) == 1;
+        m_bInLogin = false;
+        if (loggedIn && m_bConnected)
+            return;
+        if (!loggedIn)
+            m_bConnected = false;
+        break;
+    }
+    case CON_METHOD_LOCALFS:
+        if (!m_pVirtualFolder)
+            m_pVirtualFolder = new CVirtualFolder(m_pParent);
+        m_pVirtualFolder->show();
+        m_pConnection = HALInitMobile(CON_METHOD_LOCALFS, m_nPartner, static_cast<VC_CONTEXT*>(m_pVirtualFolder), 0,
+                                      nullptr, nullptr, false);
+        if (!m_pConnection) {
+            m_pVirtualFolder->hide();
+            break;
+        }
+        if (!m_bLinked) {
+            connect(this, &CConnect::FinishConnectSignal, this, &CConnect::FinishConnectSlot, Qt::DirectConnection);
+            m_bLinked = true;
+        }
+        HALMobileDeviceRegisterCallBack(m_pConnection, &CConnect::FinishConnectCallBack,
+                                        &CConnect::DisconnectCallBack, ArgumentOf(this));
+        FinishConnectSlot();
+        return;
+    case CON_METHOD_ACTIVESYNC:
+    case CON_METHOD_CLOUDFS:
+        m_pConnection = HALInitMobile(m_nMethod, m_nPartner, nullptr, 0, nullptr, nullptr, false);
+        if (m_pConnection) {
+            HALMobileDeviceRegisterCallBack(m_pConnection, &CConnect::FinishConnectCallBack,
+                                            &CConnect::DisconnectCallBack, ArgumentOf(this));
+            if (HALIsMobileDeviceConnected(m_pConnection)) {
+                FinishConnectSlot();
+            } else {
+                m_pTimer = new QTimer(this);
+                m_pTimer->setSingleShot(true);
+                connect(m_pTimer, &QTimer::timeout, this, &CConnect::TimerEvent);
+                m_pTimer->start(ACTIVESYNC_WAIT_MS);
+            }
+            return;
+        }
+        // No backend for this method here: tell the user instead of failing silently.
+        OSAL_Report(STRRES_Global, 711, nullptr, 0x403);
+        break;
+    default:
+        break;
+    }
+    Clean();
+    emit DisConnected();
+}
+
+void CConnect::FinishConnectSlot()
+{
+    delete m_pTimer;
+    m_pTimer = nullptr;
+
+    bool ok = m_pConnection && HALIsMobileDeviceConnected(m_pConnection);
+    m_bConnected = ok;
+    if (ok && m_nMethod == CON_METHOD_WLAN) {
+        const QByteArray record = m_oRecordName.toUtf8();
+        CBonjour::WritePairing(record.constData(), m_nPairing);
+        m_nDeviceId = DEV_DeviceIdOf(record.constData());
+        delete[] m_pName;
+        m_pName = CopyOf(QByteArray::fromStdString(DEV_DeviceNameOf(record.constData())));
+        delete[] m_pComment;
+        m_pComment = nullptr;
+    } else if (ok && m_nMethod == CON_METHOD_LOCALFS) {
+        m_nDeviceId = VirtualDeviceId();
+        delete[] m_pName;
+        m_pName = OSAL_GetUserName();
+        delete[] m_pComment;
+        m_pComment = GLB_CharToChar(STRRES_GetStringResource(814, STRRES_Global));
+    } else {
+        ok = false;
+    }
+
+    if (ok) {
+        m_bBusy = false;
+        emit Connected();
+        return;
+    }
+    OSAL_Report(STRRES_Global, 711, nullptr, 0x3);
+    m_bConnected = false;
+    if (m_bInLogin)
+        return;  // the login still runs on this connection: DoConnect() ends it afterwards
+    Fail();
+}
+
+void CConnect::Fail()
+{
+    Clean();
+    emit DisConnected();
+    m_bBusy = false;
+}
+
+void CConnect::TimerEvent()
+{
+    OSAL_Report(STRRES_Global, 711, nullptr, 0x3);
+    Fail();
+}
+
+void CConnect::DoDisconnect()
+{
+    Clean();
+    emit DisConnected();
+}
+
+void CConnect::Clean()
+{
+    delete m_pTimer;
+    m_pTimer = nullptr;
+    m_bConnected = false;
+    m_bBusy = false;
+    m_nDeviceId = 0;
+    m_nPairing = 0;
+    HAL_FINDCONTEXT* search = m_pSearch;
+    m_pSearch = nullptr;
+    HALFindClose(search);
+    // Detached first: ending a virtual-folder connection closes the window, whose closing
+    // comes back here through DisconnectCallBack().
+    HAL_HANDLE connection = m_pConnection;
+    m_pConnection = nullptr;
+    if (connection)
+        HALUninitMobile(connection);
+    delete[] m_pName;
+    m_pName = nullptr;
+    delete[] m_pComment;
+    m_pComment = nullptr;
+    m_nMethod = CON_METHOD_NONE;
+    m_nPartner = CON_PARTNER_NONE;
+}
+
+void CConnect::Disconnect(bool tell)
+{
+    if (!m_bConnected)
+        return;
+    Clean();
+    if (tell)
+        OSAL_Report(STRRES_Global, 713, nullptr, 0x1);
+}
+
+void CConnect::ShowDeviceInfo()
+{
+    const std::string info = DeviceInfoText(m_nDeviceId, m_pName, m_pComment);
+    OSAL_Report(STRRES_Global, 714, info.c_str(), 0x1);
+}
+
+void CConnect::FinishConnectCallBack(long long argument)
+{
+    if (CConnect* controller = ControllerOf(argument))
+        emit controller->FinishConnectSignal();
+}
+
+void CConnect::DisconnectCallBack(long long argument)
+{
+    CConnect* controller = ControllerOf(argument);
+    if (!controller)
+        return;
+    if (controller->m_bConnected) {
+        controller->Clean();
+        OSAL_Report(STRRES_Global, 713, nullptr, 0x1);
+    }
+    emit controller->DisConnected();
+}
+
+void CConnect::MobileFindFirstFile(const char* pattern)
+{
+    HALFindClose(m_pSearch);
+    m_pSearch = m_pConnection ? HALFindFirstFile(pattern, m_pConnection) : nullptr;
+    if (!m_pSearch) {
+        emit MobileFoundNextFile(true, false);
+        return;
+    }
+    do {
+        emit MobileFoundNextFile(false, false);
+    } while (m_pSearch && HALFindNextFile(m_pSearch));
+    emit MobileFoundNextFile(true, false);
+    HAL_FINDCONTEXT* search = m_pSearch;
+    m_pSearch = nullptr;
+    HALFindClose(search);
+}
+
+char* CConnect::MobileFoundFileName()
+{
+    return HALFoundFileName(m_pSearch);
+}
+
+u64 CConnect::MobileFoundFileTime()
+{
+    return HALFoundFileTime(m_pSearch);
+}
+
+long long CConnect::MobileFoundFileSize()
+{
+    return HALFoundFileSize(m_pSearch);
+}
