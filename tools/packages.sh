@@ -5,7 +5,7 @@ QB_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config python3 qtbase5-
   qttools5-dev qttools5-dev-tools qt5-assistant qttranslations5-l10n libssl-dev uuid-dev libsecret-1-dev
   libavahi-compat-libdnssd-dev libldap2-dev libsasl2-dev xdg-utils"
 QB_TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev clang-14 libclang-rt-14-dev
-  slapd ldap-utils openssl avahi-daemon dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth sqlite3"
+  slapd ldap-utils openssl avahi-daemon avahi-utils dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth sqlite3"
 
 qb_install_packages() {
   local missing=()

@@ -122,6 +122,29 @@
     </message>
 </context>
 <context>
+    <name>IDDBonjour</name>
+    <message>
+        <source>Device Selection</source>
+        <translation>Geräteauswahl</translation>
+    </message>
+    <message>
+        <source>&lt;body&gt;&lt;p&gt;&lt;span style=&quot;color:#ff0000&quot;&gt;On the device, start Quillbox and select synchronization.&lt;/span&gt;&lt;br&gt;&lt;strong&gt;Select device for connection:&lt;/strong&gt;&lt;/p&gt;&lt;/body&gt;</source>
+        <translation>&lt;body&gt;&lt;p&gt;&lt;span style=&quot;color:#ff0000&quot;&gt;Starten Sie Quillbox auf dem Gerät und wählen Sie die Synchronisation.&lt;/span&gt;&lt;br&gt;&lt;strong&gt;Gerät für die Verbindung wählen:&lt;/strong&gt;&lt;/p&gt;&lt;/body&gt;</translation>
+    </message>
+    <message>
+        <source>Pairing No.:</source>
+        <translation>Pairing-Nr.:</translation>
+    </message>
+    <message>
+        <source>Connect...</source>
+        <translation>Verbinden...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>IDDCSVEDestination</name>
     <message>
         <source>Define a new file name (*.csv) for export of the selected data base:</source>
@@ -276,6 +299,77 @@
     <message>
         <source>Browse</source>
         <translation>Durchsuchen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDConSettings</name>
+    <message>
+        <source>Device Connection Settings</source>
+        <translation>Einstellungen der Geräteverbindung</translation>
+    </message>
+    <message>
+        <source>Select partner:</source>
+        <translation>Partner wählen:</translation>
+    </message>
+    <message>
+        <source>Windows mobile device</source>
+        <translation>Windows Mobile-Gerät</translation>
+    </message>
+    <message>
+        <source>Apple iOS device</source>
+        <translation>Apple iOS-Gerät</translation>
+    </message>
+    <message>
+        <source>Virtual Folder</source>
+        <translation>Virtueller Ordner</translation>
+    </message>
+    <message>
+        <source>Dropbox</source>
+        <translation>Dropbox</translation>
+    </message>
+    <message>
+        <source>Symbian device</source>
+        <translation>Symbian-Gerät</translation>
+    </message>
+    <message>
+        <source>Android device</source>
+        <translation>Android-Gerät</translation>
+    </message>
+    <message>
+        <source>Windows Phone 7 device</source>
+        <translation>Windows Phone 7-Gerät</translation>
+    </message>
+    <message>
+        <source>Select method:</source>
+        <translation>Verbindungsart wählen:</translation>
+    </message>
+    <message>
+        <source>Sync over Microsoft ActiveSync</source>
+        <translation>Synchronisation über Microsoft ActiveSync</translation>
+    </message>
+    <message>
+        <source>Sync over WLAN</source>
+        <translation>Synchronisation über WLAN</translation>
+    </message>
+    <message>
+        <source>Sync over WLAN in corporate networks</source>
+        <translation>Synchronisation über WLAN in Firmennetzen</translation>
+    </message>
+    <message>
+        <source>Local file system</source>
+        <translation>Lokales Dateisystem</translation>
+    </message>
+    <message>
+        <source>Cloud file system</source>
+        <translation>Cloud-Dateisystem</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -456,6 +550,76 @@
     <message>
         <source>Quit</source>
         <translation>Beenden</translation>
+    </message>
+</context>
+<context>
+    <name>IDDVirtualFolder</name>
+    <message>
+        <source>Virtual Folder / Device</source>
+        <translation>Virtueller Ordner / Gerät</translation>
+    </message>
+    <message>
+        <source>&lt;body&gt;&lt;strong&gt;&lt;span style=&quot;color:#ff0000&quot;&gt;Do not close this window until you have finished synchronization!&lt;/span&gt;&lt;/strong&gt;&lt;br /&gt;Drag and drop, add and delete databases into the window below for synchronization:&lt;/body&gt;</source>
+        <translation>&lt;body&gt;&lt;strong&gt;&lt;span style=&quot;color:#ff0000&quot;&gt;Schließen Sie dieses Fenster erst, wenn die Synchronisation beendet ist!&lt;/span&gt;&lt;/strong&gt;&lt;br /&gt;Ziehen Sie Datenbanken zur Synchronisation in das Fenster unten, fügen Sie sie hinzu oder löschen Sie sie:&lt;/body&gt;</translation>
+    </message>
+    <message>
+        <source>Add Database</source>
+        <translation>Datenbank hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove Database</source>
+        <translation>Datenbank entfernen</translation>
+    </message>
+    <message>
+        <source>Send per email</source>
+        <translation>Per E-Mail senden</translation>
+    </message>
+    <message>
+        <source>Enter valid email address</source>
+        <translation>Gültige E-Mail-Adresse eingeben</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDWan</name>
+    <message>
+        <source>Connect in corporate network</source>
+        <translation>Verbinden im Firmennetz</translation>
+    </message>
+    <message>
+        <source>Enter the information, that is displayed on the device after the server is started, into the fields below:</source>
+        <translation>Geben Sie die Angaben, die das Gerät nach dem Start des Servers anzeigt, in die Felder unten ein:</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>Adresse:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Gerätename:</translation>
+    </message>
+    <message>
+        <source>Device ID:</source>
+        <translation>Geräte-ID:</translation>
+    </message>
+    <message>
+        <source>Pairing No.:</source>
+        <translation>Pairing-Nr.:</translation>
+    </message>
+    <message>
+        <source>Connect...</source>
+        <translation>Verbinden...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>

@@ -122,6 +122,29 @@
     </message>
 </context>
 <context>
+    <name>IDDBonjour</name>
+    <message>
+        <source>Device Selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;body&gt;&lt;p&gt;&lt;span style=&quot;color:#ff0000&quot;&gt;On the device, start Quillbox and select synchronization.&lt;/span&gt;&lt;br&gt;&lt;strong&gt;Select device for connection:&lt;/strong&gt;&lt;/p&gt;&lt;/body&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pairing No.:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>IDDCSVEDestination</name>
     <message>
         <source>Define a new file name (*.csv) for export of the selected data base:</source>
@@ -275,6 +298,77 @@
     </message>
     <message>
         <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDConSettings</name>
+    <message>
+        <source>Device Connection Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select partner:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Windows mobile device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apple iOS device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Virtual Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dropbox</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Symbian device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Android device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Windows Phone 7 device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select method:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync over Microsoft ActiveSync</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync over WLAN</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync over WLAN in corporate networks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local file system</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cloud file system</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -455,6 +549,76 @@
     </message>
     <message>
         <source>Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDVirtualFolder</name>
+    <message>
+        <source>Virtual Folder / Device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;body&gt;&lt;strong&gt;&lt;span style=&quot;color:#ff0000&quot;&gt;Do not close this window until you have finished synchronization!&lt;/span&gt;&lt;/strong&gt;&lt;br /&gt;Drag and drop, add and delete databases into the window below for synchronization:&lt;/body&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove Database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send per email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter valid email address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDWan</name>
+    <message>
+        <source>Connect in corporate network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the information, that is displayed on the device after the server is started, into the fields below:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device ID:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pairing No.:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
