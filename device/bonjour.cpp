@@ -410,14 +410,19 @@ void CBonjourServiceResolver::CleanupResolve()
         QHostInfo::abortHostLookup(m_nLookup);
         m_nLookup = -1;
     }
-    delete m_pQueryNotifier;
-    m_pQueryNotifier = nullptr;
+    // The notifiers go from the event loop: this may run inside one of their own signals
+    // (a message box of a failure runs a nested loop).  Disabled, they watch nothing.
+    for (QSocketNotifier** notifier : {&m_pQueryNotifier, &m_pNotifier}) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            (*notifier)->deleteLater();
+            *notifier = nullptr;
+        }
+    }
     if (m_pQuery) {
         Api().deallocate(m_pQuery);
         m_pQuery = nullptr;
     }
-    delete m_pNotifier;
-    m_pNotifier = nullptr;
     if (m_pRef) {
         Api().deallocate(m_pRef);
         m_pRef = nullptr;
