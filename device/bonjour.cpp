@@ -141,6 +141,16 @@ void BONJOUR_SetApi(const BONJOUR_API* api)
     g_pApi = api ? api : &kLibrary;
 }
 
+void BONJOUR_PairingPalettes(const QPalette& plain, QPalette* green, QPalette* red)
+{
+    *green = plain;
+    green->setColor(QPalette::Base, QColor(0, 255, 0));
+    green->setColor(QPalette::Text, Qt::white);
+    *red = plain;
+    red->setColor(QPalette::Base, QColor(255, 0, 0));
+    red->setColor(QPalette::Text, Qt::white);
+}
+
 const char* BONJOUR_ErrorText(DNSServiceErrorType code)
 {
     for (const ERROR_TEXT& row : kErrorTexts)
@@ -299,18 +309,19 @@ bool CBonjourServiceResolver::ResolveBonjourRecord(const BONJOUR_RECORD* record)
 
 void CBonjourServiceResolver::BonjourSocketReadyRead()
 {
-    if (!m_pRef)
-        return;
-    const DNSServiceErrorType error = Api().processResult(m_pRef);
-    if (error != kDNSServiceErr_NoError)
-        Failed(error);
+    Process(m_pRef);
 }
 
 void CBonjourServiceResolver::AddressSocketReadyRead()
 {
-    if (!m_pQuery)
+    Process(m_pQuery);
+}
+
+void CBonjourServiceResolver::Process(DNSServiceRef ref)
+{
+    if (!ref)
         return;
-    const DNSServiceErrorType error = Api().processResult(m_pQuery);
+    const DNSServiceErrorType error = Api().processResult(ref);
     if (error != kDNSServiceErr_NoError)
         Failed(error);
 }
@@ -440,12 +451,7 @@ CBonjour::CBonjour(QWidget* parent) : QDialog(parent), m_oStored(10, 10)
     m_oLockIcon = QIcon(QStringLiteral(":/Quillbox/Resources/device_iphone_lock.png"));
     m_oNewIcon = QIcon(QStringLiteral(":/Quillbox/Resources/device_iphone_new.png"));
     m_oPlain = IDCPairing->palette();
-    m_oGreen = m_oPlain;
-    m_oGreen.setColor(QPalette::Base, QColor(0, 255, 0));
-    m_oGreen.setColor(QPalette::Text, Qt::white);
-    m_oRed = m_oPlain;
-    m_oRed.setColor(QPalette::Base, QColor(255, 0, 0));
-    m_oRed.setColor(QPalette::Text, Qt::white);
+    BONJOUR_PairingPalettes(m_oPlain, &m_oGreen, &m_oRed);
 
     if (GLB_nConMethod == CON_METHOD_WLAN) {
         m_pBrowser = new CBonjourServiceBrowser(this);

@@ -62,6 +62,10 @@ struct BONJOUR_API {
 // Null puts the library's calls back.
 void BONJOUR_SetApi(const BONJOUR_API* api);
 
+// The palettes of a pairing field: green for a number that passes, red for one that does not
+// (white text on both), made from the field's own.
+void BONJOUR_PairingPalettes(const QPalette& plain, QPalette* green, QPalette* red);
+
 // The text of a DNS-SD error code, null when the table has none.
 const char* BONJOUR_ErrorText(DNSServiceErrorType code);
 
@@ -137,6 +141,7 @@ private slots:
 
 private:
     void LookUpHost(const char* host, uint32_t interfaceIndex);
+    void Process(DNSServiceRef ref);  // a reply that has come in on ref's socket
     void Failed(DNSServiceErrorType code);
 
     DNSServiceRef m_pQuery = nullptr;        // the address query of a host in ".local"

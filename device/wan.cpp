@@ -18,12 +18,7 @@ CWan::CWan(QWidget* parent) : QDialog(parent)
     m_pPairingValidator = new QIntValidator(0, 99999, this);
     IDCPairing->setValidator(m_pPairingValidator);
     m_oPlain = IDCPairing->palette();
-    m_oGreen = m_oPlain;
-    m_oGreen.setColor(QPalette::Base, QColor(0, 255, 0));
-    m_oGreen.setColor(QPalette::Text, Qt::white);
-    m_oRed = m_oPlain;
-    m_oRed.setColor(QPalette::Base, QColor(255, 0, 0));
-    m_oRed.setColor(QPalette::Text, Qt::white);
+    BONJOUR_PairingPalettes(m_oPlain, &m_oGreen, &m_oRed);
 }
 
 void CWan::Set(const char* recordName)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "connect.h"
+#include "devrecord.h"
 #include "fake_credentials.h"
 #include "globals.h"
 #include "nc.h"
@@ -54,6 +55,18 @@ protected:
     FakeCredentials m_credentials;
     std::unique_ptr<TempDir> m_root;
 };
+
+// A device name padded to the 31 bytes of a record name, and the check digits of a number.
+inline std::string PaddedName(const std::string& name)
+{
+    return name + std::string(DEV_NAME_BYTES - name.size(), ' ');
+}
+inline std::string CheckOf(unsigned pairing)
+{
+    char check[DEV_CHECK_DIGITS + 1];
+    DEV_PairingCheck(pairing, check);
+    return check;
+}
 
 // Counts what a controller signals.
 struct SignalCount {

@@ -82,17 +82,8 @@ const BONJOUR_API kFake = {
     },
 };
 
-std::string Padded(const std::string& name)
-{
-    return name + std::string(31 - name.size(), ' ');
-}
-
-std::string CheckOf(unsigned pairing)
-{
-    char check[17];
-    DEV_PairingCheck(pairing, check);
-    return check;
-}
+using qbtest::CheckOf;
+using qbtest::PaddedName;
 
 QImage ImageOf(const QIcon& icon)
 {
@@ -141,9 +132,9 @@ protected:
 };
 
 const unsigned kPairing = 4711;
-const std::string kAnna = Padded("Anna") + "0000ABCD89ABCDEF" + CheckOf(kPairing);  // 63 bytes
-const std::string kBen = Padded("Ben") + "1111222233334444";                       // 47 bytes
-const std::string kCarl = Padded("Carl") + "5555666677778888";
+const std::string kAnna = PaddedName("Anna") + "0000ABCD89ABCDEF" + CheckOf(kPairing);  // 63 bytes
+const std::string kBen = PaddedName("Ben") + "1111222233334444";                       // 47 bytes
+const std::string kCarl = PaddedName("Carl") + "5555666677778888";
 
 TEST_F(Selection, BrowseReplyTable)
 {
@@ -163,10 +154,10 @@ TEST_F(Selection, BrowseReplyTable)
         {"add, more coming: no refresh yet", kDNSServiceFlagsAdd | kDNSServiceFlagsMoreComing, kBen, {"Anna"}},
         {"the last of the batch", kDNSServiceFlagsAdd, kCarl, {"Anna", "Ben", "Carl"}},
         {"duplicate add", kDNSServiceFlagsAdd, kBen, {"Anna", "Ben", "Carl"}},
-        {"remove of a device not listed", 0, Padded("Dora") + "0000000000000000", {"Anna", "Ben", "Carl"}},
+        {"remove of a device not listed", 0, PaddedName("Dora") + "0000000000000000", {"Anna", "Ben", "Carl"}},
         {"remove", 0, kBen, {"Anna", "Carl"}},
         {"a name too long for DNS-SD", kDNSServiceFlagsAdd, kAnna + "X", {"Anna", "Carl"}},
-        {"a name that is not UTF-8", kDNSServiceFlagsAdd, Padded("Ev\xE9") + "0000000000000000", {"Anna", "Carl"}},
+        {"a name that is not UTF-8", kDNSServiceFlagsAdd, PaddedName("Ev\xE9") + "0000000000000000", {"Anna", "Carl"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -379,7 +370,7 @@ TEST_F(Selection, DevicesUsedBeforeAndTheAddressDialog)
 TEST_F(Selection, PairingStore)
 {
     // A record name with both separators is one key, and comes back whole.
-    const std::string slashes = Padded("a/b\\c") + "0000ABCD89ABCDEF" + CheckOf(99);
+    const std::string slashes = PaddedName("a/b\\c") + "0000ABCD89ABCDEF" + CheckOf(99);
     CBonjour::WritePairing(slashes.c_str(), 99);
     QSettings& settings = Settings();
     settings.beginGroup(QStringLiteral("Pairing"));
@@ -468,7 +459,7 @@ TEST_F(Address, VerifyTable)
             EXPECT_EQ(wan.m_oAddress.toStdString(), std::string(row.address).substr(0, std::string(row.address).find(' ')));
             EXPECT_EQ(wan.m_nPort, 5000u);
             EXPECT_EQ(wan.m_nPairing, 0u);
-            EXPECT_EQ(wan.m_oRecordName.toStdString(), Padded("Anna") + "0123456789ABCDEF");
+            EXPECT_EQ(wan.m_oRecordName.toStdString(), PaddedName("Anna") + "0123456789ABCDEF");
         }
     }
 
@@ -480,14 +471,14 @@ TEST_F(Address, VerifyTable)
     wan.IDCDeviceID->setText(QString::fromStdString(id16));
     ASSERT_TRUE(wan.IDCPairing->isEnabled());
     EXPECT_EQ(wan.m_oIdHex.toStdString(), "0123456789ABCDEF0123456789ABCDEF");
-    EXPECT_EQ(wan.m_oRecordName.toStdString(), Padded("Anna") + "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(wan.m_oRecordName.toStdString(), PaddedName("Anna") + "0123456789ABCDEF0123456789ABCDEF");
     EXPECT_FALSE(wan.okButton->isEnabled());
     // This record name's check is "0123456789ABCDEF": no number of 0..99999 has it.
     wan.IDCPairing->setText(QStringLiteral("4711"));
     EXPECT_FALSE(wan.okButton->isEnabled());
     EXPECT_EQ(wan.IDCPairing->palette().color(QPalette::Base), QColor(255, 0, 0));
 
-    const std::string record = Padded("Anna") + "0123456789ABCDEF" + CheckOf(kPairing);
+    const std::string record = PaddedName("Anna") + "0123456789ABCDEF" + CheckOf(kPairing);
     CWan known(nullptr);
     m_credentials.Store(CRED_KIND_PAIRING, record, std::to_string(kPairing));
     known.Set(record.c_str());

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "box_recorder.h"
@@ -53,17 +54,8 @@ protected:
     }
 };
 
-std::string Padded(const std::string& name)
-{
-    return name + std::string(31 - name.size(), ' ');
-}
-
-std::string CheckOf(unsigned pairing)
-{
-    char check[17];
-    DEV_PairingCheck(pairing, check);
-    return check;
-}
+using qbtest::CheckOf;
+using qbtest::PaddedName;
 
 unsigned short ClosedPort()
 {
@@ -78,12 +70,27 @@ unsigned short ClosedPort()
     return ntohs(address.sin_port);
 }
 
-class Controller : public qbtest::DeviceTest {};
+class Controller : public qbtest::DeviceTest {
+protected:
+    // The loopback sync server of a test, on a device folder of its own.
+    qbtest::SyncServer& Server()
+    {
+        if (!m_server) {
+            m_server = std::make_unique<qbtest::SyncServer>(m_deviceFolder.path());
+            EXPECT_TRUE(m_server->start());
+        }
+        return *m_server;
+    }
+
+    qbtest::TempDir m_deviceFolder;
+    std::unique_ptr<qbtest::SyncServer> m_server;
+    QWidget m_window;
+};
 
 TEST_F(Controller, NetworkConnectTable)
 {
     const unsigned right = 31337;
-    const std::string record = Padded("Anna's phone") + "0000ABCD89ABCDEF" + CheckOf(right);
+    const std::string record = PaddedName("Anna's phone") + "0000ABCD89ABCDEF" + CheckOf(right);
     qbtest::TempDir deviceFolder;
 
     struct Row {
@@ -151,14 +158,10 @@ TEST_F(Controller, NetworkConnectTable)
 
 TEST_F(Controller, ConnectingTwiceRunsTheFinishOnceEachTime)
 {
-    qbtest::TempDir deviceFolder;
-    qbtest::SyncServer server(deviceFolder.path());
-    ASSERT_TRUE(server.start());
-    QWidget window;
-    ChosenConnect controller(&window);
+    ChosenConnect controller(&m_window);
     qbtest::SignalCount counts(&controller);
-    controller.record = QString::fromStdString(Padded("Ben") + "12345678ABCDEF01");  // no pairing
-    controller.port = server.port();
+    controller.record = QString::fromStdString(PaddedName("Ben") + "12345678ABCDEF01");  // no pairing
+    controller.port = Server().port();
     int finishes = 0;
     QObject::connect(&controller, &CConnect::FinishConnectSignal, [&finishes] { ++finishes; });
 
@@ -298,13 +301,9 @@ TEST_F(Controller, VirtualFolderLifecycle)
 
 TEST_F(Controller, DeviceInfoPutsTheNameInAsItStands)
 {
-    qbtest::TempDir deviceFolder;
-    qbtest::SyncServer server(deviceFolder.path());
-    ASSERT_TRUE(server.start());
-    QWidget window;
-    ChosenConnect controller(&window);
-    controller.record = QString::fromStdString(Padded("%s%n%x %08x") + "0000ABCD89ABCDEF");
-    controller.port = server.port();
+    ChosenConnect controller(&m_window);
+    controller.record = QString::fromStdString(PaddedName("%s%n%x %08x") + "0000ABCD89ABCDEF");
+    controller.port = Server().port();
     ASSERT_TRUE(controller.Connect(CON_METHOD_WLAN, CON_PARTNER_IPHONE));
     ASSERT_TRUE(controller.m_bConnected);
 

@@ -6,6 +6,20 @@
 # Exported for the test: QB_AVAHI_BUS (the bus address; the test sets DBUS_SYSTEM_BUS_ADDRESS
 # from it), QB_AVAHI_RECORD (the announced record name), QB_AVAHI_PORT (where the test's sync
 # server must listen) and QB_AVAHI_PAIRING (the device's pairing number).
+# Waits up to 5 s for a line holding TEXT in FILE, written by the process PID; 1 when it does not
+# come (the file is shown then).
+qb_wait_for_line() {
+  local file=$1 text=$2 pid=$3 i
+  for i in $(seq 1 100); do
+    grep -q "$text" "$file" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  grep -q "$text" "$file" 2>/dev/null && return 0
+  cat "$file"
+  return 1
+}
+
 qb_start_avahi() {
   local dir="$STATE/avahi"
   mkdir -p "$dir" /run/avahi-daemon 2>/dev/null
@@ -51,13 +65,7 @@ EOF
     'mount -t tmpfs tmpfs /run/avahi-daemon && exec avahi-daemon -f "$1" --no-drop-root --no-chroot --no-rlimits --no-proc-title' \
     avahi "$dir/avahi-daemon.conf" >"$dir/daemon.log" 2>&1 &
   PIDS+=($!)
-  local i
-  for i in $(seq 1 100); do
-    grep -q 'Server startup complete' "$dir/daemon.log" 2>/dev/null && break
-    kill -0 "${PIDS[-1]}" 2>/dev/null || break
-    sleep 0.05
-  done
-  grep -q 'Server startup complete' "$dir/daemon.log" 2>/dev/null || { cat "$dir/daemon.log"; return 1; }
+  qb_wait_for_line "$dir/daemon.log" 'Server startup complete' "${PIDS[-1]}" || return 1
 
   # The device: a 31-byte name, its 8-byte identifier, the check of its pairing number (the
   # MD5 digest of the number's two low bytes, digest bytes 8 to 15 in upper-case hex).
@@ -72,12 +80,7 @@ EOF
     || return 1
   DBUS_SYSTEM_BUS_ADDRESS="$address" avahi-publish -s "$record" _bwrpc._tcp "$port" >"$dir/publish.log" 2>&1 &
   PIDS+=($!)
-  for i in $(seq 1 100); do
-    grep -q 'Established under name' "$dir/publish.log" 2>/dev/null && break
-    kill -0 "${PIDS[-1]}" 2>/dev/null || break
-    sleep 0.05
-  done
-  grep -q 'Established under name' "$dir/publish.log" 2>/dev/null || { cat "$dir/publish.log"; return 1; }
+  qb_wait_for_line "$dir/publish.log" 'Established under name' "${PIDS[-1]}" || return 1
 
   export QB_AVAHI_BUS="$address" QB_AVAHI_RECORD="$record" QB_AVAHI_PORT="$port" QB_AVAHI_PAIRING="$pairing"
   echo "avahi: system bus $address, device \"$record\" on port $port"
