@@ -6,6 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 LUPDATE=$(command -v lupdate || echo /usr/lib/qt5/bin/lupdate)
-"$LUPDATE" -silent -locations none -no-obsolete app device import services \
+"$LUPDATE" -silent -locations none -no-obsolete common app device import services \
   -ts translations/quillbox_en.ts translations/quillbox_de.ts
 python3 tools/fill_ts_de.py translations/quillbox_de.ts
