@@ -263,5 +263,7 @@ void CQuillboxView::RemoveSelectedRow()
     m_pSelectedItem = nullptr;
     m_nSelectedRow = -1;
     m_nSelectedOffset = -1;
-    delete item;  // the selection goes with it
+    delete item;
+    // The selection was reported while the row was still there: take it again.
+    ItemSelectionChanged();
 }

@@ -47,7 +47,8 @@ public:
     // The text colour of the rows: red in the deleted view, the normal one otherwise.
     void SetDeletedColours(bool deleted);
     QTreeWidgetItem* selectedItem() const { return m_pSelectedItem; }
-    qint64 selectedRow() const { return m_nSelectedRow; }
+    // The selected item's row now (rows come and go above it without a selection change).
+    qint64 selectedRow() const { return m_pSelectedItem ? indexOfTopLevelItem(m_pSelectedItem) : -1; }
     qint64 selectedOffset() const { return m_nSelectedOffset; }
 
 public slots:

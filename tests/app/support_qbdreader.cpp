@@ -78,6 +78,7 @@ DbFile ReadDb(const std::string& path)
         if (at + 30 > b.size())
             return Fail(f, "short record header");
         DbRecord r;
+        r.offset = at;
         r.flag = uint8_t(b[at]);
         r.count = uint8_t(b[at + 1]);
         const size_t stored = Le32(b, at + 2);

@@ -16,6 +16,7 @@ struct DbField {
 };
 
 struct DbRecord {
+    size_t offset = 0;  // of the record header in the file
     uint8_t flag = 0;
     uint8_t count = 0;
     std::string id;    // 16 bytes

@@ -59,11 +59,14 @@ void Protect(const std::string& path, const char* password)
     ASSERT_TRUE(engine.EncryptBase(nullptr, nullptr, password));
 }
 
-void Invalidate(const std::string& path, const std::vector<int>& indexes)
+void Invalidate(const std::string& path, const std::vector<int>& indexes, const char* password)
 {
     qbtest::TempDir temp;
     CEngine engine(temp.path().c_str(), false);
     ReadInto(engine, path);
+    if (password) {
+        ASSERT_TRUE(engine.Login(password));
+    }
     std::vector<s64> offsets;
     ASSERT_TRUE(engine.Init(nullptr, 0, true, false));
     while (CRecord* r = engine.GetNextResult(true, false)) {

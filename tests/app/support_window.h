@@ -27,7 +27,7 @@ void MakeNumbered(const std::string& path, int n);
 // Sets a password on a database file through the engine.
 void Protect(const std::string& path, const char* password);
 // Invalidates the records of a database whose index is in indexes (0-based, file order).
-void Invalidate(const std::string& path, const std::vector<int>& indexes);
+void Invalidate(const std::string& path, const std::vector<int>& indexes, const char* password = nullptr);
 
 // Runs steps on the modal widgets a slot opens, one after another, from a zero-time timer
 // that also fires inside their nested event loops.  A step gets the active modal widget

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTranslator>
 #include <QUrl>
 #include <cstdio>
 
@@ -18,6 +19,8 @@
 #include "engine.h"
 #include "enterpwd.h"
 #include "fieldeditor.h"
+#include "setpassword.h"
+#include "sort.h"
 #include "globals.h"
 #include "quillbox.h"
 #include "quillboxview.h"
@@ -567,4 +570,61 @@ TEST(EnterPassword, SixteenCharactersOkOnlyWithAPasswordAndTheTime)
     EXPECT_EQ(f.IDCTime->intValue(), 0);
     QTest::keyClick(&prompt, Qt::Key_Escape);
     EXPECT_EQ(prompt.result(), int(QDialog::Rejected));
+}
+
+namespace {
+
+// The named widgets in the order the Tab key visits them, from the first one.
+QStringList TabOrder(QWidget* dialog, const QStringList& names)
+{
+    QWidget* first = dialog->findChild<QWidget*>(names.first());
+    QStringList order;
+    QWidget* w = first;
+    do {
+        if (names.contains(w->objectName()) && !order.contains(w->objectName()))
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w && w != first);
+    return order;
+}
+
+}  // namespace
+
+TEST(Forms, TabOrderAndGermanTexts)
+{
+    qbtest::TempDir temp;
+    CEngine engine(temp.path().c_str(), true);
+    CFieldEditor editor(nullptr);
+    const QStringList editorOrder = {"IDCList", "IDCAdd", "IDCUp", "IDCDelete", "IDCDown",
+                                     "IDCFileName", "IDCBrowse", "okButton", "cancelButton"};
+    EXPECT_EQ(TabOrder(&editor, editorOrder), editorOrder);
+    CSort sort(nullptr);
+    const QStringList sortOrder = {"IDCSortFirst", "IDCAscending1", "IDCDescending1", "IDCSortSecond", "IDCAscending2",
+                                   "IDCDescending2", "IDCDelete", "IDCSort", "cancelButton"};
+    EXPECT_EQ(TabOrder(&sort, sortOrder), sortOrder);
+    CSetPassWord password(nullptr);
+    const QStringList passwordOrder = {"IDCOldPwd", "IDCNewPwd", "IDCConfPwd", "IDCApply", "IDCDeletePwd",
+                                       "cancelButton"};
+    EXPECT_EQ(TabOrder(&password, passwordOrder), passwordOrder);
+    CEnterPwd prompt(nullptr);
+    const QStringList promptOrder = {"IDCSetTime", "IDCPassword", "okButton"};
+    EXPECT_EQ(TabOrder(&prompt, promptOrder), promptOrder);
+    EXPECT_EQ(sort.form().IDCSort->text(), "Sort/Clean");
+    EXPECT_EQ(sort.form().cancelButton->text(), "Close");
+
+    QTranslator german;
+    ASSERT_TRUE(german.load(QString(QB_BINARY_DIR) + "/quillbox_de.qm"));
+    QCoreApplication::installTranslator(&german);
+    CFieldEditor editorDe(nullptr);
+    CSort sortDe(nullptr);
+    CSetPassWord passwordDe(nullptr);
+    CEnterPwd promptDe(nullptr);
+    QCoreApplication::removeTranslator(&german);
+    EXPECT_EQ(editorDe.windowTitle(), "Feldeditor");
+    EXPECT_EQ(editorDe.form().IDCAdd->text(), QString::fromUtf8("Neu hinzufügen"));
+    EXPECT_EQ(sortDe.windowTitle(), "Datenbanken sortieren und bereinigen");
+    EXPECT_EQ(sortDe.form().IDCDelete->text(), QString::fromUtf8("Alte Datensätze löschen"));
+    EXPECT_EQ(passwordDe.form().IDCApply->text(), "Passwort setzen");
+    EXPECT_EQ(promptDe.windowTitle(), "Passwort eingeben");
+    EXPECT_EQ(promptDe.form().label_2->text(), "Aus");
 }
