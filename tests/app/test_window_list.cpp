@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
@@ -425,4 +426,42 @@ TEST_F(WindowList, CloseEmptiesTheClipboardOfOurRecordsOnly)
     QApplication::clipboard()->setText("someone else's text");
     window->Close();
     EXPECT_EQ(QApplication::clipboard()->text(), "someone else's text");
+}
+
+TEST_F(WindowList, TheContextMenuOfARow)
+{
+    const std::string path = Path("menu.qbd");
+    qbwin::MakeNumbered(path, 3);
+    qbwin::Invalidate(path, {2});
+    Open(path);
+    ui().actionFirst->trigger();
+    auto menuOf = [&](int row) {
+        QStringList entries;
+        QTimer::singleShot(0, [&] {
+            if (QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions())
+                    entries << (a->isSeparator() ? QString("-") : a->objectName() + (a->isEnabled() ? "" : " (off)"));
+                menu->close();
+            }
+        });
+        window->ShowTreeContextMenu(view()->visualItemRect(view()->topLevelItem(row)).center());
+        return entries;
+    };
+    Select(0);
+    EXPECT_EQ(menuOf(0), QStringList({"actionCut", "actionCopy", "actionPaste (off)", "-", "actionReactivate (off)"}));
+    ui().actionDeleted->trigger();
+    ui().actionFirst->trigger();
+    Select(0);
+    EXPECT_EQ(menuOf(0), QStringList({"actionCopy", "-", "actionReactivate"}));
+    // Nothing without a row under the pointer.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            shown = true;
+            popup->close();
+        }
+    });
+    window->ShowTreeContextMenu(QPoint(5, view()->viewport()->height() - 3));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
 }
