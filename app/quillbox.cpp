@@ -315,7 +315,7 @@ void Quillbox::UpdateRecentFileActions()
     }
 }
 
-void Quillbox::ReplaceEngine(CEngine* engine, unsigned int logoffMinutes)
+CEngine* Quillbox::SwapEngine(CEngine* engine)
 {
     StopTimer();
     CEngine* old = GLB_pEngine;
@@ -323,28 +323,25 @@ void Quillbox::ReplaceEngine(CEngine* engine, unsigned int logoffMinutes)
         m_pView->FlushColumnWidths();
     GLB_pEngine = engine;
     ++m_nEngineSerial;
-    RetireEngine(old);
+    // The columns first: they leave the deleted view, so the actions follow the normal one.
+    m_pView->ResetColumns(engine);
+    EnableEngineActions(engine != nullptr);
+    return old;
+}
+
+void Quillbox::ReplaceEngine(CEngine* engine, unsigned int logoffMinutes)
+{
+    RetireEngine(SwapEngine(engine));
     if (logoffMinutes != 0) {
         PrepareTimer(logoffMinutes);
         StartTimer();
     }
-    // The columns first: they leave the deleted view, so the actions follow the normal one.
-    m_pView->ResetColumns(engine);
-    EnableEngineActions(true);
 }
 
 void Quillbox::Close()
 {
-    StopTimer();
-    CEngine* engine = GLB_pEngine;
-    if (engine)
-        m_pView->FlushColumnWidths();
-    GLB_pEngine = nullptr;
-    ++m_nEngineSerial;
-    m_pView->ResetColumns(nullptr);
-    EnableEngineActions(false);
+    RetireEngine(SwapEngine(nullptr));
     ClearPrivateClipboard();
-    RetireEngine(engine);
 }
 
 void Quillbox::RetireEngine(CEngine* engine)
@@ -713,14 +710,10 @@ void Quillbox::TimerEvent()
 
 void Quillbox::Logoff()
 {
-    CEngine* engine = GLB_pEngine;
-    if (!engine)
+    if (!GLB_pEngine)
         return;
-    m_pView->FlushColumnWidths();
-    GLB_pEngine = nullptr;
-    ++m_nEngineSerial;
-    m_pView->ResetColumns(nullptr);
-    EnableEngineActions(false);
+    // Taken from the window first; freed only once no modal window can use it any more.
+    CEngine* engine = SwapEngine(nullptr);
     ClearPrivateClipboard();
     CloseModalWindows();
     RetireEngine(engine);

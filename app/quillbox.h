@@ -104,6 +104,9 @@ protected:
 private:
     // Deletes the connection controller (before anything else of the window goes).
     void DeleteConnection();
+    // Puts engine (null: none) in place of the open database and gives back the one open so
+    // far, for the caller to let go.
+    CEngine* SwapEngine(CEngine* engine);
     // Puts a database that was opened or made in place of the open one.
     void ReplaceEngine(CEngine* engine, unsigned int logoffMinutes);
     // Lets an engine go: at once, or once no operation and no modal window can use it.

@@ -288,19 +288,22 @@ SizeResult RunSize(u32 n, int reps, u64 seed, const std::string& dir)
     }
 
     // The rewrites behind their progress dialogs.
+    auto rewrite = [&](QDialog& dialog, Path whole, Path stall, const std::function<bool()>& op, const char* what) {
+        dialog.show();
+        Settle();
+        double total = 0, longest = 0;
+        bool done = false;
+        MeasureStall([&] { done = op(); }, &total, &longest);
+        if (!done)
+            Fail("%s did not happen", what);
+        t[whole].push_back(total);
+        t[stall].push_back(longest);
+    };
     for (int r = 0; r < reps; ++r) {
-        double total = 0, stall = 0;
         {
             CSort sort(&w);
             sort.Init(GLB_pEngine);
-            sort.show();
-            Settle();
-            bool sorted = false;
-            MeasureStall([&] { sorted = sort.ApplySort(); }, &total, &stall);
-            if (!sorted)
-                Fail("sort did not happen");
-            t[P_SORT].push_back(total);
-            t[P_SORT_STALL].push_back(stall);
+            rewrite(sort, P_SORT, P_SORT_STALL, [&] { return sort.ApplySort(); }, "sort");
         }
         Settle();
         {
@@ -308,28 +311,16 @@ SizeResult RunSize(u32 n, int reps, u64 seed, const std::string& dir)
             set.Init(GLB_pEngine, false);
             set.form().IDCNewPwd->setText("Bench#Pass1");
             set.form().IDCConfPwd->setText("Bench#Pass1");
-            set.show();
-            Settle();
-            bool done = false;
-            MeasureStall([&] { done = set.ApplyPassWord(false); }, &total, &stall);
-            if (!done || !GLB_pEngine->HasPassword())
-                Fail("password was not set");
-            t[P_ENCRYPT].push_back(total);
-            t[P_ENCRYPT_STALL].push_back(stall);
+            rewrite(set, P_ENCRYPT, P_ENCRYPT_STALL, [&] { return set.ApplyPassWord(false) && GLB_pEngine->HasPassword(); },
+                    "password set");
         }
         Settle();
         {
             CSetPassWord remove(&w);
             remove.Init(GLB_pEngine, true);
             remove.form().IDCOldPwd->setText("Bench#Pass1");
-            remove.show();
-            Settle();
-            bool done = false;
-            MeasureStall([&] { done = remove.ApplyPassWord(true); }, &total, &stall);
-            if (!done || GLB_pEngine->HasPassword())
-                Fail("password was not removed");
-            t[P_DECRYPT].push_back(total);
-            t[P_DECRYPT_STALL].push_back(stall);
+            rewrite(remove, P_DECRYPT, P_DECRYPT_STALL,
+                    [&] { return remove.ApplyPassWord(true) && !GLB_pEngine->HasPassword(); }, "password removal");
         }
         Settle();
     }
