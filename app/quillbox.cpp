@@ -19,6 +19,7 @@
 #include <string>
 
 #include "about.h"
+#include "detail.h"
 #include "engine.h"
 #include "enginecall.h"
 #include "enterpwd.h"
@@ -475,10 +476,16 @@ void Quillbox::ItemSelectionChanged()
 
 // ---- record commands ---------------------------------------------------------------------------
 
-CRecord* Quillbox::RunRecordEditor(CEngine*, CRecord*, bool)
+CRecord* Quillbox::RunRecordEditor(CEngine* engine, CRecord* record, bool readOnly)
 {
-    // No record editor is built into this program yet: nothing is edited or stored.
-    return nullptr;
+    std::unique_ptr<CDetail> editor(new CDetail(this));
+    editor->SetDetail(engine, record, readOnly);
+    const int result = editor->exec();
+    // The record the editor saved is the window's now, whatever the result.
+    std::unique_ptr<CRecord> saved(editor->m_pNewRecord);
+    editor->m_pNewRecord = nullptr;
+    editor.reset();
+    return result == QDialog::Accepted ? saved.release() : nullptr;
 }
 
 void Quillbox::EditRecord()
@@ -501,7 +508,9 @@ void Quillbox::EditRecord()
         return;
     if (QTreeWidgetItem* item = m_pView->topLevelItem(row))
         delete item;
-    m_pView->InsertRecord(row, edited.get());
+    // The edited record takes the row, and the selection, of the one it replaces.
+    if (m_pView->InsertRecord(row, edited.get()))
+        m_pView->setCurrentItem(m_pView->topLevelItem(row));
 }
 
 void Quillbox::ItemActivated(QTreeWidgetItem*, int) { EditRecord(); }

@@ -10,6 +10,8 @@
 #include <set>
 
 #include "box_recorder.h"
+#include "detail.h"
+#include <QStandardItemModel>
 #include "engine.h"
 #include "enterpwd.h"
 #include "glb.h"
@@ -589,4 +591,38 @@ TEST_F(WindowDialogs, AutoLogoffDuringASortWaitsForTheSort)
     ui().actionFirst->trigger();
     EXPECT_EQ(view()->topLevelItem(0)->text(0), "Name 1000");
     EXPECT_EQ(view()->topLevelItem(1)->text(0), "Name 601");
+}
+
+TEST_F(WindowDialogs, AutoLogoffClosesTheRecordEditorWithoutAsking)
+{
+    const std::string path = Path("locked.qbd");
+    qbwin::MakeNumbered(path, 5);
+    qbwin::Protect(path, "Pa55#word");
+    OpenWith(path, "Pa55#word", 1);
+    ui().actionFirst->trigger();
+    view()->setCurrentItem(view()->topLevelItem(2));
+    const std::string bytes = FileBytes(path);
+    for (bool saved : {false, true}) {
+        SCOPED_TRACE(saved);
+        if (!GLB_pEngine) {
+            OpenWith(path, "Pa55#word", 1);
+            ui().actionFirst->trigger();
+            view()->setCurrentItem(view()->topLevelItem(2));
+        }
+        qbtest::boxes().clear();
+        ModalDriver driver;
+        driver.then(On<CDetail>([&](CDetail* editor) {
+            editor->model()->item(0, 1)->setText("changed");
+            if (saved)
+                editor->on_IDCSave_clicked();
+            editor->model()->item(0, 1)->setText("changed again");
+            qbtest::boxes().expect(527);
+            window->TimerEvent();  // no question 535
+        }));
+        ui().actionEdit->trigger();
+        EXPECT_EQ(driver.left(), 0u);
+        ExpectLoggedOff(window, "locked.qbd");
+        EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>({527}));
+        EXPECT_EQ(FileBytes(path), bytes);  // nothing written to the closed database
+    }
 }

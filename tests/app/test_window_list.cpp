@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include "box_recorder.h"
+#include "detail.h"
+#include <QStandardItemModel>
 #include "engine.h"
 #include "globals.h"
 #include "quillbox.h"
@@ -464,4 +466,80 @@ TEST_F(WindowList, TheContextMenuOfARow)
     window->ShowTreeContextMenu(QPoint(5, view()->viewport()->height() - 3));
     QCoreApplication::processEvents();
     EXPECT_FALSE(shown);
+}
+
+TEST_F(WindowList, EditNewRecordAndDoubleClickThroughTheRecordEditor)
+{
+    const std::string path = Path("edit.qbd");
+    qbwin::MakeDatabase(path, {"Name", "Phone"}, {{"Ada", "+1 555"}, {"Bob", "+2 666"}, {"Cy", "+3 777"}});
+    Open(path);
+    ui().actionFirst->trigger();
+    const qbwin::DbFile before = ReadDb(path);
+
+    // Edit and save: the row is replaced in place; the file holds the old copy as a deleted
+    // record and the edited one, with the same id, at the end.
+    Select(1);
+    qbwin::ModalDriver driver;
+    driver.then(qbwin::On<CDetail>([](CDetail* editor) {
+        EXPECT_EQ(editor->model()->item(0, 1)->text(), "Bob");
+        editor->model()->item(0, 1)->setText("Robert");
+        editor->on_IDCSave_clicked();
+        editor->form().cancelButton->click();
+    }));
+    ui().actionEdit->trigger();
+    EXPECT_EQ(driver.left(), 0u);
+    ASSERT_EQ(view()->topLevelItemCount(), 3);
+    EXPECT_EQ(Cell(1), "Robert");
+    EXPECT_EQ(Cell(1, 1), "+2 666");
+    EXPECT_EQ(Cell(2), "Cy");
+    qbwin::DbFile db = ReadDb(path);
+    ASSERT_EQ(db.records.size(), 4u);
+    EXPECT_EQ(db.count, 4u);
+    EXPECT_EQ(db.records[1].flag, 1);
+    EXPECT_EQ(db.records[3].flag, 0);
+    EXPECT_EQ(db.records[3].id, before.records[1].id);
+    EXPECT_EQ(db.records[3].texts, qbwin::Texts({"Robert", "+2 666"}));
+    EXPECT_TRUE(db.hashMatches);
+    EXPECT_EQ(view()->topLevelItem(1)->data(0, Qt::UserRole).toLongLong(), qlonglong(db.records[3].offset));
+    EXPECT_EQ(view()->selectedRow(), 1);
+    EXPECT_EQ(view()->selectedOffset(), qlonglong(db.records[3].offset));
+
+    // A double click opens the editor on the row; closing it unchanged changes nothing.
+    const std::string bytes = FileBytes(path);
+    driver.then(qbwin::On<CDetail>([](CDetail* editor) {
+        EXPECT_EQ(editor->model()->item(0, 1)->text(), "Robert");
+        editor->form().cancelButton->click();
+    }));
+    emit view()->itemActivated(view()->topLevelItem(1), 0);
+    EXPECT_EQ(driver.left(), 0u);
+    EXPECT_EQ(FileBytes(path), bytes);
+
+    // A new record is added and counted, not listed until the user lists again.
+    driver.then(qbwin::On<CDetail>([](CDetail* editor) {
+        editor->model()->item(0, 1)->setText("Dora");
+        editor->on_IDCSave_clicked();
+        editor->form().cancelButton->click();
+    }));
+    ui().actionCreate->trigger();
+    EXPECT_EQ(driver.left(), 0u);
+    EXPECT_EQ(window->recordCounter()->text(), "Records in base: 5");
+    EXPECT_EQ(view()->topLevelItemCount(), 3);
+    db = ReadDb(path);
+    ASSERT_EQ(db.records.size(), 5u);
+    EXPECT_EQ(db.records[4].texts, qbwin::Texts({"Dora", ""}));
+
+    // In the deleted view the editor is read-only.
+    ui().actionDeleted->trigger();
+    ui().actionFirst->trigger();
+    ASSERT_EQ(view()->topLevelItemCount(), 1);
+    Select(0);
+    const std::string now = FileBytes(path);
+    driver.then(qbwin::On<CDetail>([](CDetail* editor) {
+        EXPECT_FALSE(editor->form().IDCSave->isEnabled());
+        editor->form().cancelButton->click();
+    }));
+    ui().actionEdit->trigger();
+    EXPECT_EQ(driver.left(), 0u);
+    EXPECT_EQ(FileBytes(path), now);
+    EXPECT_TRUE(qbtest::boxes().log().empty());
 }
