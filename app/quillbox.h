@@ -3,12 +3,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QTimer>
+#include <vector>
 
 #include "ui_quillbox.h"
 
 class CConnect;
+class CEngine;
 class CQuillboxView;
+class CRecord;
 class CUpdate;
+class QTreeWidgetItem;
 
 class Quillbox : public QMainWindow {
     Q_OBJECT
@@ -22,14 +27,30 @@ public:
     QLabel* recordCounter() const { return m_pCounter; }
     QAction* recentAction(int i) const { return m_pRecent[i]; }
 
+    // Opens a database file; it replaces the open one only when it could be opened (true).
+    bool OpenFile(const QString& path);
+    // Window title, recent-file list and default folder after a database was opened or made.
+    void SetCurrentFile(const QString& path);
+    void UpdateRecentFileActions();
     // Closes the open database (nothing without one) and shows the welcome view.
     void Close();
+    // Database actions on or off; then the list, paging, search, paste and create states.
+    void EnableEngineActions(bool on);
+    void UpdateEngineActions();
     // Starts an update check unless one is open (explicitCheck: asked for by the user).
     void DoUpdate(bool explicitCheck);
     // The automatic update check, the last step of the constructor.
     void CheckForUpdateAtStart();
     CConnect* connection() const { return m_pConnect; }
     CUpdate* updateDialog() const { return m_pUpdate; }
+
+    // The auto-logoff of a protected database: armed when it is opened with a time.
+    void PrepareTimer(unsigned int minutes);
+    void StartTimer();
+    void StopTimer();
+    QTimer* autoLogoffTimer() const { return m_pAutoLogoff; }
+    unsigned int autoLogoffInterval() const { return m_nAutoLogoffInterval; }
+    bool autoLogoffRunning() const { return m_bAutoLogoffRunning; }
 
 public slots:
     void New();
@@ -55,24 +76,65 @@ public slots:
     void ListNext();
     void ListPrevious();
     void ShowDeleted();
+    void ItemSelectionChanged();
     void EditRecord();
+    void ItemActivated(QTreeWidgetItem* item, int column);
     void NewRecord();
     void ReactivateRecord();
     void Cut();
     void Copy();
     void Paste();
+    void ClipBoardChange();
+    void ShowTreeContextMenu(const QPoint& pos);
     void Password();
     void Sort();
+    void InstallDeviceSoftware();
+    // The auto-logoff's time is up.  While an engine operation is under way (a progress
+    // dialog or a message box of it is open) it waits until the operation has returned.
+    // It closes the database, then every modal window (a dialog ends Rejected through
+    // done(), without the questions its reject() or close would ask, so the record editor
+    // closes without asking to save; a message box answers with its Escape button), frees
+    // the engine once no modal window is left, and says why (527).
+    void TimerEvent();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Deletes the connection controller (before anything else of the window goes).
     void DeleteConnection();
+    // Puts engine (null: none) in place of the open database and gives back the one open so
+    // far, for the caller to let go.
+    CEngine* SwapEngine(CEngine* engine);
+    // Puts a database that was opened or made in place of the open one.
+    void ReplaceEngine(CEngine* engine, unsigned int logoffMinutes);
+    // Lets an engine go: at once, or once no operation and no modal window can use it.
+    void RetireEngine(CEngine* engine);
+    void FreeRetiredEngines();
+    void Logoff();
+    void CloseModalWindows();
+    // Empties the clipboard when it still holds a record of ours.
+    void ClearPrivateClipboard();
+    bool PasteAllowed() const;
+    bool CopySelected();
+    // The record editor on a record of the open database (null: a new, empty record);
+    // returns the record to store, or null.
+    CRecord* RunRecordEditor(CEngine* engine, CRecord* record, bool readOnly);
 
     Ui_QuillboxClass m_ui;
     CQuillboxView* m_pView = nullptr;
+    QTimer* m_pAutoLogoff = nullptr;
+    unsigned int m_nAutoLogoffInterval = 0;  // milliseconds; 0 = none
+    bool m_bAutoLogoffRunning = false;
     QLineEdit* m_pSearch = nullptr;
     QLabel* m_pCounter = nullptr;
-    QAction* m_pRecent[5] = {};
     CConnect* m_pConnect = nullptr;  // made on the first Connect, kept for the window's life
     CUpdate* m_pUpdate = nullptr;    // the update check in progress
+    QAction* m_pRecent[5] = {};
+    // Counts the databases the window has held: an auto-logoff or an editor that returns
+    // acts only on the database it began with.
+    quint64 m_nEngineSerial = 0;
+    std::vector<CEngine*> m_oRetired;  // engines let go while something could still use them
+    QTimer m_oRetireTimer;
 };

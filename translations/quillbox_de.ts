@@ -431,6 +431,76 @@
     </message>
 </context>
 <context>
+    <name>IDDFieldEditor</name>
+    <message>
+        <source>Field Editor</source>
+        <translation>Feldeditor</translation>
+    </message>
+    <message>
+        <source>Move the selected field up or down with the buttons below. This controls the order the fields later will appear in the data base.
+
+The type of a field can be changed by double clicking on the field type.</source>
+        <translation>Verschieben Sie das ausgewählte Feld mit den Schaltflächen unten nach oben oder unten. Damit legen Sie die Reihenfolge fest, in der die Felder später in der Datenbank erscheinen.
+
+Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</translation>
+    </message>
+    <message>
+        <source>Add New</source>
+        <translation>Neu hinzufügen</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Enter a valid filename here:</source>
+        <translation>Geben Sie hier einen gültigen Dateinamen ein:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDPassword</name>
+    <message>
+        <source>Enter Password</source>
+        <translation>Passwort eingeben</translation>
+    </message>
+    <message>
+        <source>This data base requires a password to open. For security reasons it is strongly recommended to use the auto-logoff feature with the default time setting below.</source>
+        <translation>Diese Datenbank lässt sich nur mit einem Passwort öffnen. Aus Sicherheitsgründen wird dringend empfohlen, die automatische Abmeldung mit der unten voreingestellten Zeit zu nutzen.</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>30 min.</source>
+        <translation>30 Min.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>IDDPhoneSettings</name>
     <message>
         <source>Telephony Dialing Settings</source>
@@ -491,6 +561,84 @@
     <message>
         <source>Your current country code:</source>
         <translation>Ihre aktuelle Landesvorwahl:</translation>
+    </message>
+</context>
+<context>
+    <name>IDDSetPwd</name>
+    <message>
+        <source>Set, reset database passwords</source>
+        <translation>Datenbankpasswörter setzen und zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Old password:</source>
+        <translation>Altes Passwort:</translation>
+    </message>
+    <message>
+        <source>New password:</source>
+        <translation>Neues Passwort:</translation>
+    </message>
+    <message>
+        <source>Confirm new password:</source>
+        <translation>Neues Passwort bestätigen:</translation>
+    </message>
+    <message>
+        <source>For maximum security your password should be 10 to 16 characters wide and a combination of small and big letters, numbers, and punctuation marks. Minimum 30% password quality is required.</source>
+        <translation>Für größtmögliche Sicherheit sollte Ihr Passwort 10 bis 16 Zeichen lang sein und Klein- und Großbuchstaben, Ziffern und Satzzeichen mischen. Eine Passwortqualität von mindestens 30 % ist erforderlich.</translation>
+    </message>
+    <message>
+        <source>Password quality:</source>
+        <translation>Passwortqualität:</translation>
+    </message>
+    <message>
+        <source>Apply password</source>
+        <translation>Passwort setzen</translation>
+    </message>
+    <message>
+        <source>Delete password</source>
+        <translation>Passwort löschen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDSort</name>
+    <message>
+        <source>Sort and clean databases</source>
+        <translation>Datenbanken sortieren und bereinigen</translation>
+    </message>
+    <message>
+        <source>Sort for:</source>
+        <translation>Sortieren nach:</translation>
+    </message>
+    <message>
+        <source>Ascending</source>
+        <translation>Aufsteigend</translation>
+    </message>
+    <message>
+        <source>Descending</source>
+        <translation>Absteigend</translation>
+    </message>
+    <message>
+        <source>Afterwards for:</source>
+        <translation>Danach nach:</translation>
+    </message>
+    <message>
+        <source>Delete old records</source>
+        <translation>Alte Datensätze löschen</translation>
+    </message>
+    <message>
+        <source>Make sure you synchronized the databases between mobile and desktop before this option is selected. Otherwise already deleted records could be recreated.</source>
+        <translation>Synchronisieren Sie die Datenbanken zwischen Mobilgerät und Desktop, bevor Sie diese Option wählen. Sonst könnten bereits gelöschte Datensätze wieder entstehen.</translation>
+    </message>
+    <message>
+        <source>Sort/Clean</source>
+        <translation>Sortieren/Bereinigen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>

@@ -431,6 +431,74 @@
     </message>
 </context>
 <context>
+    <name>IDDFieldEditor</name>
+    <message>
+        <source>Field Editor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move the selected field up or down with the buttons below. This controls the order the fields later will appear in the data base.
+
+The type of a field can be changed by double clicking on the field type.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add New</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter a valid filename here:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDPassword</name>
+    <message>
+        <source>Enter Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This data base requires a password to open. For security reasons it is strongly recommended to use the auto-logoff feature with the default time setting below.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30 min.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>IDDPhoneSettings</name>
     <message>
         <source>Telephony Dialing Settings</source>
@@ -490,6 +558,84 @@
     </message>
     <message>
         <source>Your current country code:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDSetPwd</name>
+    <message>
+        <source>Set, reset database passwords</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Old password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm new password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>For maximum security your password should be 10 to 16 characters wide and a combination of small and big letters, numbers, and punctuation marks. Minimum 30% password quality is required.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password quality:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDSort</name>
+    <message>
+        <source>Sort and clean databases</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort for:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ascending</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Descending</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Afterwards for:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete old records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make sure you synchronized the databases between mobile and desktop before this option is selected. Otherwise already deleted records could be recreated.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort/Clean</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

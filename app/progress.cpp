@@ -1,0 +1,32 @@
+#include "progress.h"
+
+#include "strres.h"
+
+QString APP_Message(unsigned int id)
+{
+    const char* text = STRRES_GetStringResource(id, STRRES_Global);
+    return QString::fromUtf8(text ? text : "");
+}
+
+QProgressDialog* APP_NewProgressDialog(const QString& label, QWidget* parent)
+{
+    QProgressDialog* dialog = new QProgressDialog(label, APP_Message(505), 0, 100, parent);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    dialog->setMinimumDuration(0);
+    dialog->setValue(0);
+    return dialog;
+}
+
+bool APP_ProgressStep(APP_PROGRESS& progress, unsigned int percent)
+{
+    if (percent != progress.last && progress.dialog) {
+        // A cancelled dialog has hidden itself: a further value would show it again.
+        if (!progress.dialog->wasCanceled())
+            progress.dialog->setValue(int(percent > 100 ? 100 : percent));
+        progress.last = percent;
+        progress.cancelled = progress.dialog->wasCanceled();
+    }
+    return progress.cancelled;
+}
