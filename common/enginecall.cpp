@@ -41,8 +41,11 @@ void CBusyGuard::WhenIdle(std::function<void()> action)
     g_oPending.push_back(std::move(action));
 }
 
-void APP_ShowRaised(int id)
+static_assert(APP_RAISED_SHOWN == FAILURE_SHOWN && APP_RAISED_CANCELLED == FAILURE_CANCELLED,
+              "the adapter and the engine agree on what a raise means");
+
+void APP_ShowRaised(int id, const char* path)
 {
     if (id != APP_RAISED_SHOWN && id != APP_RAISED_CANCELLED)
-        CEngine::Report(id, nullptr);
+        ReportFailure(id, path);
 }

@@ -6,11 +6,14 @@
 // WhenIdle to run once the last guard has ended.
 //
 // APP_EngineCall runs the operation inside a guard and catches a raised message id, so no
-// slot grows a try/catch of its own and no raise leaves a slot.  By the engine's contract a
-// raised 0 has been shown already and 1 is a step the user cancelled; any other raised id
-// has not been shown and is shown here (critical, Ok).  The result tells the slot whether
-// to change the view: true only when the operation returned true (or returns nothing) and
-// raised nothing.
+// slot grows a try/catch of its own and no raise leaves a slot.  The contract of a raise
+// (engine/failure.h): a raised 0 (FAILURE_SHOWN) has been shown already; 1
+// (FAILURE_CANCELLED) is a step the user cancelled and shows nothing; any other raised id has
+// not been shown yet and is shown here once, by ReportFailure (critical, Ok; with the path
+// given to APP_EngineCall where the message names a file).  What each engine operation
+// returns and has shown is written beside it in engine/engine.h.  The result tells the slot
+// whether to change the view: true only when the operation returned true (or returns
+// nothing) and raised nothing.
 #pragma once
 #include <functional>
 #include <type_traits>
@@ -33,11 +36,12 @@ public:
 // What APP_EngineCall caught: -1 nothing raised, else the raised id.
 enum : int { APP_NOT_RAISED = -1, APP_RAISED_SHOWN = 0, APP_RAISED_CANCELLED = 1 };
 
-// Shows a raised id that has not been shown yet (every id but 0 and 1).
-void APP_ShowRaised(int id);
+// Shows a raised id that has not been shown yet (every id but 0 and 1) with ReportFailure,
+// path in its text where it names a file.
+void APP_ShowRaised(int id, const char* path = nullptr);
 
 template <class Op>
-bool APP_EngineCall(Op&& op, int* raised = nullptr)
+bool APP_EngineCall(Op&& op, int* raised = nullptr, const char* path = nullptr)
 {
     CBusyGuard guard;
     if (raised)
@@ -52,7 +56,7 @@ bool APP_EngineCall(Op&& op, int* raised = nullptr)
     } catch (int id) {
         if (raised)
             *raised = id;
-        APP_ShowRaised(id);
+        APP_ShowRaised(id, path);
         return false;
     }
 }

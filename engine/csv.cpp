@@ -14,7 +14,6 @@
 
 namespace {
 
-const u32 kBoxFlags = OSAL_KIND_CRITICAL | OSAL_BTN_OK;
 const u64 kBlockSize = 256 * 1024;
 const u64 kInitialLine = 65536;
 
@@ -371,14 +370,14 @@ CCSVio::CCSVio(const char* path, const char* mode, char separator, u32 encoding)
       m_nFileSize(0)
 {
     if (m_nEncoding > CSV_ENCODING_UTF8) m_nEncoding = CSV_ENCODING_LATIN1;
-    if (path && mode) m_pFile = std::fopen(path, mode);
+    if (path && mode) m_pFile = OSAL_FOpen(path, mode);
     if (!m_pFile) {
-        OSAL_Report(STRRES_Global, 671, path ? path : "", kBoxFlags);
-        throw 0;
+        ReportFailure(MSGID_CANT_OPEN_CSV_FILE, path ? path : "");
+        throw FAILURE_SHOWN;
     }
     if (!m_bWriting) {
-        struct stat st;
-        if (fstat(fileno(m_pFile), &st) == 0 && st.st_size > 0) m_nFileSize = static_cast<u64>(st.st_size);
+        const long long size = OSAL_FSize(m_pFile);
+        if (size > 0) m_nFileSize = static_cast<u64>(size);
     }
     m_nLineCap = kInitialLine;
     m_pLine = new u8[m_nLineCap];
@@ -406,7 +405,7 @@ void CCSVio::Close()
 {
     if (!m_pFile) return;
     if (m_bWriting) Flush();
-    if (std::fclose(m_pFile) != 0 && m_bWriting && m_nError == 0) Fail(673);
+    if (std::fclose(m_pFile) != 0 && m_bWriting && m_nError == 0) Fail(MSGID_CANT_WRITE_CSV_FILE);
     m_pFile = nullptr;
 }
 
@@ -414,7 +413,7 @@ bool CCSVio::Fail(u32 id)
 {
     if (m_nError == 0) {
         m_nError = id;
-        OSAL_Report(STRRES_Global, id, nullptr, kBoxFlags);
+        ReportFailure(static_cast<int>(id), nullptr);
     }
     return false;
 }
@@ -447,11 +446,11 @@ void CCSVio::ClearColumns()
 bool CCSVio::FillBlock()
 {
     if (m_bEof || !m_pFile) return false;
-    size_t got = std::fread(m_pBlock, 1, static_cast<size_t>(m_nBlockCap), m_pFile);
+    size_t got = OSAL_FRead(m_pBlock, 1, static_cast<size_t>(m_nBlockCap), m_pFile);
     m_nBlockPos = 0;
     m_nBlockLen = got;
     if (got == 0) {
-        if (std::ferror(m_pFile)) return Fail(672);
+        if (std::ferror(m_pFile)) return Fail(MSGID_CANT_READ_CSV_FILE);
         m_bEof = true;
         return false;
     }
@@ -468,7 +467,7 @@ bool CCSVio::Convert(const u8* in, u64 n, u64 off)
 {
     ReserveLine(off + 3 * n + 16);
     long long w = ::Convert(true, m_nEncoding, in, n, m_pLine + off, m_nLineCap - off - 1);
-    if (w < 0) return Fail(674);
+    if (w < 0) return Fail(MSGID_CSV_ENCODING_CANT_REPRESENT);
     m_nLineLen = off + static_cast<u64>(w);
     m_pLine[m_nLineLen] = 0;
     return true;
@@ -497,7 +496,7 @@ bool CCSVio::ReadPhysical(u64 off)
         u64 take = at;
         // The bytes taken from the file (the line feed counted) must stay below the limit.
         u64 taken = m_nLogicalRaw + n + take + (lf ? 1 : 0);
-        if (taken >= CSV_MAXLINE) return Fail(675);
+        if (taken >= CSV_MAXLINE) return Fail(MSGID_CSV_LINE_TOO_LONG);
         any = true;
         if (direct) {
             ReserveLine(off + n + take + 16);
@@ -743,12 +742,12 @@ bool CCSVio::Flush()
     if (m_nError) return false;
     if (!m_pFile || !m_bWriting) return true;
     if (m_nBlockLen > 0) {
-        size_t put = std::fwrite(m_pBlock, 1, static_cast<size_t>(m_nBlockLen), m_pFile);
-        if (put != m_nBlockLen) return Fail(673);
+        size_t put = OSAL_FWrite(m_pBlock, 1, static_cast<size_t>(m_nBlockLen), m_pFile);
+        if (put != m_nBlockLen) return Fail(MSGID_CANT_WRITE_CSV_FILE);
         m_nFilePos += m_nBlockLen;
         m_nBlockLen = 0;
     }
-    if (std::fflush(m_pFile) != 0) return Fail(673);
+    if (OSAL_FFlush(m_pFile) != 0) return Fail(MSGID_CANT_WRITE_CSV_FILE);
     return true;
 }
 
@@ -762,7 +761,7 @@ bool CCSVio::WriteLine()
     } else {
         ReserveRaw(m_nWrite + 16);
         long long w = ::Convert(false, m_nEncoding, m_pLine, m_nWrite, m_pRaw, m_nRawCap);
-        ok = w < 0 ? Fail(674) : Emit(m_pRaw, static_cast<u64>(w));
+        ok = w < 0 ? Fail(MSGID_CSV_ENCODING_CANT_REPRESENT) : Emit(m_pRaw, static_cast<u64>(w));
     }
     m_nWrite = 0;
     m_pLine[0] = 0;

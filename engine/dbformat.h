@@ -51,6 +51,15 @@ enum : u32 {
     ENG_DATAKEY_LENGTH = 32,
 };
 
+// Whether the header of a file with this security word holds the file hash in bytes of its
+// own: without a password (bytes 20..179 are free) or behind a wrapped key of 48 bytes; a
+// wrapped key of another length covers them, and no hash is written.
+inline bool ENG_HashHasOwnBytes(u32 securityWord)
+{
+    if ((securityWord & ENG_SECURITY_ALGO_MASK) == ENG_ALGO_NONE) return true;
+    return (securityWord & ENG_SECURITY_KEYLEN_MASK) == ENG_WRAPPEDKEY_LENGTH;
+}
+
 // ---- descriptor table -------------------------------------------------------------------
 enum : u32 {
     ENG_DSC_OFS_TYPE = 0,

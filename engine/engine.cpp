@@ -25,13 +25,10 @@ namespace {
 void* OffsetToSlot(u64 offset) { return reinterpret_cast<void*>(static_cast<uintptr_t>(offset)); }
 u64 SlotToOffset(void* slot) { return static_cast<u64>(reinterpret_cast<uintptr_t>(slot)); }
 
-bool OwnHashBytes(u32 securityWord)
-{
-    if (securityWord <= 0x00FFFFFFu) return true;  // no password: bytes 20..179 are free
-    return (securityWord & ENG_SECURITY_KEYLEN_MASK) == ENG_WRAPPEDKEY_LENGTH;
-}
-
-const u32 kTypeNames[FIELD_TYPE_COUNT] = {662, 659, 655, 660, 653, 661, 654, 658, 657, 656};
+const int kTypeNames[FIELD_TYPE_COUNT] = {MSGID_TYPE_VOID,    MSGID_TYPE_NUMBER,  MSGID_TYPE_DATE,
+                                          MSGID_TYPE_PHONE_NUMBER, MSGID_TYPE_BINARY, MSGID_TYPE_STRING,
+                                          MSGID_TYPE_BOOLEAN, MSGID_TYPE_MASKED_NUMBER, MSGID_TYPE_FLOAT,
+                                          MSGID_TYPE_EMAIL};
 
 }  // namespace
 
@@ -56,7 +53,6 @@ CEngine::CEngine(const char* tempFolder, bool defaultFields)
       m_oPageStack(20, 1),
       m_pFile(nullptr),
       m_pFields(nullptr),
-      m_pCreateFile(nullptr),
       m_oReader(CRecordReader::DEFAULT_BUFFER)
 {
     DeleteContent();
@@ -103,11 +99,6 @@ void CEngine::DeleteContent()
 
 // ---- building blocks ------------------------------------------------------------------------
 
-void CEngine::Report(int id, const char* argument, u32 flags)
-{
-    if (id != 0) OSAL_Report(STRRES_Global, static_cast<u32>(id), argument, flags);
-}
-
 void CEngine::CloseFile(FILE*& file)
 {
     if (file) fclose(file);
@@ -116,54 +107,30 @@ void CEngine::CloseFile(FILE*& file)
 
 FILE* CEngine::OpenDatabase(const char* mode)
 {
-    if (m_oPath.empty()) throw 622;
-    FILE* f = fopen(m_oPath.c_str(), mode);
-    if (!f) throw 622;
+    if (m_oPath.empty()) throw MSGID_CANT_OPEN_DATABASE;
+    FILE* f = OSAL_FOpen(m_oPath.c_str(), mode);
+    if (!f) throw MSGID_CANT_OPEN_DATABASE;
     return f;
 }
 
 void CEngine::ReadRawHeader(FILE* file, u8* header)
 {
-    if (fseeko(file, 0, SEEK_SET) != 0) throw 644;
-    if (fread(header, ENG_HEADER_SIZE, 1, file) != 1) throw 637;
+    if (fseeko(file, 0, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+    if (OSAL_FRead(header, ENG_HEADER_SIZE, 1, file) != 1) throw MSGID_CANT_READ_DATABASE_HEADER;
 }
 
 void CEngine::CopyHeaderAndTable(FILE* from, FILE* to)
 {
-    if (m_nRecordStart < ENG_HEADER_SIZE + 1) throw 637;
-    if (fseeko(from, 0, SEEK_SET) != 0) throw 644;
+    if (m_nRecordStart < ENG_HEADER_SIZE + 1) throw MSGID_CANT_READ_DATABASE_HEADER;
+    if (fseeko(from, 0, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
     u8 buffer[ENG_HASH_CHUNK];
     u64 left = m_nRecordStart;
     while (left) {
         size_t n = left > sizeof buffer ? sizeof buffer : static_cast<size_t>(left);
-        if (fread(buffer, 1, n, from) != n) throw 637;
-        if (fwrite(buffer, 1, n, to) != n) throw 645;
+        if (OSAL_FRead(buffer, 1, n, from) != n) throw MSGID_CANT_READ_DATABASE_HEADER;
+        if (OSAL_FWrite(buffer, 1, n, to) != n) throw MSGID_CANT_WRITE_DATABASE_HEADER;
         left -= n;
     }
-}
-
-// The temporary-file steps of the whole-file rewrites, in the engine's calling form.
-FILE* CEngine::CreateTempBeside(const char* targetPath, std::string& tempPath)
-{
-    RW_TEMP temp;
-    RW_CreateTemp(RW_TargetFolder(targetPath).c_str(), temp);
-    tempPath = temp.path;  // empty while the file has no name yet
-    return temp.file;
-}
-
-void CEngine::DiscardTemp(FILE*& file, const std::string& tempPath)
-{
-    RW_TEMP temp{file, tempPath, tempPath};
-    file = nullptr;
-    RW_DiscardTemp(temp);
-}
-
-bool CEngine::CommitTemp(FILE*& file, const std::string& tempPath, const char* targetPath, bool keepMode)
-{
-    RW_TEMP temp{file, tempPath, tempPath};
-    file = nullptr;
-    RW_CommitTemp(temp, targetPath, keepMode);
-    return true;
 }
 
 bool CEngine::IsRecordOffset(FILE* file, u64 offset)
@@ -173,25 +140,19 @@ bool CEngine::IsRecordOffset(FILE* file, u64 offset)
     return size >= 0 && offset >= lowest && offset + ENG_REC_HEADER_SIZE <= static_cast<u64>(size);
 }
 
-bool CEngine::HashHasOwnBytes() const
-{
-    if (m_oSecurity.nAlgorithm == ENG_ALGO_NONE) return true;
-    return m_oSecurity.nWrappedKeyLength == ENG_WRAPPEDKEY_LENGTH;
-}
-
 // ---- header ---------------------------------------------------------------------------------
 
 bool CEngine::ReadSecurity(FILE* file)
 {
     ClearSecurity();
     u8 w[4];
-    if (fread(w, 4, 1, file) != 1) throw 637;
+    if (OSAL_FRead(w, 4, 1, file) != 1) throw MSGID_CANT_READ_DATABASE_HEADER;
     u32 word = ENG_GetU32(w);
     u8 tail[ENG_SECURITY_TAIL];
-    if (fread(tail, sizeof tail, 1, file) != 1) throw 637;
+    if (OSAL_FRead(tail, sizeof tail, 1, file) != 1) throw MSGID_CANT_READ_DATABASE_HEADER;
     if (word > 0x00FFFFFFu) {
         u32 length = word & ENG_SECURITY_KEYLEN_MASK;
-        if (length > ENG_WRAPPEDKEY_AREA) throw 637;
+        if (length > ENG_WRAPPEDKEY_AREA) throw MSGID_CANT_READ_DATABASE_HEADER;
         m_oSecurity.nAlgorithm = word & ENG_SECURITY_ALGO_MASK;
         m_oSecurity.nWrappedKeyLength = length;
         m_oSecurity.pWrappedKey = new u8[length ? length : 1];
@@ -222,37 +183,37 @@ bool CEngine::WriteSecurity(FILE* file)
 {
     u8 block[ENG_SECURITY_BLOCK];
     BuildSecurityBlock(m_oSecurity, block);
-    if (fwrite(block, sizeof block, 1, file) != 1) throw 645;
+    if (OSAL_FWrite(block, sizeof block, 1, file) != 1) throw MSGID_CANT_WRITE_DATABASE_HEADER;
     return true;
 }
 
 bool CEngine::UpdateSecurity(FILE* file)
 {
-    if (fseeko(file, ENG_OFS_SECURITY, SEEK_SET) != 0) throw 644;
+    if (fseeko(file, ENG_OFS_SECURITY, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
     return WriteSecurity(file);
 }
 
 bool CEngine::Read(FILE* file, const char* path, u32 olderVersion)
 {
     try {
-        if (!file) throw 622;
+        if (!file) throw MSGID_CANT_OPEN_DATABASE;
         u8 b[8];
-        if (fread(b, 4, 1, file) != 1) throw 637;
+        if (OSAL_FRead(b, 4, 1, file) != 1) throw MSGID_CANT_READ_DATABASE_HEADER;
         if (ENG_GetU32(b) != ENG_MAGIC) {
-            Report(663, nullptr);
+            ReportFailure(MSGID_NO_QUILLBOX_FILE, nullptr);
             return false;
         }
-        if (fread(b, 4, 1, file) != 1) throw 637;
+        if (OSAL_FRead(b, 4, 1, file) != 1) throw MSGID_CANT_READ_DATABASE_HEADER;
         u32 version = ENG_GetU32(b);
         if (version != ENG_VERSION) {
             if (olderVersion != 0 && version == olderVersion) {
                 m_nVersion = version;
                 return false;
             }
-            Report(664, nullptr);
+            ReportFailure(MSGID_WRONG_FILE_VERSION, nullptr);
             return false;
         }
-        if (fread(b, 8, 1, file) != 1) throw 637;
+        if (OSAL_FRead(b, 8, 1, file) != 1) throw MSGID_CANT_READ_DATABASE_HEADER;
         m_nMagic = ENG_MAGIC;
         m_nVersion = version;
         m_nRecordCount = ENG_GetU32(b);
@@ -261,56 +222,67 @@ bool CEngine::Read(FILE* file, const char* path, u32 olderVersion)
         if (!m_pFields) m_pFields = new CFieldsDSC(false);
         m_pFields->Read(file);
         off_t at = ftello(file);
-        if (at < 0) throw 644;
+        if (at < 0) throw MSGID_CANT_POSITION_FILE_POINTER;
         m_nRecordStart = static_cast<u64>(at);
         m_oPath = path ? path : "";
         ResetListing();
         return true;
     } catch (int id) {
-        Report(id, path);
-        throw 0;
+        ReportFailure(id, path);
+        throw FAILURE_SHOWN;
     }
+}
+
+void CEngine::BuildFileStart(std::vector<u8>& bytes)
+{
+    if (!m_pFields) m_pFields = new CFieldsDSC(false);
+    const u32 tableSize = m_pFields->StoredSize();
+    bytes.assign(ENG_HEADER_SIZE + tableSize, 0);
+    u8* h = bytes.data();
+    ENG_PutU32(h + ENG_OFS_MAGIC, ENG_MAGIC);
+    ENG_PutU32(h + ENG_OFS_VERSION, ENG_VERSION);
+    ENG_PutU32(h + ENG_OFS_COUNT, m_nRecordCount);
+    ENG_PutU32(h + ENG_OFS_RESERVED, m_nReserved);
+    BuildSecurityBlock(m_oSecurity, h + ENG_OFS_SECURITY);
+    m_pFields->Serialize(h + ENG_HEADER_SIZE);
+    if (ENG_HashHasOwnBytes(SecurityWord())) {
+        // The new file's data area is the table alone.
+        const u64 hash = GLB_FNVHash(h + ENG_HEADER_SIZE, tableSize, 0);
+        if (hash == 0) throw MSGID_CANT_WRITE_DATABASE_DIGEST;
+        ENG_PutU64(h + ENG_OFS_HASH, hash);
+    }
+}
+
+void CEngine::AdoptFileStart(const char* path)
+{
+    u32 at = ENG_HEADER_SIZE + 1;
+    for (CFieldDSC* d = m_pFields->GetFirstField(); d; d = m_pFields->GetNextField()) {
+        d->m_nFileOffset = at;
+        at += d->StoredSize();
+    }
+    m_nMagic = ENG_MAGIC;
+    m_nVersion = ENG_VERSION;
+    m_nRecordStart = ENG_HEADER_SIZE + m_pFields->StoredSize();
+    m_oPath = path ? path : "";
+    ResetListing();
 }
 
 bool CEngine::Write(FILE* file, const char* path)
 {
     try {
-        if (!file) throw 622;
-        if (!m_pFields) m_pFields = new CFieldsDSC(false);
-        const u32 tableSize = m_pFields->StoredSize();
-        std::vector<u8> bytes(ENG_HEADER_SIZE + tableSize);
-        u8* h = bytes.data();
-        ENG_PutU32(h + ENG_OFS_MAGIC, ENG_MAGIC);
-        ENG_PutU32(h + ENG_OFS_VERSION, ENG_VERSION);
-        ENG_PutU32(h + ENG_OFS_COUNT, m_nRecordCount);
-        ENG_PutU32(h + ENG_OFS_RESERVED, m_nReserved);
-        BuildSecurityBlock(m_oSecurity, h + ENG_OFS_SECURITY);
-        m_pFields->Serialize(h + ENG_HEADER_SIZE);
-        if (HashHasOwnBytes()) {
-            // The new file's data area is the table alone: hash it from memory, so that a
-            // write-only stream works too.
-            u64 hash = GLB_FNVHash(h + ENG_HEADER_SIZE, tableSize, 0);
-            if (hash == 0) throw 633;
-            ENG_PutU64(h + ENG_OFS_HASH, hash);
-        }
-        if (fseeko(file, 0, SEEK_SET) != 0) throw 644;
-        if (fwrite(h, ENG_HEADER_SIZE, 1, file) != 1) throw 645;
-        if (fwrite(h + ENG_HEADER_SIZE, tableSize, 1, file) != 1) throw 647;
-        if (fflush(file) != 0) throw 645;
-        u32 at = ENG_HEADER_SIZE + 1;
-        for (CFieldDSC* d = m_pFields->GetFirstField(); d; d = m_pFields->GetNextField()) {
-            d->m_nFileOffset = at;
-            at += d->StoredSize();
-        }
-        m_nMagic = ENG_MAGIC;
-        m_nVersion = ENG_VERSION;
-        m_nRecordStart = ENG_HEADER_SIZE + tableSize;
-        m_oPath = path ? path : "";
-        ResetListing();
+        if (!file) throw MSGID_CANT_OPEN_DATABASE;
+        std::vector<u8> bytes;
+        BuildFileStart(bytes);
+        if (fseeko(file, 0, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+        if (OSAL_FWrite(bytes.data(), ENG_HEADER_SIZE, 1, file) != 1) throw MSGID_CANT_WRITE_DATABASE_HEADER;
+        if (OSAL_FWrite(bytes.data() + ENG_HEADER_SIZE, bytes.size() - ENG_HEADER_SIZE, 1, file) != 1)
+            throw MSGID_CANT_WRITE_FIELD_COUNT;
+        if (OSAL_FFlush(file) != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
+        AdoptFileStart(path);
         return true;
     } catch (int id) {
-        Report(id, path);
-        throw 0;
+        ReportFailure(id, path);
+        throw FAILURE_SHOWN;
     }
 }
 
@@ -320,50 +292,49 @@ bool CEngine::UpdateHeader(FILE* file, u32 count) { return UpdateHeader(file, co
 
 bool CEngine::UpdateHeader(FILE* file, u32 count, u32 reserved)
 {
-    if (fseeko(file, ENG_OFS_COUNT, SEEK_SET) != 0) throw 644;
+    if (fseeko(file, ENG_OFS_COUNT, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
     u8 b[8];
     ENG_PutU32(b, count);
     ENG_PutU32(b + 4, reserved);
-    if (fwrite(b, sizeof b, 1, file) != 1) throw 645;
+    if (OSAL_FWrite(b, sizeof b, 1, file) != 1) throw MSGID_CANT_WRITE_DATABASE_HEADER;
     return UpdateFileHash(file);
 }
 
 s64 CEngine::FNVHash(FILE* file)
 {
-    if (fflush(file) != 0) throw 634;
-    if (fseeko(file, ENG_DATA_START, SEEK_SET) != 0) throw 644;
+    if (OSAL_FFlush(file) != 0) throw MSGID_CANT_RETRIEVE_NEXT_RECORD;
+    if (fseeko(file, ENG_DATA_START, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
     std::unique_ptr<u8[]> buffer(new u8[ENG_HASH_CHUNK]);
     u64 hash = 0;
     u64 total = 0;
     for (;;) {
-        size_t n = fread(buffer.get(), 1, ENG_HASH_CHUNK, file);
+        size_t n = OSAL_FRead(buffer.get(), 1, ENG_HASH_CHUNK, file);
         if (n) {
             hash = GLB_FNVHash(buffer.get(), n, static_cast<long long>(hash));
             total += n;
         }
         if (n < ENG_HASH_CHUNK) break;
     }
-    if (ferror(file)) throw 634;
+    if (ferror(file)) throw MSGID_CANT_RETRIEVE_NEXT_RECORD;
     return total ? static_cast<s64>(hash) : 0;
 }
 
 bool CEngine::RefreshFileHash(FILE* file, u32 securityWord)
 {
-    if (fflush(file) != 0) throw 633;
-    if (!OwnHashBytes(securityWord)) return true;  // the bytes belong to the wrapped key
+    if (OSAL_FFlush(file) != 0) throw MSGID_CANT_WRITE_DATABASE_DIGEST;
+    if (!ENG_HashHasOwnBytes(securityWord)) return true;  // the bytes belong to the wrapped key
     s64 hash = FNVHash(file);
-    if (hash == 0) throw 633;
-    if (fseeko(file, ENG_OFS_HASH, SEEK_SET) != 0) throw 644;
+    if (hash == 0) throw MSGID_CANT_WRITE_DATABASE_DIGEST;
+    if (fseeko(file, ENG_OFS_HASH, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
     u8 b[8];
     ENG_PutU64(b, static_cast<u64>(hash));
-    if (fwrite(b, sizeof b, 1, file) != 1 || fflush(file) != 0) throw 633;
+    if (OSAL_FWrite(b, sizeof b, 1, file) != 1 || OSAL_FFlush(file) != 0) throw MSGID_CANT_WRITE_DATABASE_DIGEST;
     return true;
 }
 
 bool CEngine::UpdateFileHash(FILE* file)
 {
-    // 0xFF000000 stands for "a wrapped key covers the hash bytes".
-    return RefreshFileHash(file, HashHasOwnBytes() ? 0 : 0xFF000000u);
+    return RefreshFileHash(file, SecurityWord());
 }
 
 u32 CEngine::Validate(const char* path, u32* magic, u8** digest, u8** wrappedKey, s64* hash,
@@ -390,7 +361,7 @@ u32 CEngine::Validate(const char* path, u32* magic, u8** digest, u8** wrappedKey
     else
         return 1;
     if (magic) *magic = ENG_MAGIC;
-    if (hash) *hash = OwnHashBytes(ENG_GetU32(h + ENG_OFS_SECURITY)) ? static_cast<s64>(ENG_GetU64(h + ENG_OFS_HASH)) : 0;
+    if (hash) *hash = ENG_HashHasOwnBytes(ENG_GetU32(h + ENG_OFS_SECURITY)) ? static_cast<s64>(ENG_GetU64(h + ENG_OFS_HASH)) : 0;
     if (digest) {
         *digest = new u8[ENG_DIGEST_SIZE];
         memcpy(*digest, h + ENG_OFS_DIGEST, ENG_DIGEST_SIZE);
@@ -411,9 +382,9 @@ CRecord* CEngine::GetRecordByOffset(u32 offset)
     try {
         f = OpenDatabase("rb");
         u64 lowest = m_nRecordStart > ENG_HEADER_SIZE ? m_nRecordStart : ENG_HEADER_SIZE + 1;
-        if (offset < lowest) throw 644;
+        if (offset < lowest) throw MSGID_CANT_POSITION_FILE_POINTER;
         CRecordReader reader(0);
-        if (!reader.Attach(f, offset)) throw 644;
+        if (!reader.Attach(f, offset)) throw MSGID_CANT_POSITION_FILE_POINTER;
         r = new CRecord(&m_oSecurity);
         if (!r->Read(reader)) {
             delete r;
@@ -424,21 +395,21 @@ CRecord* CEngine::GetRecordByOffset(u32 offset)
     } catch (int id) {
         delete r;
         CloseFile(f);
-        Report(id, m_oPath.c_str(), ENG_REPORT_INFO);
-        throw 0;
+        ReportFailure(id, m_oPath.c_str(), ENG_REPORT_INFO);
+        throw FAILURE_SHOWN;
     }
 }
 
 void CEngine::AppendRecord(FILE* file, CRecord* record, const u8* id)
 {
-    if (fseeko(file, 0, SEEK_END) != 0) throw 644;
+    if (fseeko(file, 0, SEEK_END) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
     off_t end = ftello(file);
-    if (end < 0) throw 644;
-    if (static_cast<u64>(end) + ENG_REC_HEADER_SIZE + ENG_MAX_STORED_DATA > ENG_MAX_OFFSET) throw 644;
+    if (end < 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+    if (static_cast<u64>(end) + ENG_REC_HEADER_SIZE + ENG_MAX_STORED_DATA > ENG_MAX_OFFSET) throw MSGID_CANT_POSITION_FILE_POINTER;
     record->m_pSecurity = &m_oSecurity;
     try {
         record->Write(file, id, OSAL_Time(nullptr));
-        if (fflush(file) != 0) throw 651;  // a full disk shows here, before anything else changes
+        if (OSAL_FFlush(file) != 0) throw MSGID_CANT_WRITE_RECORD_CONTENT;  // a full disk shows here, before anything else changes
     } catch (int) {
         // No torn record is left behind at the end of the file.
         __fpurge(file);  // drop what stdio still holds, so closing writes nothing more
@@ -461,12 +432,12 @@ bool EditInPlace(CEngine& engine, Step&& step)
         step(f);
         int closed = fclose(f);
         f = nullptr;
-        if (closed != 0) throw 645;
+        if (closed != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
         return true;
     } catch (int id) {
         CEngine::CloseFile(f);
-        CEngine::Report(id, engine.m_oPath.c_str());
-        throw 0;
+        ReportFailure(id, engine.m_oPath.c_str());
+        throw FAILURE_SHOWN;
     }
 }
 
@@ -475,9 +446,9 @@ bool EditInPlace(CEngine& engine, Step&& step)
 bool CEngine::AddRecord(CRecord* record)
 {
     return EditInPlace(*this, [&](FILE* f) {
-        if (!record) throw 652;
+        if (!record) throw MSGID_CANT_WRITE_RECORD_HEADER;
         const u8* uuid = OSAL_GetUUID();
-        if (!uuid) throw 652;  // an id of all 0xFF bytes would merge unrelated records
+        if (!uuid) throw MSGID_CANT_WRITE_RECORD_HEADER;  // an id of all 0xFF bytes would merge unrelated records
         u8 id[ENG_ID_SIZE];
         memcpy(id, uuid, sizeof id);
         AppendRecord(f, record, id);
@@ -489,21 +460,21 @@ bool CEngine::AddRecord(CRecord* record)
 bool CEngine::ReplaceRecord(CRecord* edited, CRecord* previous)
 {
     return EditInPlace(*this, [&](FILE* f) {
-        if (!edited || !previous) throw 652;
+        if (!edited || !previous) throw MSGID_CANT_WRITE_RECORD_HEADER;
         const u64 old = static_cast<u64>(previous->m_nFileOffset);
-        if (previous->m_nFileOffset < 0 || !IsRecordOffset(f, old)) throw 644;
+        if (previous->m_nFileOffset < 0 || !IsRecordOffset(f, old)) throw MSGID_CANT_POSITION_FILE_POINTER;
         u8 id[ENG_ID_SIZE];
         memcpy(id, previous->m_oID, sizeof id);
         // The edited copy goes in first: a failure after it leaves two copies of the record
         // (the newer one wins in a merge), never none.
         AppendRecord(f, edited, id);
         ++m_nRecordCount;
-        if (fseeko(f, ENG_OFS_COUNT, SEEK_SET) != 0) throw 644;
+        if (fseeko(f, ENG_OFS_COUNT, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
         u8 b[8];
         ENG_PutU32(b, m_nRecordCount);
         ENG_PutU32(b + 4, m_nReserved);
-        if (fwrite(b, sizeof b, 1, f) != 1) throw 645;
-        if (fseeko(f, static_cast<off_t>(old), SEEK_SET) != 0) throw 644;
+        if (OSAL_FWrite(b, sizeof b, 1, f) != 1) throw MSGID_CANT_WRITE_DATABASE_HEADER;
+        if (fseeko(f, static_cast<off_t>(old), SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
         previous->InvalidateRecord(f);
         UpdateFileHash(f);
     });
@@ -512,8 +483,8 @@ bool CEngine::ReplaceRecord(CRecord* edited, CRecord* previous)
 bool CEngine::InvalidateRecord(u32 offset)
 {
     return EditInPlace(*this, [&](FILE* f) {
-        if (!IsRecordOffset(f, offset)) throw 644;
-        if (fseeko(f, offset, SEEK_SET) != 0) throw 644;
+        if (!IsRecordOffset(f, offset)) throw MSGID_CANT_POSITION_FILE_POINTER;
+        if (fseeko(f, offset, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
         CRecord r(nullptr);
         r.InvalidateRecord(f);
         UpdateFileHash(f);
@@ -523,12 +494,12 @@ bool CEngine::InvalidateRecord(u32 offset)
 bool CEngine::ValidateRecord(u32 offset)
 {
     return EditInPlace(*this, [&](FILE* f) {
-        if (!IsRecordOffset(f, offset)) throw 644;
+        if (!IsRecordOffset(f, offset)) throw MSGID_CANT_POSITION_FILE_POINTER;
         const u8* uuid = OSAL_GetUUID();
-        if (!uuid) throw 652;
+        if (!uuid) throw MSGID_CANT_WRITE_RECORD_HEADER;
         u8 id[ENG_ID_SIZE];
         memcpy(id, uuid, sizeof id);
-        if (fseeko(f, offset, SEEK_SET) != 0) throw 644;
+        if (fseeko(f, offset, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
         CRecord r(nullptr);
         r.ValidateRecord(f, id);
         UpdateHeader(f);
@@ -542,23 +513,23 @@ CRecord* CEngine::AddClipBoardRecord(const void* privateForm, u32 size)
         // The form comes from the clipboard, that is from any program: every length is
         // checked against the bytes that are really there.
         const u8* p = static_cast<const u8*>(privateForm);
-        if (!p || size < ENG_CLIP_HEADER) throw 618;
+        if (!p || size < ENG_CLIP_HEADER) throw MSGID_CANT_CREATE_NEW_RECORD;
         const u8 count = p[0];
         const u32 length = ENG_GetU32(p + 4);
-        if (length > ENG_MAX_PLAIN_DATA || static_cast<u64>(length) + ENG_CLIP_HEADER > size) throw 618;
-        if (!CRecord::CheckFieldSequence(p + ENG_CLIP_HEADER, length, count, true)) throw 618;
+        if (length > ENG_MAX_PLAIN_DATA || static_cast<u64>(length) + ENG_CLIP_HEADER > size) throw MSGID_CANT_CREATE_NEW_RECORD;
+        if (!CRecord::CheckFieldSequence(p + ENG_CLIP_HEADER, length, count, true)) throw MSGID_CANT_CREATE_NEW_RECORD;
         r = new CRecord(&m_oSecurity);
         r->SetData(p + ENG_CLIP_HEADER, length, count);
     } catch (int id) {
         delete r;
-        Report(id, m_oPath.c_str());
-        throw 0;
+        ReportFailure(id, m_oPath.c_str());
+        throw FAILURE_SHOWN;
     }
     try {
         AddRecord(r);
     } catch (int) {
         delete r;
-        throw 0;
+        throw FAILURE_SHOWN;
     }
     return r;
 }
@@ -566,10 +537,10 @@ CRecord* CEngine::AddClipBoardRecord(const void* privateForm, u32 size)
 bool CEngine::UpdateFieldDSCHeader(CFieldDSC* descriptor)
 {
     return EditInPlace(*this, [&](FILE* f) {
-        if (!descriptor || !m_pFields || m_pFields->IndexOf(descriptor) < 0) throw 648;
+        if (!descriptor || !m_pFields || m_pFields->IndexOf(descriptor) < 0) throw MSGID_CANT_WRITE_FIELD_HEADER;
         if (descriptor->m_nFileOffset <= ENG_HEADER_SIZE ||
             static_cast<u64>(descriptor->m_nFileOffset) + ENG_DSC_HEADER_SIZE > m_nRecordStart)
-            throw 648;
+            throw MSGID_CANT_WRITE_FIELD_HEADER;
         descriptor->UpdateHeader(f);
         UpdateFileHash(f);
     });
@@ -578,7 +549,7 @@ bool CEngine::UpdateFieldDSCHeader(CFieldDSC* descriptor)
 bool CEngine::UpdateFieldDSCRanks()
 {
     return EditInPlace(*this, [&](FILE* f) {
-        if (!m_pFields) throw 648;
+        if (!m_pFields) throw MSGID_CANT_WRITE_FIELD_HEADER;
         m_pFields->UpdateFieldDSCRanks(f);
         UpdateFileHash(f);
     });
@@ -638,13 +609,13 @@ bool CEngine::Init(const void* pattern, u32 length, bool restart, bool back)
             position = m_nListPos;
         }
         m_nPageStart = position;
-        if (!m_oReader.Attach(m_pFile, position)) throw 644;
+        if (!m_oReader.Attach(m_pFile, position)) throw MSGID_CANT_POSITION_FILE_POINTER;
         m_bEnd = 0;
         return true;
     } catch (int id) {
         Stop();
-        Report(id, m_oPath.c_str());
-        throw 0;
+        ReportFailure(id, m_oPath.c_str());
+        throw FAILURE_SHOWN;
     }
 }
 
@@ -664,14 +635,14 @@ CRecord* CEngine::NextResult(bool includeInvalidated, bool onlyInvalidated, bool
             ok = r->Read(m_oReader);
             if (!ok && strict && r->IsUndecryptable()) {
                 m_bWalkUnreadable = 1;
-                throw 0;
+                throw FAILURE_SHOWN;
             }
         } catch (int) {
             // The walk cannot go past a damaged record: it ends here, its file closed.
             m_bEnd = 1;
             Stop();
-            Report(634, m_oPath.c_str());
-            throw 0;
+            ReportFailure(MSGID_CANT_RETRIEVE_NEXT_RECORD, m_oPath.c_str());
+            throw FAILURE_SHOWN;
         }
         if (!ok) {
             m_bEnd = 1;

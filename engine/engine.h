@@ -5,26 +5,51 @@
 //    closes it.  Only a listing (Init ... GetNextResult ... Stop) and a creation record by
 //    record (CreateNew ... RecordNew ... FinishNew) keep a file open across calls, and no
 //    other operation of the same engine may run in between.
-//  - Inside an operation a failure is raised as an int message id (`throw 652;`) and caught
-//    once, at the end of the same operation, which shows it (critical, Ok) with the path in
-//    its "%s" and raises 0.  A raised 0 has been shown already.  Callers wrap engine calls
-//    in `try { ... } catch (int) { ... }`.  Files opened by an operation are closed on every
-//    path.
+//  - Failures travel as failure.h says: a step raises a message id, the operation catches it
+//    once, shows it with ReportFailure and keeps its contract below.  A raised 0 has been
+//    shown; the caller shows nothing more (or the follow-up its contract names).  Files
+//    opened by an operation are closed on every path.
 //  - The file hash (header offset 68) is refreshed after every change of the data area.
 //    Written data is flushed before it is hashed or sized.
 //
-// Building blocks for the whole-file operations (sort, password rewrites, merge, CSV import
-// and export), all public and raising message ids like everything else inside an operation:
+// Contracts of the whole-file operations (what each returns, what it has shown, what the
+// caller may still show).  "Raises 0" means: the failure has been shown, nothing is left
+// for the caller to show.  None of them raises another id.  A failure leaves the database
+// (and, for the merge, the desktop copy) exactly as it was.
+//
+//   Sort                 true: sorted, or stopped by the callback (the file as it was).
+//                        false: the new file could not be put in place (645/627 shown).
+//                        Raises 0 after any other failure (a record failure is followed
+//                        by 623).
+//   EncryptBase          true: protected.  false: stopped by the callback (nothing shown),
+//   DecryptBase          or failed (shown: 628, 667, the record or file message).  The
+//                        engine's security state is that of the file afterwards.  Never raises.
+//   ChangePassWord       true: changed.  false: failed (667, 628 or the file message shown).
+//                        Never raises.
+//   SyncFiles            true: merged (both sides hold the result, no message).  After a
+//                        failure: the answer to its one Yes/No question (true for Yes: go on
+//                        with the remaining synchronisation; 624 after a failure already
+//                        shown).  false: the callback stopped it before it began (nothing
+//                        shown).  Never raises.
+//   ImportDataBase       true: imported (also after a stop: the records read so far).
+//                        false: refused, its message shown (629, 630, 670, 745).  Raises 0
+//                        after any other failure (shown; a failure the CSV reader showed is
+//                        followed by 621 with the CSV path).
+//   ExportDataBase       true: exported (also after a stop).  false: failed, shown (665, the
+//                        file message, or 620 after a failure already shown).  Never raises.
+//   CreateNew, RecordNew,
+//   FinishNew            true: done.  Raise 0 after a failure (shown, then 617 for CreateNew
+//                        and 618 for the other two).
+//   CreateDataBaseDigest true: copied.  false: failed, shown.  Never raises.
+//   ExecutePatchV13toV14 true: converted.  false: failed, shown.  Never raises.
+//
+// Building blocks of the whole-file operations (raising message ids like every step):
 //  - OpenDatabase(mode)                 the database file by its path (622)
 //  - ReadRawHeader(f, header)           the 180 header bytes from offset 0 (644, 637)
 //  - CopyHeaderAndTable(from, to)       the bytes up to the record-area start, raw (644/637/645)
-//  - CreateTempBeside(target, tempPath) a new 0600 temporary file in the folder of target,
-//                                       unnamed until it is committed where the system allows,
-//                                       else "DB" + 7 characters, made exclusively (619)
-//  - CommitTemp(temp, tempPath, target) flush, fsync, close and rename(2) over target (keeping
-//                                       the target's mode); the old file is never removed first;
-//                                       on failure the temporary file is removed (645, 627)
-//  - DiscardTemp(temp, tempPath)        close and remove a temporary file (no raise)
+//  - the temporary-file steps           engine_rewrite.h (RW_CreateTempBeside, RW_CommitTemp,
+//                                       RW_DiscardTemp): built beside the target, put in place
+//                                       by rename(2), the old file never removed first
 //  - Init / GetNextResult / Stop        the record walk (buffered); GetNextResultChecked raises
 //                                       634 where GetNextResult would end the list at a record
 //                                       that cannot be decrypted (whole-file operations must not
@@ -38,37 +63,34 @@
 //                                       than 48 covers its bytes)
 //  - UpdateSecurity(f), WriteSecurity(f) the security block
 //  - ResetListing()                     after a rewrite moved the record offsets
-//  - Report(id, argument, flags)        shows a message of the active table
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "csv.h"
 #include "dbformat.h"
+#include "failure.h"
 #include "fields.h"
 #include "glb_containers.h"
 #include "hal.h"
 #include "osal.h"
 #include "qbtypes.h"
+#include "engine_rewrite.h"
 #include "record.h"
-
-class CCSVPtrArray;
 
 // A true result asks the running operation to stop.
 typedef bool (*ENGINE_PROGRESSCALLBACK)(unsigned int percent, const void* context);
 typedef bool (*ENGINE_PHASECALLBACK)(unsigned int phase, unsigned int percent, const void* context);
 
-// How line breaks inside fields are carried in a CSV file: low byte 0 none (import only),
-// 1 a space, 2 a TAB, 3 the character whose code is in the high byte.
-typedef u16 CSV_LINEBREAK;
-// Rule for an imported value of 255 bytes or more: 0 cut to 254 bytes, 1 skip the record,
-// 2 cancel the import.
-typedef u32 IMP255;
-
-// Message box flags of the engine's reports.
-enum : u32 {
-    ENG_REPORT_CRITICAL = 0x403,  // critical, Ok
-    ENG_REPORT_INFO = 0x1,        // information, no button given
-};
+// Percentage of done out of total for the progress callbacks, in 64 bits: 0 while the total
+// is not known (0; a header count of 0 with records behind it occurs), never above 100.
+inline unsigned ENG_Percent(u64 done, u64 total)
+{
+    if (total == 0) return 0;
+    if (done >= total) return 100;
+    return static_cast<unsigned>(done * 100 / total);
+}
 
 class CEngine {
 public:
@@ -90,6 +112,12 @@ public:
     // Writes header, security block and field table to a new file and the hash of the table;
     // adopts the path.  The stream may be write-only.  Raises 0 after a shown failure.
     bool Write(FILE* file, const char* path);
+    // The bytes a new file of this engine begins with: header (with the hash of the table)
+    // and field table (raises 633).
+    void BuildFileStart(std::vector<u8>& bytes);
+    // After those bytes were written as the start of the file at path: the descriptor offsets,
+    // the record-area start, the path, a new listing.
+    void AdoptFileStart(const char* path);
     // Security word and 160 bytes at the current position (raises 645).
     bool WriteSecurity(FILE* file);
     // The same at offset 16 (raises 644, 645).
@@ -205,13 +233,7 @@ public:
     FILE* OpenDatabase(const char* mode);
     void ReadRawHeader(FILE* file, u8* header);
     void CopyHeaderAndTable(FILE* from, FILE* to);
-    static FILE* CreateTempBeside(const char* targetPath, std::string& tempPath);
-    static bool CommitTemp(FILE*& temp, const std::string& tempPath, const char* targetPath,
-                           bool keepMode = true);
-    static void DiscardTemp(FILE*& temp, const std::string& tempPath);
     static void CloseFile(FILE*& file);
-    // Shows message id of the active table with argument in its "%s".
-    static void Report(int id, const char* argument, u32 flags = ENG_REPORT_CRITICAL);
     const char* GetPath() const { return m_oPath.c_str(); }
     u64 GetRecordAreaStart() const { return m_nRecordStart; }
     const char* GetTempFolder() const { return m_pTempFolder ? m_pTempFolder : ""; }
@@ -219,8 +241,8 @@ public:
     bool HasPassword() const { return m_oSecurity.nAlgorithm != ENG_ALGO_NONE; }
     // Frees the security buffers and the data cipher; mode, flag and length 0.
     void ClearSecurity();
-    // The hash refresh decision: false when the header holds no bytes of its own for it.
-    bool HashHasOwnBytes() const;
+    // The security word this engine's state stands for (algorithm flag | wrapped-key length).
+    u32 SecurityWord() const { return m_oSecurity.nAlgorithm | m_oSecurity.nWrappedKeyLength; }
     // Whether offset can hold a record of this file (inside the record area, header fits).
     bool IsRecordOffset(FILE* file, u64 offset);
 
@@ -244,8 +266,7 @@ public:
     GLB_CDynStack m_oPageStack;  // start offsets of earlier pages (as pointer-sized values)
     FILE* m_pFile;               // operation file (listing)
     CFieldsDSC* m_pFields;       // owned
-    FILE* m_pCreateFile;         // creation record by record
-    std::string m_oCreateTemp;   // its temporary path until FinishNew
+    RW_TEMP m_oCreate;           // the file of a creation record by record until FinishNew
 
 private:
     CRecord* NextResult(bool includeInvalidated, bool onlyInvalidated, bool strict);

@@ -4,41 +4,33 @@
 // renames it over the target only when it has succeeded (a stop by the user counts as
 // success with the records read so far); a failed import leaves an existing target as it
 // was.  The export writes the valid records of a database without a password.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/random.h>
-
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <string>
 #include <vector>
 
 #include "csv.h"
+#include "enc.h"
 #include "engine.h"
-#include "glb.h"
+#include "engine_rewrite.h"
 #include "strres.h"
 
 namespace {
 
-// The character that stands for a line feed inside a CSV field, as UTF-8 (one byte below
-// 0x80, else the two bytes of U+0080..U+00FF); empty when there is none.
-std::string LineBreakSequence(unsigned code)
+// The character a CSV_LINEBREAK stands for, as UTF-8: the character its code is in the
+// file's character set (a code of 0x80 and above is a byte of that set); empty for none.  On
+// import the low byte 0 means none; on export the character in the high byte counts (0: none,
+// the line feed stays inside the quoted field, where the reader finds it again).
+std::string LineBreakSequence(CSV_LINEBREAK lineBreak, u32 encoding, bool forImport)
 {
-    std::string s;
-    if (code == 0 || code > 0xFF) return s;
-    if (code < 0x80) {
-        s += static_cast<char>(code);
-    } else {
-        s += static_cast<char>(0xC0 | (code >> 6));
-        s += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return s;
+    const unsigned low = lineBreak & 0xFF;
+    if (forImport && low == 0) return std::string();
+    const unsigned code = low == 1 ? ' ' : low == 2 ? '\t' : (lineBreak >> 8);
+    return ENC_CharacterOfByte(code, encoding);
 }
 
 // Replaces every occurrence of seq in the NUL-terminated text by a line feed, in place;
@@ -65,21 +57,6 @@ size_t ReplaceByLineFeed(char* text, size_t len, const std::string& seq)
     }
     text[w] = 0;
     return w;
-}
-
-// The largest length up to max that does not cut a UTF-8 character apart.
-size_t Utf8Cut(const char* text, size_t len, size_t max)
-{
-    if (len <= max) return len;
-    size_t cut = max;
-    int back = 0;
-    while (cut > 0 && back < 3 && (static_cast<u8>(text[cut]) & 0xC0) == 0x80) {
-        --cut;
-        ++back;
-    }
-    // Not UTF-8 at all (more continuation bytes than a character has): cut at max.
-    if ((static_cast<u8>(text[cut]) & 0xC0) == 0x80) cut = max;
-    return cut;
 }
 
 // Random (version 4) record ids, drawn from the kernel in large batches: one request per
@@ -122,150 +99,170 @@ private:
 // any length, where an expanded string move starts slowly.
 void* (*volatile s_pCopy)(void*, const void*, size_t) = std::memcpy;
 
-// Records of a new plain database, laid out in large blocks and written block by block.
-// The file hash runs over the written blocks on a helper thread while the next block is
-// being filled (a hash of the whole data area is a long chain of dependent steps that
-// would otherwise add to the import's time); without the thread it runs in line.
-class CRecordSink {
+// One import, phase by phase.  The records are laid out in the writer's buffer, which hashes
+// and writes them on its helper thread while the next ones are laid out.
+class CImportRun {
 public:
-    enum : size_t { BLOCK = 1u << 20, ROOM = BLOCK + ENG_REC_HEADER_SIZE + ENG_MAX_PLAIN_DATA + 64 };
-    CRecordSink(FILE* file, u64 start, u64 hashStart) : m_pFile(file), m_nWritten(start), m_nHash(hashStart)
+    CImportRun(CEngine& engine, CCSVPtrArray& settings, CSV_LINEBREAK lineBreak, IMP255 rule, u32 encoding)
+        : m_rEngine(engine),
+          m_rSettings(settings),
+          m_oBreak(LineBreakSequence(lineBreak, encoding, true)),
+          m_nRule(rule),
+          m_nColumns(static_cast<u32>(settings.GetCount()))
     {
-        m_pBuf[0] = new u8[ROOM];
-        m_pBuf[1] = new u8[ROOM];
-        try {
-            m_oThread = std::thread(&CRecordSink::Run, this);
-        } catch (...) {
-            // No thread: the blocks are hashed in line.
-        }
     }
-    ~CRecordSink()
-    {
-        Stop();
-        delete[] m_pBuf[0];
-        delete[] m_pBuf[1];
-    }
-    CRecordSink(const CRecordSink&) = delete;
-    CRecordSink& operator=(const CRecordSink&) = delete;
+    ~CImportRun() { Abandon(); }
+    CImportRun(const CImportRun&) = delete;
+    CImportRun& operator=(const CImportRun&) = delete;
 
-    // Starts a record: room for its header.
-    void Begin()
-    {
-        m_nStart = m_nSize;
-        m_nFields = 0;
-        m_nSize += ENG_REC_HEADER_SIZE;
-    }
-    // A field of len text bytes (below 255) and its NUL; at most 255 fields a record.
-    void Field(const char* text, size_t len)
-    {
-        u8* at = m_pBuf[m_nCur] + m_nSize;
-        at[0] = static_cast<u8>(len + 1);
-        s_pCopy(at + 1, text, len);
-        at[1 + len] = 0;
-        m_nSize += len + 2;
-        ++m_nFields;
-    }
-    void Drop() { m_nSize = m_nStart; }
-    // Ends the record with its id and time; returns its size in the file.
-    u64 End(const u8* id, s64 time)
-    {
-        u8* h = m_pBuf[m_nCur] + m_nStart;
-        h[ENG_REC_OFS_FLAG] = ENG_REC_VALID;
-        h[ENG_REC_OFS_COUNT] = static_cast<u8>(m_nFields);
-        ENG_PutU32(h + ENG_REC_OFS_LENGTH, static_cast<u32>(m_nSize - m_nStart - ENG_REC_HEADER_SIZE));
-        std::memcpy(h + ENG_REC_OFS_ID, id, ENG_ID_SIZE);
-        ENG_PutU64(h + ENG_REC_OFS_TIME, static_cast<u64>(time));
-        u64 size = m_nSize - m_nStart;
-        if (m_nSize >= BLOCK) Flush();
-        return size;
-    }
-    // Writes the pending block and hands it to the hash.
-    void Flush()
-    {
-        if (!m_nSize) return;
-        if (std::fwrite(m_pBuf[m_nCur], 1, m_nSize, m_pFile) != m_nSize) throw 651;
-#if defined(SYNC_FILE_RANGE_WRITE)
-        // Start writing the block to the disk now, so that the final flush to the disk has
-        // little left to wait for.
-        if (std::fflush(m_pFile) == 0) {
-            const int fd = fileno(m_pFile);
-            (void)sync_file_range(fd, static_cast<off64_t>(m_nWritten), static_cast<off64_t>(m_nSize), SYNC_FILE_RANGE_WRITE);
-        }
-#endif
-        m_nWritten += m_nSize;
-        if (!m_oThread.joinable()) {
-            m_nHash = GLB_FNVHash(m_pBuf[m_nCur], m_nSize, static_cast<long long>(m_nHash));
-        } else {
-            std::unique_lock<std::mutex> lock(m_oLock);
-            m_oCv.wait(lock, [this] { return m_pPending == nullptr; });  // the other block is free
-            m_pPending = m_pBuf[m_nCur];
-            m_nPending = m_nSize;
-            m_oCv.notify_all();
-            m_nCur ^= 1;
-        }
-        m_nSize = 0;
-        m_nStart = 0;
-    }
-    // Writes what is left and gives the hash of everything written.
-    u64 Finish()
-    {
-        Flush();
-        Stop();
-        return m_nHash;
-    }
+    // The header line names the fields.  false when it is refused (630, 745, 629 shown);
+    // raises 0 when the reader failed (shown).
+    bool ReadFieldNames(CCSVio& csv);
+    // The new database beside the target: header and field table.
+    void CreateDatabase(const char* databasePath);
+    // Every further line as a record, until the end or a stop.  false when a line is refused
+    // (629, 670 shown).
+    bool ImportLines(CCSVio& csv, ENGINE_PROGRESSCALLBACK progress, const void* context);
+    // Count, reserved word and hash, and the file in place of the target.
+    void Finish(const char* databasePath);
+    // Ends the writer and removes the new file.
+    void Abandon();
 
 private:
-    void Run()
-    {
-        std::unique_lock<std::mutex> lock(m_oLock);
-        for (;;) {
-            m_oCv.wait(lock, [this] { return m_pPending != nullptr || m_bStop; });
-            if (m_pPending) {
-                const u8* data = m_pPending;
-                size_t n = m_nPending;
-                lock.unlock();
-                u64 h = GLB_FNVHash(data, n, static_cast<long long>(m_nHash));
-                lock.lock();
-                m_nHash = h;
-                m_pPending = nullptr;
-                m_oCv.notify_all();
-            } else {
-                return;  // stopped and nothing pending
-            }
-        }
-    }
-    void Stop()
-    {
-        if (!m_oThread.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(m_oLock);
-            m_bStop = true;
-            m_oCv.notify_all();
-        }
-        m_oThread.join();
-    }
-
-    FILE* m_pFile;
-    u64 m_nWritten;  // file position of the block being filled
-    u8* m_pBuf[2];
-    int m_nCur = 0;
-    size_t m_nSize = 0;
-    size_t m_nStart = 0;
-    u32 m_nFields = 0;
-    std::thread m_oThread;
-    std::mutex m_oLock;
-    std::condition_variable m_oCv;
-    const u8* m_pPending = nullptr;
-    size_t m_nPending = 0;
-    bool m_bStop = false;
-    u64 m_nHash;
+    CEngine& m_rEngine;
+    CCSVPtrArray& m_rSettings;
+    const std::string m_oBreak;
+    const IMP255 m_nRule;
+    const u32 m_nColumns;
+    std::vector<std::string> m_oNames;
+    std::vector<FIELD_TEMPLATE> m_oTemplates;
+    RW_TEMP m_oTemp;
+    std::unique_ptr<RW_Writer> m_pWriter;
 };
 
-unsigned Percent(u64 done, u64 total)
+bool CImportRun::ReadFieldNames(CCSVio& csv)
 {
-    if (total == 0) return 0;
-    u64 p = done * 100 / total;
-    return static_cast<unsigned>(p > 100 ? 100 : p);
+    if (!csv.ReadLine()) {
+        if (csv.GetError()) throw FAILURE_SHOWN;
+        ReportFailure(MSGID_CSV_EMPTY_OR_CORRUPTED, nullptr);
+        return false;
+    }
+    if (csv.GetColumnCount() >= 256) {
+        ReportFailure(MSGID_CSV_TOO_MANY_FIELDS, nullptr);
+        return false;
+    }
+    if (csv.GetColumnCount() == 0) {
+        ReportFailure(MSGID_CSV_EMPTY_OR_CORRUPTED, nullptr);
+        return false;
+    }
+    if (!csv.ReArrangeColumns(&m_rSettings, nullptr)) {
+        // The header does not fit the settings (another separator or another file).
+        ReportFailure(MSGID_CSV_COLUMNS_DIFFER, nullptr);
+        return false;
+    }
+    u32 k = 0;
+    for (int i = 0; i < m_rSettings.GetCount(); ++i) {
+        CSV_COLUMN* e = m_rSettings.GetEntry(i);
+        if (!e || !e->mark) continue;
+        const char* text = e->newName ? e->newName : csv.GetColumn(k);
+        if (!text) text = "";
+        const size_t len = std::strlen(text);
+        m_oNames.emplace_back(text, ENC_UTF8CutLength(text, len, ENG_MAX_NAME_TEXT));
+        m_oTemplates.push_back(FIELD_TEMPLATE{e->type, 0, nullptr});
+        ++k;
+    }
+    for (size_t i = 0; i < m_oTemplates.size(); ++i) m_oTemplates[i].pName = m_oNames[i].c_str();
+    return true;
+}
+
+void CImportRun::CreateDatabase(const char* databasePath)
+{
+    RW_CreateTempBeside(databasePath, m_oTemp);
+    m_rEngine.DeleteContent();
+    m_rEngine.m_pFields = m_oTemplates.empty()
+                              ? new CFieldsDSC(false)
+                              : new CFieldsDSC(static_cast<u8>(m_oTemplates.size()), m_oTemplates.data());
+    std::vector<u8> start;
+    m_rEngine.BuildFileStart(start);
+    m_pWriter.reset(new RW_Writer(m_oTemp.file, MSGID_CANT_WRITE_RECORD_CONTENT));
+    m_pWriter->Append(start.data(), ENG_HEADER_SIZE);
+    m_pWriter->StartHash();
+    m_pWriter->Append(start.data() + ENG_HEADER_SIZE, start.size() - ENG_HEADER_SIZE);
+    m_rEngine.AdoptFileStart(databasePath);
+}
+
+bool CImportRun::ImportLines(CCSVio& csv, ENGINE_PROGRESSCALLBACK progress, const void* context)
+{
+    const u64 csvSize = csv.GetFileSize();
+    CIdSource ids;
+    s64 now = OSAL_Time(nullptr);
+    u64 position = m_rEngine.m_nRecordStart;
+    while (csv.ReadLine()) {
+        if (progress && progress(ENG_Percent(csv.GetPosition(), csvSize), context)) break;
+        csv.AdjustFieldCount(m_nColumns);
+        bool filled = true;
+        if (csv.GetColumnCount() > m_nColumns || !csv.ReArrangeColumns(&m_rSettings, &filled)) {
+            ReportFailure(MSGID_CSV_COLUMNS_DIFFER, nullptr);
+            return false;
+        }
+        if (!filled) continue;  // a mandatory column is empty
+        // The record is laid out in the writer's buffer: its header, then its fields.
+        u8* const record = m_pWriter->Room(ENG_REC_HEADER_SIZE + ENG_MAX_PLAIN_DATA);
+        size_t size = ENG_REC_HEADER_SIZE;
+        u32 fields = 0;
+        bool skip = false;
+        const u32 n = csv.GetColumnCount();
+        for (u32 i = 0; i < n; ++i) {
+            char* text = csv.GetColumn(i);
+            size_t len = ReplaceByLineFeed(text, csv.GetColumnLength(i), m_oBreak);
+            if (len > ENG_MAX_FIELD_LENGTH - 1) {
+                if (m_nRule == IMP255_SKIP) {
+                    skip = true;
+                    break;
+                }
+                if (m_nRule == IMP255_CANCEL) {
+                    ReportFailure(MSGID_CSV_FIELD_TOO_LONG, nullptr);
+                    return false;
+                }
+                len = ENC_UTF8CutLength(text, len, ENG_MAX_FIELD_LENGTH - 1);
+            }
+            u8* at = record + size;
+            at[0] = static_cast<u8>(len + 1);
+            s_pCopy(at + 1, text, len);
+            at[1 + len] = 0;
+            size += len + 2;
+            ++fields;
+        }
+        if (skip) continue;
+        // Record offsets are 32-bit values.
+        if (position > ENG_MAX_OFFSET) throw MSGID_CANT_CREATE_NEW_RECORD;
+        const u8* id = ids.Next();
+        if (!id) throw MSGID_CANT_CREATE_NEW_RECORD;
+        if ((m_rEngine.m_nRecordCount & 1023) == 0) now = OSAL_Time(nullptr);
+        RW_PutRecordHeader(record, ENG_REC_VALID, static_cast<u8>(fields),
+                           static_cast<u32>(size - ENG_REC_HEADER_SIZE), id, now);
+        m_pWriter->Commit(size);
+        position += size;
+        ++m_rEngine.m_nRecordCount;
+    }
+    // A read or conversion failure of the CSV file (already shown) fails the import.
+    if (csv.GetError()) throw FAILURE_SHOWN;
+    return true;
+}
+
+void CImportRun::Finish(const char* databasePath)
+{
+    m_pWriter->Flush();
+    const u64 hash = m_pWriter->Hash();
+    m_pWriter.reset();
+    RW_FinishHeader(m_oTemp.file, hash, m_rEngine.m_nRecordCount, m_rEngine.m_nReserved, ENG_ALGO_NONE);
+    RW_CommitTemp(m_oTemp, databasePath);
+}
+
+void CImportRun::Abandon()
+{
+    m_pWriter.reset();  // the helper thread ends before the file goes
+    RW_DiscardTemp(m_oTemp);
 }
 
 }  // namespace
@@ -275,157 +272,27 @@ bool CEngine::ImportDataBase(const char* csvPath, const char* databasePath, char
                              CSV_LINEBREAK lineBreak, IMP255 rule, u32 encoding)
 {
     if (!settings || settings->GetCount() == 0) {
-        Report(629, nullptr);
+        ReportFailure(MSGID_CSV_COLUMNS_DIFFER, nullptr);
         return false;
     }
+    CImportRun run(*this, *settings, lineBreak, rule, encoding);
     std::unique_ptr<CCSVio> csv;
-    FILE* temp = nullptr;
-    std::string tempPath;
     try {
         csv.reset(new CCSVio(csvPath, "rt", separator, encoding));
-
-        const unsigned low = lineBreak & 0xFF;
-        const unsigned code = low == 0 ? 0 : low == 1 ? ' ' : low == 2 ? '\t' : (lineBreak >> 8);
-        const std::string breakSeq = LineBreakSequence(code);
-
-        // The header line names the fields.
-        if (!csv->ReadLine()) {
-            if (csv->GetError()) throw 0;
-            Report(630, nullptr);
-            return false;
-        }
-        if (csv->GetColumnCount() >= 256) {
-            Report(745, nullptr);
-            return false;
-        }
-        if (csv->GetColumnCount() == 0) {
-            Report(630, nullptr);
-            return false;
-        }
-        if (!csv->ReArrangeColumns(settings, nullptr)) {
-            // The header does not fit the settings (another separator or another file).
-            Report(629, nullptr);
-            return false;
-        }
-
-        std::vector<std::string> names;
-        std::vector<FIELD_TEMPLATE> templates;
-        {
-            int k = 0;
-            for (int i = 0; i < settings->GetCount(); ++i) {
-                CSV_COLUMN* e = settings->GetEntry(i);
-                if (!e || !e->mark) continue;
-                const char* text = e->newName ? e->newName : csv->GetColumn(static_cast<u32>(k));
-                if (!text) text = "";
-                size_t len = std::strlen(text);
-                names.emplace_back(text, Utf8Cut(text, len, ENG_MAX_NAME_TEXT));
-                templates.push_back(FIELD_TEMPLATE{e->type, 0, nullptr});
-                ++k;
-            }
-            for (size_t i = 0; i < templates.size(); ++i) templates[i].pName = names[i].c_str();
-        }
-        const u32 columns = static_cast<u32>(settings->GetCount());
-
-        temp = CreateTempBeside(databasePath, tempPath);
-        DeleteContent();
-        m_pFields = templates.empty() ? new CFieldsDSC(false)
-                                      : new CFieldsDSC(static_cast<u8>(templates.size()), templates.data());
-        Write(temp, databasePath);
-        // The hash starts with the descriptor table as it lies in the file.
-        if (std::fflush(temp) != 0) throw 645;
-        u64 tableHash = 0;
-        {
-            const u64 tableSize = m_nRecordStart - ENG_DATA_START;
-            std::vector<u8> table(static_cast<size_t>(tableSize));
-            if (tableSize && pread(fileno(temp), table.data(), table.size(), ENG_DATA_START) != static_cast<ssize_t>(tableSize))
-                throw 634;
-            tableHash = GLB_FNVHash(table.data(), table.size(), 0);
-        }
-        if (std::fseek(temp, 0, SEEK_END) != 0) throw 644;
-
-        u64 position = m_nRecordStart;
-        const u64 csvSize = csv->GetFileSize();
-        std::unique_ptr<CIdSource> ids(new CIdSource);
-        CRecordSink sink(temp, m_nRecordStart, tableHash);
-        s64 now = OSAL_Time(nullptr);
-        bool failed = false;
-        while (csv->ReadLine()) {
-            if (progress && progress(Percent(csv->GetPosition(), csvSize), context)) break;
-            csv->AdjustFieldCount(columns);
-            if (csv->GetColumnCount() > columns) {
-                Report(629, nullptr);
-                failed = true;
-                break;
-            }
-            bool filled = true;
-            if (!csv->ReArrangeColumns(settings, &filled)) {
-                Report(629, nullptr);
-                failed = true;
-                break;
-            }
-            if (!filled) continue;  // a mandatory column is empty
-            bool skip = false;
-            sink.Begin();
-            const u32 n = csv->GetColumnCount();
-            for (u32 i = 0; i < n; ++i) {
-                char* text = csv->GetColumn(i);
-                size_t len = ReplaceByLineFeed(text, csv->GetColumnLength(i), breakSeq);
-                if (len > ENG_MAX_FIELD_LENGTH - 1) {
-                    if (rule == IMP255_SKIP) {
-                        skip = true;
-                        break;
-                    }
-                    if (rule == IMP255_CANCEL) {
-                        Report(670, nullptr);
-                        failed = true;
-                        break;
-                    }
-                    len = Utf8Cut(text, len, ENG_MAX_FIELD_LENGTH - 1);
-                }
-                sink.Field(text, len);
-            }
-            if (failed) break;
-            if (skip) {
-                sink.Drop();
-                continue;
-            }
-            // Record offsets are 32-bit values.
-            if (position > ENG_MAX_OFFSET) throw 618;
-            const u8* id = ids->Next();
-            if (!id) throw 618;
-            if ((m_nRecordCount & 1023) == 0) now = OSAL_Time(nullptr);
-            position += sink.End(id, now);
-            ++m_nRecordCount;
-        }
-        const u64 hash = failed ? 0 : sink.Finish();
-        // A read or conversion failure of the CSV file (already shown) fails the import.
-        if (!failed && csv->GetError()) throw 0;
+        if (!run.ReadFieldNames(*csv)) return false;
+        run.CreateDatabase(databasePath);
+        if (!run.ImportLines(*csv, progress, context)) return false;
         csv->Close();
-        if (failed) {
-            DiscardTemp(temp, tempPath);
-            return false;
-        }
-        // Count, reserved word and file hash.
-        if (hash == 0) throw 633;
-        u8 b[8];
-        ENG_PutU32(b, m_nRecordCount);
-        ENG_PutU32(b + 4, m_nReserved);
-        if (fseeko(temp, ENG_OFS_COUNT, SEEK_SET) != 0) throw 644;
-        if (std::fwrite(b, sizeof b, 1, temp) != 1) throw 645;
-        ENG_PutU64(b, hash);
-        if (fseeko(temp, ENG_OFS_HASH, SEEK_SET) != 0) throw 644;
-        if (std::fwrite(b, sizeof b, 1, temp) != 1) throw 633;
-        CommitTemp(temp, tempPath, databasePath);
-        m_oPath = databasePath;
+        run.Finish(databasePath);
         return true;
-    } catch (int e) {
-        DiscardTemp(temp, tempPath);
+    } catch (int id) {
+        run.Abandon();
         csv.reset();
-        if (e != 0)
-            Report(e, databasePath);
+        if (id == FAILURE_SHOWN)
+            ReportFailure(MSGID_CANT_IMPORT_CSV, csvPath, ENG_REPORT_INFO);
         else
-            Report(621, csvPath, ENG_REPORT_INFO);
-        throw 0;
+            ReportFailure(id, databasePath);
+        throw FAILURE_SHOWN;
     }
 }
 
@@ -446,27 +313,25 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
         }
         CloseFile(db);
         if (HasPassword()) {
-            Report(665, nullptr);
+            ReportFailure(MSGID_CSV_EXPORT_PASSWORD_PROTECTED, nullptr);
             return false;
         }
 
         // A line feed inside a field is written as this character; without one (code 0) the
         // line feed stays inside the quoted field, where the reader finds it again.
-        const unsigned low = lineBreak & 0xFF;
-        const unsigned code = low == 1 ? ' ' : low == 2 ? '\t' : (lineBreak >> 8);
-        const std::string breakSeq = LineBreakSequence(code);
+        const std::string breakSeq = LineBreakSequence(lineBreak, encoding, false);
 
         // Writing the CSV file over the database itself would destroy the records before
         // they are read.
         struct stat dbStat, csvStat;
         if (csvPath && stat(databasePath, &dbStat) == 0 && stat(csvPath, &csvStat) == 0 &&
             dbStat.st_dev == csvStat.st_dev && dbStat.st_ino == csvStat.st_ino)
-            throw 620;
+            throw MSGID_CANT_EXPORT_DATABASE;
         csv.reset(new CCSVio(csvPath, "wt", separator, encoding));
         const u32 descriptors = static_cast<u32>(m_pFields->GetCount());
         csv->ResetLine();
         for (CFieldDSC* d = m_pFields->GetFirstField(); d; d = m_pFields->GetNextField()) csv->AddColumn(d->GetName());
-        if (!csv->WriteLine()) throw 0;
+        if (!csv->WriteLine()) throw FAILURE_SHOWN;
 
         Init(nullptr, 0, true, false);
         listing = true;
@@ -476,7 +341,7 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
         for (;;) {
             std::unique_ptr<CRecord> record(GetNextResultChecked(false, false));
             if (!record) break;
-            if (progress && progress(Percent(i, total), context)) break;
+            if (progress && progress(ENG_Percent(i, total), context)) break;
             csv->ResetLine();
             u32 fields = 0;
             for (RECORD_FIELD* f = record->GetFirstField(); f; f = record->GetNextField()) {
@@ -500,23 +365,23 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
                 ++fields;
             }
             for (; fields < descriptors; ++fields) csv->AddColumn();
-            if (!csv->WriteLine()) throw 0;
+            if (!csv->WriteLine()) throw FAILURE_SHOWN;
             ++i;
         }
         Stop();
         listing = false;
-        if (!csv->Flush()) throw 0;
+        if (!csv->Flush()) throw FAILURE_SHOWN;
         csv->Close();
-        if (csv->GetError()) throw 0;
+        if (csv->GetError()) throw FAILURE_SHOWN;
         return true;
     } catch (int e) {
         if (listing) Stop();
         CloseFile(db);
         csv.reset();
-        if (e != 0)
-            Report(e, databasePath);
+        if (e == FAILURE_SHOWN)
+            ReportFailure(MSGID_CANT_EXPORT_DATABASE, databasePath, ENG_REPORT_INFO);
         else
-            Report(620, databasePath, ENG_REPORT_INFO);
+            ReportFailure(e, databasePath);
         return false;
     }
 }

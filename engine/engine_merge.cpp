@@ -8,12 +8,13 @@
 //
 // Records are merged as stored (no decryption), so both copies must hold their records
 // under one data key: copies whose security settings differ are refused.  The device copy
-// is outside input: every size and length is checked against what is really there.
+// is outside input: its header is read and checked before anything else is fetched, its
+// size must fit the temporary folder, and every size and length is checked against what is
+// really there.
 //
 // Every failure ends in one Yes/No question; the result is true exactly when the user
 // answers Yes (go on with the remaining synchronisation).
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -43,6 +44,12 @@ bool SameSecurity(const u8* a, const u8* b)
     if (wa != wb) return false;
     if (wa == ENG_ALGO_NONE) return true;
     return std::memcmp(a + ENG_OFS_DIGEST, b + ENG_OFS_DIGEST, ENG_DIGEST_SIZE) == 0;
+}
+
+// A header of the current version.
+bool IsCurrentHeader(const u8* h)
+{
+    return ENG_GetU32(h + ENG_OFS_MAGIC) == ENG_MAGIC && ENG_GetU32(h + ENG_OFS_VERSION) == ENG_VERSION;
 }
 
 // Reads the descriptor table behind the header; returns the record-area start.
@@ -89,6 +96,305 @@ bool ReadRaw(CRecordReader& in, bool encrypted, RawRecord& r, std::vector<u8>& d
     return true;
 }
 
+// One merge, phase by phase.  Every phase raises the message id of its failure; the files
+// still open and the temporary files are closed and removed by Abandon (also by the
+// destructor).
+class CMerge {
+public:
+    CMerge(const char* tempFolder, ENGINE_PHASECALLBACK progress, const void* context, const char* devicePath,
+           const char* desktopPath, HAL_HANDLE connection)
+        : m_pTempFolder(tempFolder),
+          m_pProgress(progress),
+          m_pContext(context),
+          m_oDevicePath(devicePath ? devicePath : ""),
+          m_oDesktopPath(desktopPath ? desktopPath : ""),
+          m_pConnection(connection)
+    {
+        // Network transfers go in chunks of 8192 bytes; a local file (the local file system,
+        // the virtual folder) in larger ones.
+        const HAL_CONTEXT* hal = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
+        m_bLocalDevice = !hal || hal->method == CON_METHOD_LOCALFS;
+        m_oChunk.resize(m_bLocalDevice ? SYNC_LOCAL_CHUNK : SYNC_CHUNK);
+    }
+    ~CMerge() { Abandon(); }
+    CMerge(const CMerge&) = delete;
+    CMerge& operator=(const CMerge&) = delete;
+
+    // Phase 0: the device copy's header, checked, then the rest of it into a local copy.
+    void FetchDeviceCopy();
+    // The desktop header: the current version, the device copy's security settings.
+    void ReadDesktopHeader();
+    // Phase 1: the desktop records; phase 2: the device records.
+    void ReadDesktopRecords();
+    void ReadDeviceRecords();
+    // Phase 3: the merged file beside the desktop copy.
+    void WriteMerged(bool purgeInvalidated, bool dropDeviceOnly);
+    // The even-second time on the merged file, which then replaces the desktop copy.
+    void ReplaceDesktopCopy(OSAL_FILETIME* fileTime);
+    // Phase 4: the same bytes to the device, with the same time.
+    void SendToDevice(const OSAL_FILETIME* fileTime);
+
+    // Closes every file still open and removes the temporary files.
+    void Abandon();
+    // The file a message of the merge names: the desktop file for the messages about the PC
+    // side, the temporary files for theirs, else the device file.  (ReportFailure decides
+    // whether the message takes it.)
+    const char* FileOf(int id) const;
+
+private:
+    void Progress(u32 phase, u64 done, u64 total, int stop);
+    void AddRecords(CRecordReader& in, bool fromDesktop, u32 phase, int failure);
+
+    const char* m_pTempFolder;
+    ENGINE_PHASECALLBACK m_pProgress;
+    const void* m_pContext;
+    std::string m_oDevicePath;
+    std::string m_oDesktopPath;
+    HAL_HANDLE m_pConnection;
+    bool m_bLocalDevice = true;
+    std::vector<u8> m_oChunk;
+
+    u64 m_nDevice = 0;         // the device file (through the connection)
+    RW_TEMP m_oCopy;           // local copy of the device file
+    FILE* m_pDesktop = nullptr;
+    RW_TEMP m_oOutput;         // the merged file, beside the desktop file
+    FILE* m_pSent = nullptr;   // the merged desktop file while it is sent
+    std::unique_ptr<CSyncLinkedList> m_pList;
+    CRecordReader m_oDesktopIn;
+    CRecordReader m_oDeviceIn;
+    u8 m_oDeviceHeader[ENG_HEADER_SIZE] = {};
+    u8 m_oDesktopHeader[ENG_HEADER_SIZE] = {};
+    bool m_bEncrypted = false;
+    u64 m_nDesktopStart = 0;
+    u64 m_nDeviceStart = 0;
+};
+
+void CMerge::Progress(u32 phase, u64 done, u64 total, int stop)
+{
+    if (m_pProgress && m_pProgress(phase, ENG_Percent(done, total), m_pContext)) throw stop;
+}
+
+void CMerge::FetchDeviceCopy()
+{
+    const char* device = m_oDevicePath.c_str();
+    m_nDevice = HALCreateFile(false, false, device, m_pConnection);
+    if (!m_nDevice) throw MSGID_CANT_OPEN_DEVICE_FILE;
+    if (m_bLocalDevice) {
+        // A local "device" file that is the desktop file itself would be emptied by the
+        // send below: nothing to merge.
+        struct stat a, b;
+        if (::stat(device, &a) == 0 && ::stat(m_oDesktopPath.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+            a.st_ino == b.st_ino)
+            throw MSGID_CANT_SYNCHRONIZE_DATABASE;
+    }
+    const long long size = HALGetFileSize(m_nDevice, m_pConnection);
+    if (size < static_cast<long long>(ENG_HEADER_SIZE) || static_cast<u64>(size) > ENG_MAX_OFFSET)
+        throw MSGID_CANT_READ_DEVICE_FILE;
+    // The header first: a file that is no database of this version, or that the temporary
+    // folder cannot hold, is refused before anything else is fetched.
+    u32 have = 0;
+    while (have < ENG_HEADER_SIZE) {
+        const u32 got = HALReadFile(m_oDeviceHeader + have, 1, ENG_HEADER_SIZE - have, m_nDevice, m_pConnection);
+        if (got == 0xFFFFFFFFu || got == 0 || got > ENG_HEADER_SIZE - have) throw MSGID_CANT_READ_DEVICE_FILE;
+        have += got;
+    }
+    if (!IsCurrentHeader(m_oDeviceHeader)) throw MSGID_CANT_READ_DEVICE_FILE;
+    const long long room = OSAL_FreeSpace(m_pTempFolder);
+    if (room >= 0 && static_cast<u64>(size) > static_cast<u64>(room)) throw MSGID_CANT_READ_DEVICE_FILE;
+    try {
+        RW_CreateTemp(m_pTempFolder, m_oCopy);
+    } catch (int) {
+        throw MSGID_CANT_OPEN_PC_FILE;
+    }
+    if (OSAL_FWrite(m_oDeviceHeader, 1, ENG_HEADER_SIZE, m_oCopy.file) != ENG_HEADER_SIZE)
+        throw MSGID_CANT_WRITE_DESTINATION_FILE;
+    const u64 total = static_cast<u64>(size);
+    u64 copied = ENG_HEADER_SIZE;
+    while (copied < total) {
+        const u64 left = total - copied;
+        const unsigned want = left < m_oChunk.size() ? static_cast<unsigned>(left) : static_cast<unsigned>(m_oChunk.size());
+        const u32 got = HALReadFile(m_oChunk.data(), 1, want, m_nDevice, m_pConnection);
+        if (got == 0xFFFFFFFFu || got == 0 || got > want) throw MSGID_CANT_READ_DEVICE_FILE;
+        if (OSAL_FWrite(m_oChunk.data(), 1, got, m_oCopy.file) != got) throw MSGID_CANT_WRITE_DESTINATION_FILE;
+        copied += got;
+        Progress(0, copied, total, MSGID_CANCEL_SYNCHRONIZATION);
+    }
+    HALCloseFile(m_nDevice, m_pConnection);
+    m_nDevice = 0;
+    if (OSAL_FFlush(m_oCopy.file) != 0) throw MSGID_CANT_WRITE_DESTINATION_FILE;
+}
+
+void CMerge::ReadDesktopHeader()
+{
+    m_pDesktop = OSAL_FOpen(m_oDesktopPath.c_str(), "rb");
+    if (!m_pDesktop) throw MSGID_CANT_OPEN_PC_FILE;
+    if (!m_oDesktopIn.Attach(m_pDesktop, 0) || !m_oDesktopIn.Read(m_oDesktopHeader, ENG_HEADER_SIZE))
+        throw MSGID_CANT_READ_PC_FILE;
+    if (!IsCurrentHeader(m_oDesktopHeader)) throw MSGID_CANT_READ_PC_FILE;
+    if (!SameSecurity(m_oDesktopHeader, m_oDeviceHeader)) throw MSGID_CANT_SYNCHRONIZE_DATABASE;
+    m_bEncrypted = (ENG_GetU32(m_oDesktopHeader + ENG_OFS_SECURITY) & ENG_SECURITY_ALGO_MASK) != 0;
+    const u64 capacity = static_cast<u64>(ENG_GetU32(m_oDeviceHeader + ENG_OFS_COUNT)) +
+                         ENG_GetU32(m_oDesktopHeader + ENG_OFS_COUNT);
+    m_pList.reset(new CSyncLinkedList(capacity > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(capacity)));
+}
+
+void CMerge::AddRecords(CRecordReader& in, bool fromDesktop, u32 phase, int failure)
+{
+    std::vector<u8> data;
+    RawRecord r;
+    const u64 size = in.FileSize();
+    while (ReadRaw(in, m_bEncrypted, r, data, failure)) {
+        if (!m_pList->AddToSyncLinkedList(r.header + ENG_REC_OFS_ID,
+                                          static_cast<s64>(ENG_GetU64(r.header + ENG_REC_OFS_TIME)), r.offset,
+                                          r.header[ENG_REC_OFS_FLAG] != ENG_REC_VALID ? 1 : 0, fromDesktop))
+            throw failure;
+        Progress(phase, r.offset, size, FAILURE_SHOWN);
+    }
+}
+
+void CMerge::ReadDesktopRecords()
+{
+    m_nDesktopStart = SkipDescriptors(m_oDesktopIn, MSGID_CANT_READ_PC_FILE);
+    AddRecords(m_oDesktopIn, true, 1, MSGID_CANT_READ_PC_FILE);
+}
+
+void CMerge::ReadDeviceRecords()
+{
+    if (!m_oDeviceIn.Attach(m_oCopy.file, ENG_HEADER_SIZE)) throw MSGID_CANT_READ_DEVICE_FILE;
+    m_nDeviceStart = SkipDescriptors(m_oDeviceIn, MSGID_CANT_READ_DEVICE_FILE);
+    AddRecords(m_oDeviceIn, false, 2, MSGID_CANT_READ_DEVICE_FILE);
+}
+
+void CMerge::WriteMerged(bool purgeInvalidated, bool dropDeviceOnly)
+{
+    try {
+        RW_CreateTempBeside(m_oDesktopPath.c_str(), m_oOutput);
+    } catch (int) {
+        throw MSGID_CANT_OPEN_PC_FILE;
+    }
+    // The desktop header and descriptor table, then the elements in arrival order (the
+    // desktop records in file order, then the device's).  The writer ends before the file
+    // is put in place.
+    RW_Writer out(m_oOutput.file, MSGID_CANT_WRITE_DESTINATION_FILE);
+    out.Append(m_oDesktopHeader, ENG_HEADER_SIZE);
+    out.StartHash();
+    {
+        std::vector<u8> table(static_cast<size_t>(m_nDesktopStart - ENG_HEADER_SIZE));
+        if (!m_oDesktopIn.Attach(m_pDesktop, ENG_HEADER_SIZE) ||
+            (table.size() && !m_oDesktopIn.Read(table.data(), static_cast<u32>(table.size()))))
+            throw MSGID_CANT_READ_PC_FILE;
+        out.Append(table.data(), table.size());
+    }
+    if (!m_oDesktopIn.Attach(m_pDesktop, m_nDesktopStart)) throw MSGID_CANT_READ_PC_FILE;
+    if (!m_oDeviceIn.Attach(m_oCopy.file, m_nDeviceStart)) throw MSGID_CANT_READ_DEVICE_FILE;
+    const u32 elements = m_pList->GetCount();
+    u32 k = 0;
+    u32 written = 0;
+    std::vector<u8> data;
+    RawRecord r;
+    for (_ENGINE_SYNC_LL* e = m_pList->GetFirstElement(); e; e = m_pList->GetNextElement(), ++k) {
+        const bool keep = (!e->invalid || !purgeInvalidated) && (!e->deviceOnly || !dropDeviceOnly);
+        // Walk the element's source up to its record (dropped records are passed over).
+        CRecordReader& in = e->fromDesktop ? m_oDesktopIn : m_oDeviceIn;
+        const int failure = e->fromDesktop ? MSGID_CANT_READ_PC_FILE : MSGID_CANT_READ_DEVICE_FILE;
+        bool found = false;
+        while (ReadRaw(in, m_bEncrypted, r, data, failure)) {
+            if (r.offset == e->offset) {
+                found = true;
+                break;
+            }
+            if (r.offset > e->offset) break;
+        }
+        if (!found) throw failure;
+        if (keep) {
+            if (e->invalid) r.header[ENG_REC_OFS_FLAG] = ENG_REC_INVALID;
+            out.Append(r.header, ENG_REC_HEADER_SIZE);
+            if (r.stored) out.Append(data.data(), r.stored);
+            ++written;
+        }
+        Progress(3, k, elements, MSGID_CANCEL_SYNCHRONIZATION);
+    }
+    out.Flush();
+    RW_FinishHeader(m_oOutput.file, out.Hash(), written, ENG_GetU32(m_oDesktopHeader + ENG_OFS_RESERVED),
+                    ENG_GetU32(m_oDesktopHeader + ENG_OFS_SECURITY));
+
+    // The sources are no longer needed.
+    m_oDesktopIn.Detach();
+    m_oDeviceIn.Detach();
+    CEngine::CloseFile(m_pDesktop);
+    m_pList.reset();
+    CEngine::CloseFile(m_oCopy.file);
+    if (!m_oCopy.path.empty() && !OSAL_Remove(m_oCopy.path.c_str())) throw MSGID_CANT_REMOVE_TEMPORARY_DATABASE;
+    m_oCopy.path.clear();
+}
+
+void CMerge::ReplaceDesktopCopy(OSAL_FILETIME* fileTime)
+{
+    OSAL_AdjustFileTime(fileTime);
+    if (!OSAL_SetFileDate(m_oOutput.file, fileTime)) throw MSGID_CANT_WRITE_DESTINATION_FILE;
+    try {
+        RW_CommitTemp(m_oOutput, m_oDesktopPath.c_str());
+    } catch (int) {
+        throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
+    }
+}
+
+void CMerge::SendToDevice(const OSAL_FILETIME* fileTime)
+{
+    m_pSent = OSAL_FOpen(m_oDesktopPath.c_str(), "rb");
+    if (!m_pSent) throw MSGID_CANT_READ_PC_FILE;
+    const long long total = OSAL_GetFileSize(m_pSent);
+    if (total < 0) throw MSGID_CANT_READ_PC_FILE;
+    m_nDevice = HALCreateFile(true, true, m_oDevicePath.c_str(), m_pConnection);
+    if (!m_nDevice) throw MSGID_CANT_OPEN_DEVICE_FILE;
+    u64 done = 0;
+    while (done < static_cast<u64>(total)) {
+        const u64 left = static_cast<u64>(total) - done;
+        const unsigned n = left < m_oChunk.size() ? static_cast<unsigned>(left) : static_cast<unsigned>(m_oChunk.size());
+        if (OSAL_FRead(m_oChunk.data(), 1, n, m_pSent) != n) throw MSGID_CANT_READ_PC_FILE;
+        const u32 w = HALWriteFile(m_oChunk.data(), 1, n, m_nDevice, m_pConnection);
+        if (w != n) throw MSGID_CANT_WRITE_DEVICE_FILE;
+        done += n;
+        Progress(4, done, static_cast<u64>(total), MSGID_CANCEL_SYNCHRONIZATION);
+    }
+    CEngine::CloseFile(m_pSent);
+    // Locally (and in the virtual folder) setting the time also flushes the last bytes:
+    // its failure is a failed write.  A network client has reported its own failure.
+    const bool setTime = HALSetFileTime(m_nDevice, fileTime, m_pConnection);
+    const bool closed = HALCloseFile(m_nDevice, m_pConnection);
+    m_nDevice = 0;
+    if (m_bLocalDevice && (!setTime || !closed)) throw MSGID_CANT_WRITE_DEVICE_FILE;
+}
+
+void CMerge::Abandon()
+{
+    m_oDesktopIn.Detach();
+    m_oDeviceIn.Detach();
+    if (m_nDevice) HALCloseFile(m_nDevice, m_pConnection);
+    m_nDevice = 0;
+    CEngine::CloseFile(m_pDesktop);
+    CEngine::CloseFile(m_pSent);
+    m_pList.reset();
+    RW_DiscardTemp(m_oCopy);
+    RW_DiscardTemp(m_oOutput);
+}
+
+const char* CMerge::FileOf(int id) const
+{
+    switch (id) {
+    case MSGID_CANT_REMOVE_OLD_DATABASE:
+    case MSGID_CANT_OPEN_PC_FILE:
+    case MSGID_CANT_READ_PC_FILE:
+        return m_oDesktopPath.c_str();
+    case MSGID_CANT_REMOVE_TEMPORARY_DATABASE:
+        return m_oCopy.Name("");
+    case MSGID_CANT_RENAME_TEMPORARY_DATABASE:
+        return m_oOutput.Name(m_oDesktopPath.c_str());
+    default:
+        return m_oDevicePath.c_str();
+    }
+}
+
 }  // namespace
 
 bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, const char* devicePath,
@@ -96,228 +402,24 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
                         OSAL_FILETIME* fileTime, HAL_HANDLE connection)
 {
     if (progress && progress(0, 0, context)) return false;
-    if (!devicePath) devicePath = "";
-    if (!desktopPath) desktopPath = "";
-
-    u64 device = 0;           // the device file (through the connection)
-    RW_TEMP copy;             // local copy of the device file
-    FILE* desktop = nullptr;
-    RW_TEMP output;           // the merged file, beside the desktop file
-    FILE* sent = nullptr;     // the merged desktop file while it is sent
-    std::unique_ptr<CSyncLinkedList> list;
-    CRecordReader reader;
-    // Network transfers go in chunks of 8192 bytes; a local file (the local file system,
-    // the virtual folder) in larger ones.
-    const HAL_CONTEXT* hal = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
-    const bool localDevice = !hal || hal->method == CON_METHOD_LOCALFS;
+    CMerge merge(GetTempFolder(), progress, context, devicePath, desktopPath, connection);
+    OSAL_FILETIME now;
+    if (!fileTime) {
+        OSAL_UnixTimeToFileTime(OSAL_Time(nullptr), &now);
+        fileTime = &now;
+    }
     try {
-        // Phase 0: the device file into a local copy.
-        device = HALCreateFile(false, false, devicePath, connection);
-        if (!device) throw 636;
-        if (localDevice) {
-            // A local "device" file that is the desktop file itself would be emptied by the
-            // send below: nothing to merge.
-            struct stat a, b;
-            if (::stat(devicePath, &a) == 0 && ::stat(desktopPath, &b) == 0 && a.st_dev == b.st_dev &&
-                a.st_ino == b.st_ino)
-                throw 624;
-        }
-        try {
-            RW_CreateTemp(GetTempFolder(), copy);
-        } catch (int) {
-            throw 635;
-        }
-        const long long size = HALGetFileSize(device, connection);
-        if (size < 0 || static_cast<u64>(size) > ENG_MAX_OFFSET) throw 642;
-        const unsigned chunkSize = localDevice ? SYNC_LOCAL_CHUNK : SYNC_CHUNK;
-        std::vector<u8> chunk(chunkSize);
-        u64 copied = 0;
-        while (copied < static_cast<u64>(size)) {
-            const u64 left = static_cast<u64>(size) - copied;
-            const unsigned want = left < chunkSize ? static_cast<unsigned>(left) : chunkSize;
-            const u32 got = HALReadFile(chunk.data(), 1, want, device, connection);
-            if (got == 0xFFFFFFFFu || got == 0 || got > want) throw 642;
-            if (std::fwrite(chunk.data(), 1, got, copy.file) != got) throw 646;
-            copied += got;
-            if (progress && progress(0, RW_Percent(copied, static_cast<u64>(size)), context)) throw 666;
-        }
-        HALCloseFile(device, connection);
-        device = 0;
-        if (std::fflush(copy.file) != 0) throw 646;
-
-        // Both headers: current version, the same security settings.
-        desktop = std::fopen(desktopPath, "rb");
-        if (!desktop) throw 635;
-        u8 deviceHeader[ENG_HEADER_SIZE];
-        u8 desktopHeader[ENG_HEADER_SIZE];
-        CRecordReader deviceIn;
-        if (!deviceIn.Attach(copy.file, 0) || !deviceIn.Read(deviceHeader, ENG_HEADER_SIZE)) throw 642;
-        if (!reader.Attach(desktop, 0) || !reader.Read(desktopHeader, ENG_HEADER_SIZE)) throw 638;
-        if (ENG_GetU32(deviceHeader + ENG_OFS_MAGIC) != ENG_MAGIC ||
-            ENG_GetU32(deviceHeader + ENG_OFS_VERSION) != ENG_VERSION)
-            throw 642;
-        if (ENG_GetU32(desktopHeader + ENG_OFS_MAGIC) != ENG_MAGIC ||
-            ENG_GetU32(desktopHeader + ENG_OFS_VERSION) != ENG_VERSION)
-            throw 638;
-        if (!SameSecurity(desktopHeader, deviceHeader)) throw 624;
-        const bool encrypted = (ENG_GetU32(desktopHeader + ENG_OFS_SECURITY) & ENG_SECURITY_ALGO_MASK) != 0;
-
-        const u64 capacity = static_cast<u64>(ENG_GetU32(deviceHeader + ENG_OFS_COUNT)) +
-                             ENG_GetU32(desktopHeader + ENG_OFS_COUNT);
-        list.reset(new CSyncLinkedList(capacity > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(capacity)));
-
-        // Phase 1: the desktop records; phase 2: the device records.
-        std::vector<u8> data;
-        RawRecord r;
-        const u64 desktopStart = SkipDescriptors(reader, 638);
-        const u64 desktopSize = reader.FileSize();
-        while (ReadRaw(reader, encrypted, r, data, 638)) {
-            if (!list->AddToSyncLinkedList(r.header + ENG_REC_OFS_ID,
-                                           static_cast<s64>(ENG_GetU64(r.header + ENG_REC_OFS_TIME)), r.offset,
-                                           r.header[ENG_REC_OFS_FLAG] != ENG_REC_VALID ? 1 : 0, true))
-                throw 638;
-            if (progress && progress(1, RW_Percent(r.offset, desktopSize), context)) throw 0;
-        }
-        const u64 deviceStart = SkipDescriptors(deviceIn, 642);
-        const u64 deviceSize = deviceIn.FileSize();
-        while (ReadRaw(deviceIn, encrypted, r, data, 642)) {
-            if (!list->AddToSyncLinkedList(r.header + ENG_REC_OFS_ID,
-                                           static_cast<s64>(ENG_GetU64(r.header + ENG_REC_OFS_TIME)), r.offset,
-                                           r.header[ENG_REC_OFS_FLAG] != ENG_REC_VALID ? 1 : 0, false))
-                throw 642;
-            if (progress && progress(2, RW_Percent(r.offset, deviceSize), context)) throw 0;
-        }
-
-        // Phase 3: the merged file: the desktop header and descriptor table, then the
-        // elements in arrival order (the desktop records in file order, then the device's).
-        try {
-            RW_CreateTemp(RW_TargetFolder(desktopPath).c_str(), output);
-        } catch (int) {
-            throw 635;
-        }
-        RW_Writer out(output.file, 646);
-        out.Append(desktopHeader, ENG_HEADER_SIZE);
-        out.StartHash();
-        {
-            std::vector<u8> table(static_cast<size_t>(desktopStart - ENG_HEADER_SIZE));
-            if (!reader.Attach(desktop, ENG_HEADER_SIZE) || (table.size() && !reader.Read(table.data(), table.size())))
-                throw 638;
-            out.Append(table.data(), table.size());
-        }
-        if (!reader.Attach(desktop, desktopStart)) throw 638;
-        if (!deviceIn.Attach(copy.file, deviceStart)) throw 642;
-        const u32 elements = list->GetCount();
-        u32 k = 0;
-        u32 written = 0;
-        for (_ENGINE_SYNC_LL* e = list->GetFirstElement(); e; e = list->GetNextElement(), ++k) {
-            const bool keep = (!e->invalid || !purgeInvalidated) && (!e->deviceOnly || !dropDeviceOnly);
-            // Walk the element's source up to its record (dropped records are passed over).
-            CRecordReader& in = e->fromDesktop ? reader : deviceIn;
-            const int failure = e->fromDesktop ? 638 : 642;
-            bool found = false;
-            while (ReadRaw(in, encrypted, r, data, failure)) {
-                if (r.offset == e->offset) {
-                    found = true;
-                    break;
-                }
-                if (r.offset > e->offset) break;
-            }
-            if (!found) throw failure;
-            if (keep) {
-                if (e->invalid) r.header[ENG_REC_OFS_FLAG] = ENG_REC_INVALID;
-                out.Append(r.header, ENG_REC_HEADER_SIZE);
-                if (r.stored) out.Append(data.data(), r.stored);
-                ++written;
-            }
-            if (progress && progress(3, RW_Percent(k, elements), context)) throw 666;
-        }
-        out.Flush();
-        RW_FinishHeader(output.file, out.Hash(), written, ENG_GetU32(desktopHeader + ENG_OFS_RESERVED),
-                        ENG_GetU32(desktopHeader + ENG_OFS_SECURITY));
-
-        // The device copy is no longer needed.
-        reader.Detach();
-        deviceIn.Detach();
-        CloseFile(desktop);
-        list.reset();
-        CloseFile(copy.file);
-        if (!copy.path.empty() && !OSAL_Remove(copy.path.c_str())) throw 626;
-        copy.path.clear();
-
-        // The even-second time, then the merged file in place of the desktop copy.
-        OSAL_FILETIME now;
-        if (!fileTime) {
-            OSAL_UnixTimeToFileTime(OSAL_Time(nullptr), &now);
-            fileTime = &now;
-        }
-        OSAL_AdjustFileTime(fileTime);
-        if (!OSAL_SetFileDate(output.file, fileTime)) throw 646;
-        try {
-            RW_CommitTemp(output, desktopPath);
-        } catch (int) {
-            throw 627;
-        }
-
-        // Phase 4: the same bytes to the device.
-        sent = std::fopen(desktopPath, "rb");
-        if (!sent) throw 638;
-        const long long total = OSAL_GetFileSize(sent);
-        if (total < 0) throw 638;
-        device = HALCreateFile(true, true, devicePath, connection);
-        if (!device) throw 636;
-        u64 done = 0;
-        while (done < static_cast<u64>(total)) {
-            const u64 left = static_cast<u64>(total) - done;
-            const unsigned n = left < chunkSize ? static_cast<unsigned>(left) : chunkSize;
-            if (std::fread(chunk.data(), 1, n, sent) != n) throw 638;
-            const u32 w = HALWriteFile(chunk.data(), 1, n, device, connection);
-            if (w != n) throw 650;
-            done += n;
-            if (progress && progress(4, RW_Percent(done, static_cast<u64>(total)), context)) throw 666;
-        }
-        CloseFile(sent);
-        // Locally (and in the virtual folder) setting the time also flushes the last bytes:
-        // its failure is a failed write.  A network client has reported its own failure.
-        const bool setTime = HALSetFileTime(device, fileTime, connection);
-        const bool closed = HALCloseFile(device, connection);
-        device = 0;
-        if (localDevice && (!setTime || !closed)) throw 650;
+        merge.FetchDeviceCopy();
+        merge.ReadDesktopHeader();
+        merge.ReadDesktopRecords();
+        merge.ReadDeviceRecords();
+        merge.WriteMerged(purgeInvalidated, dropDeviceOnly);
+        merge.ReplaceDesktopCopy(fileTime);
+        merge.SendToDevice(fileTime);
         return true;
     } catch (int id) {
-        reader.Detach();
-        if (device) HALCloseFile(device, connection);
-        CloseFile(desktop);
-        CloseFile(sent);
-        list.reset();
-        RW_DiscardTemp(copy);
-        RW_DiscardTemp(output);
-        const char* argument = nullptr;
-        switch (id) {
-        case 0:
-            id = 624;
-            argument = devicePath;
-            break;
-        case 625:
-        case 635:
-        case 638:
-            argument = desktopPath;
-            break;
-        case 626:
-            argument = copy.shown.c_str();
-            break;
-        case 627:
-            argument = output.shown.empty() ? desktopPath : output.shown.c_str();
-            break;
-        case 624:
-        case 636:
-        case 642:
-        case 650:
-        case 666:
-            argument = devicePath;
-            break;
-        default:
-            break;
-        }
-        return OSAL_Query(STRRES_Global, static_cast<u32>(id), argument, SYNC_QUESTION) == OSAL_BTN_YES;
+        merge.Abandon();
+        if (id == FAILURE_SHOWN) id = MSGID_CANT_SYNCHRONIZE_DATABASE;
+        return ReportFailure(id, merge.FileOf(id), SYNC_QUESTION) == OSAL_BTN_YES;
     }
 }

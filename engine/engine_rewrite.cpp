@@ -1,7 +1,7 @@
 // Helpers of the whole-file rewrites (see engine_rewrite.h).
 #include "engine_rewrite.h"
 
-#include "engine.h"
+#include "glb.h"
 #include "osal.h"
 
 #include <fcntl.h>
@@ -11,42 +11,39 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <thread>
 
 void RW_ReadWholeFile(FILE* file, RW_Image& out)
 {
     out.clear();
-    struct stat st;
-    if (!file || ::fstat(::fileno(file), &st) != 0 || st.st_size < 0) throw 644;
-    const u64 size = static_cast<u64>(st.st_size);
-    if (size > 0xFFFFFFFFull) throw 637;
+    const long long length = OSAL_FSize(file);
+    if (length < 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+    const u64 size = static_cast<u64>(length);
+    if (size > 0xFFFFFFFFull) throw MSGID_CANT_READ_DATABASE_HEADER;
     out.m_pData.reset(new (std::nothrow) u8[size ? size : 1]);
-    if (!out.m_pData) throw 637;
+    if (!out.m_pData) throw MSGID_CANT_READ_DATABASE_HEADER;
     out.m_nSize = size;
-    if (std::fseek(file, 0, SEEK_SET) != 0) throw 644;
-    if (size && std::fread(out.m_pData.get(), 1, static_cast<size_t>(size), file) != size) throw 637;
+    if (std::fseek(file, 0, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+    if (size && OSAL_FRead(out.m_pData.get(), 1, static_cast<size_t>(size), file) != size) throw MSGID_CANT_READ_DATABASE_HEADER;
 }
 
 void RW_ScanRecords(const u8* file, u64 size, u64 start, std::vector<RW_RECORD>& out)
 {
     out.clear();
-    if (start > size) throw 631;
+    if (start > size) throw MSGID_CANT_READ_RECORD_HEADER;
     // A record takes at least its header: this bounds the count.
     try {
         out.reserve(static_cast<size_t>((size - start) / ENG_REC_HEADER_SIZE));
     } catch (const std::bad_alloc&) {
-        throw 643;
+        throw MSGID_CANT_READ_RECORD_CONTENT;
     }
     u64 p = start;
     while (p < size) {
-        if (size - p < ENG_REC_HEADER_SIZE) throw 631;
+        if (size - p < ENG_REC_HEADER_SIZE) throw MSGID_CANT_READ_RECORD_HEADER;
         const u8* h = file + p;
         const u32 stored = ENG_GetU32(h + ENG_REC_OFS_LENGTH);
-        if (stored > ENG_MAX_STORED_DATA || stored > size - p - ENG_REC_HEADER_SIZE) throw 643;
+        if (stored > ENG_MAX_STORED_DATA || stored > size - p - ENG_REC_HEADER_SIZE) throw MSGID_CANT_READ_RECORD_CONTENT;
         RW_RECORD r;
         r.offset = static_cast<u32>(p);
         r.stored = stored;
@@ -98,43 +95,63 @@ int RW_CompareKeys(const RW_KEY& a, const RW_KEY& b)
     return 0;
 }
 
-// The helper thread of a writer: one buffer at a time.
-struct RW_Writer::Worker {
-    std::thread thread;
-    std::mutex lock;
-    std::condition_variable wake;
-    bool pending = false;  // a buffer is handed over and not yet done
-    const u8* data = nullptr;
-    size_t size = 0;
-    u64 start = 0;
-    bool stop = false;
-};
+RW_HelperThread::RW_HelperThread() : m_oThread([this] { Run(); }) {}
+
+RW_HelperThread::~RW_HelperThread()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_oLock);
+        m_oWake.wait(lock, [this] { return !m_oJob; });
+        m_bStop = true;
+    }
+    m_oWake.notify_all();
+    m_oThread.join();
+}
+
+void RW_HelperThread::Hand(std::function<void()> job)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_oLock);
+        m_oWake.wait(lock, [this] { return !m_oJob; });
+        m_oJob = std::move(job);
+    }
+    m_oWake.notify_all();
+}
+
+void RW_HelperThread::Wait()
+{
+    std::unique_lock<std::mutex> lock(m_oLock);
+    m_oWake.wait(lock, [this] { return !m_oJob; });
+}
+
+void RW_HelperThread::Run()
+{
+    std::unique_lock<std::mutex> lock(m_oLock);
+    for (;;) {
+        m_oWake.wait(lock, [this] { return m_oJob || m_bStop; });
+        if (!m_oJob) return;  // stopped with nothing at hand
+        std::function<void()> job = m_oJob;
+        lock.unlock();
+        job();
+        lock.lock();
+        m_oJob = nullptr;
+        m_oWake.notify_all();
+    }
+}
 
 RW_Writer::RW_Writer(FILE* file, int writeFailure, size_t bufferSize)
     : m_pFile(file), m_nFailure(writeFailure), m_nCurrent(0), m_nFill(0), m_nWritten(0),
-      m_nHashFrom(~0ull), m_nHash(0xcbf29ce484222325ULL), m_nSynced(0), m_bFailed(false), m_pWorker(nullptr)
+      m_nHashFrom(~0ull), m_nHash(GLB_FNV_OFFSET_BASIS), m_nSynced(0), m_bFailed(false)
 {
     m_oBuffer[0].resize(bufferSize ? bufferSize : 1);
 }
 
-RW_Writer::~RW_Writer()
-{
-    if (m_pWorker) {
-        {
-            std::unique_lock<std::mutex> l(m_pWorker->lock);
-            m_pWorker->wake.wait(l, [this] { return !m_pWorker->pending; });
-            m_pWorker->stop = true;
-        }
-        m_pWorker->wake.notify_all();
-        m_pWorker->thread.join();
-        delete m_pWorker;
-    }
-}
+RW_Writer::~RW_Writer() = default;  // the helper thread (if any) finishes its job and ends
 
 void RW_Writer::StartHash()
 {
     m_nHashFrom = m_nWritten;
-    m_nHash = 0xcbf29ce484222325ULL;
+    m_nHash = GLB_FNV_OFFSET_BASIS;
 }
 
 // Hashes and writes one buffer (in the helper thread, or in the caller's for small files).
@@ -142,21 +159,16 @@ void RW_Writer::Process(const u8* data, size_t n, u64 start)
 {
     if (m_bFailed) return;
     if (start + n > m_nHashFrom) {
-        size_t from = start >= m_nHashFrom ? 0 : static_cast<size_t>(m_nHashFrom - start);
-        u64 h = m_nHash;
-        for (size_t i = from; i < n; ++i) {
-            h ^= data[i];
-            h *= 0x100000001b3ULL;
-        }
-        m_nHash = h;
+        const size_t from = start >= m_nHashFrom ? 0 : static_cast<size_t>(m_nHashFrom - start);
+        m_nHash = GLB_FNVHash(data + from, n - from, static_cast<long long>(m_nHash));
     }
-    if (n && std::fwrite(data, 1, n, m_pFile) != n) {
+    if (n && OSAL_FWrite(data, 1, n, m_pFile) != n) {
         m_bFailed = true;
         return;
     }
     const u64 done = start + n;
     if (done - m_nSynced >= (2u << 20)) {
-        if (std::fflush(m_pFile) != 0) {
+        if (OSAL_FFlush(m_pFile) != 0) {
             m_bFailed = true;
             return;
         }
@@ -171,54 +183,20 @@ void RW_Writer::HandOff(bool last)
     const u8* data = m_oBuffer[m_nCurrent].data();
     const size_t n = m_nFill;
     const u64 start = m_nWritten - n;
-    if (last && !m_pWorker) {
-        Process(data, n, start);  // a small file: no helper thread
-        m_nFill = 0;
-        if (m_bFailed) throw m_nFailure;
-        return;
-    }
-    if (!m_pWorker) {
-        m_pWorker = new Worker();
-        m_oBuffer[1].resize(m_oBuffer[0].size());
-        Worker* w = m_pWorker;
-        w->thread = std::thread([this, w] {
-            std::unique_lock<std::mutex> l(w->lock);
-            for (;;) {
-                w->wake.wait(l, [w] { return w->pending || w->stop; });
-                if (w->pending) {
-                    const u8* d = w->data;
-                    const size_t size = w->size;
-                    const u64 at = w->start;
-                    l.unlock();
-                    Process(d, size, at);
-                    l.lock();
-                    w->pending = false;
-                    w->wake.notify_all();
-                } else if (w->stop) {
-                    return;
-                }
-            }
-        });
-    }
-    {
-        std::unique_lock<std::mutex> l(m_pWorker->lock);
-        m_pWorker->wake.wait(l, [this] { return !m_pWorker->pending; });
-        if (m_bFailed) throw m_nFailure;
-        if (n) {
-            m_pWorker->data = data;
-            m_pWorker->size = n;
-            m_pWorker->start = start;
-            m_pWorker->pending = true;
-        }
-    }
-    m_pWorker->wake.notify_all();
-    m_nCurrent ^= 1;
     m_nFill = 0;
-    if (last) {
-        std::unique_lock<std::mutex> l(m_pWorker->lock);
-        m_pWorker->wake.wait(l, [this] { return !m_pWorker->pending; });
-        if (m_bFailed) throw m_nFailure;
+    if (last && !m_pHelper) {
+        Process(data, n, start);  // a small file: no helper thread
+    } else {
+        if (!m_pHelper) {
+            m_oBuffer[1].resize(m_oBuffer[0].size());
+            m_pHelper.reset(new RW_HelperThread());
+        }
+        // The buffer handed before is free once the helper has taken this one.
+        if (n) m_pHelper->Hand([this, data, n, start] { Process(data, n, start); });
+        m_nCurrent ^= 1;
+        if (last) m_pHelper->Wait();
     }
+    if (m_bFailed) throw m_nFailure;
 }
 
 void RW_Writer::Append(const void* data, size_t n)
@@ -236,16 +214,23 @@ void RW_Writer::Append(const void* data, size_t n)
     }
 }
 
+u8* RW_Writer::Room(size_t n)
+{
+    if (m_oBuffer[m_nCurrent].size() - m_nFill < n) HandOff(false);
+    return m_oBuffer[m_nCurrent].data() + m_nFill;
+}
+
+void RW_Writer::Commit(size_t used)
+{
+    m_nFill += used;
+    m_nWritten += used;
+}
+
 void RW_Writer::Flush()
 {
     HandOff(true);
-    if (std::fflush(m_pFile) != 0) throw m_nFailure;
-}
-
-bool RW_HashHasOwnBytes(u32 securityWord)
-{
-    if ((securityWord & ENG_SECURITY_ALGO_MASK) == ENG_ALGO_NONE) return true;
-    return (securityWord & ENG_SECURITY_KEYLEN_MASK) == ENG_WRAPPEDKEY_LENGTH;
+    m_pHelper.reset();
+    if (OSAL_FFlush(m_pFile) != 0) throw m_nFailure;
 }
 
 void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 securityWord)
@@ -253,22 +238,15 @@ void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 security
     u8 b[8];
     ENG_PutU32(b, count);
     ENG_PutU32(b + 4, reserved);
-    if (std::fseek(file, ENG_OFS_COUNT, SEEK_SET) != 0) throw 644;
-    if (std::fwrite(b, sizeof b, 1, file) != 1) throw 645;
-    if (RW_HashHasOwnBytes(securityWord)) {
-        if (hash == 0) throw 633;
+    if (std::fseek(file, ENG_OFS_COUNT, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+    if (OSAL_FWrite(b, sizeof b, 1, file) != 1) throw MSGID_CANT_WRITE_DATABASE_HEADER;
+    if (ENG_HashHasOwnBytes(securityWord)) {
+        if (hash == 0) throw MSGID_CANT_WRITE_DATABASE_DIGEST;
         ENG_PutU64(b, hash);
-        if (std::fseek(file, ENG_OFS_HASH, SEEK_SET) != 0) throw 644;
-        if (std::fwrite(b, sizeof b, 1, file) != 1) throw 645;
+        if (std::fseek(file, ENG_OFS_HASH, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+        if (OSAL_FWrite(b, sizeof b, 1, file) != 1) throw MSGID_CANT_WRITE_DATABASE_HEADER;
     }
-    if (std::fflush(file) != 0) throw 645;
-}
-
-unsigned RW_Percent(u64 done, u64 total)
-{
-    if (total == 0) return 100;
-    if (done >= total) return 100;
-    return static_cast<unsigned>(done * 100 / total);
+    if (OSAL_FFlush(file) != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
 }
 
 void RW_PutRecordHeader(u8* out, u8 flag, u8 count, u32 stored, const u8* id, s64 time)
@@ -321,7 +299,7 @@ void RW_CreateTemp(const char* folder, RW_TEMP& temp)
     temp.path.clear();
     const std::string where = (folder && *folder) ? folder : ".";
     if (CanNameUnnamed()) {
-        const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        const int fd = OSAL_oFileIO.open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd >= 0) {
             temp.file = ::fdopen(fd, "w+b");
             if (temp.file) return;
@@ -329,29 +307,34 @@ void RW_CreateTemp(const char* folder, RW_TEMP& temp)
         }
     }
     char* name = OSAL_GetTempFileName(where.c_str(), ENG_TEMPDATABASENAME);
-    if (!name) throw 619;
+    if (!name) throw MSGID_CANT_CREATE_TEMPORARY_DATABASE;
     temp.path = name;
     temp.shown = name;
     delete[] name;
-    temp.file = std::fopen(temp.path.c_str(), "r+b");  // made exclusively (0600) and empty
+    temp.file = OSAL_FOpen(temp.path.c_str(), "r+b");  // made exclusively (0600) and empty
     if (!temp.file) {
-        ::remove(temp.path.c_str());
+        OSAL_Remove(temp.path.c_str());
         temp.path.clear();
-        throw 619;
+        throw MSGID_CANT_CREATE_TEMPORARY_DATABASE;
     }
+}
+
+void RW_CreateTempBeside(const char* target, RW_TEMP& temp)
+{
+    RW_CreateTemp(RW_TargetFolder(target).c_str(), temp);
 }
 
 void RW_DiscardTemp(RW_TEMP& temp)
 {
     if (temp.file) std::fclose(temp.file);
     temp.file = nullptr;
-    if (!temp.path.empty()) ::remove(temp.path.c_str());
+    if (!temp.path.empty()) OSAL_Remove(temp.path.c_str());
     temp.path.clear();
 }
 
 void RW_CommitTemp(RW_TEMP& temp, const char* target, bool keepMode)
 {
-    if (!temp.file) throw 627;
+    if (!temp.file) throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
     std::string real = target ? target : "";
     if (char* r = target ? ::realpath(target, nullptr) : nullptr) {
         real = r;
@@ -359,35 +342,34 @@ void RW_CommitTemp(RW_TEMP& temp, const char* target, bool keepMode)
     }
     struct stat st;
     if (keepMode && ::stat(real.c_str(), &st) == 0) (void)::fchmod(::fileno(temp.file), st.st_mode & 07777);
-    if (std::fflush(temp.file) != 0 || ::fsync(::fileno(temp.file)) != 0) {
+    if (OSAL_FSync(temp.file) != 0) {
         RW_DiscardTemp(temp);
-        throw 645;
+        throw MSGID_CANT_WRITE_DATABASE_HEADER;
     }
     const std::string folder = RW_TargetFolder(real.c_str());
     if (temp.path.empty()) {
         // Give the finished file a name beside the target.
-        const std::string proc = "/proc/self/fd/" + std::to_string(::fileno(temp.file));
         for (int attempt = 0; attempt < 100 && temp.path.empty(); ++attempt) {
             const std::string name = TempName(folder);
-            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            if (OSAL_oFileIO.link(::fileno(temp.file), name.c_str()) == 0)
                 temp.path = temp.shown = name;
             else if (errno != EEXIST)
                 break;
         }
         if (temp.path.empty()) {
             RW_DiscardTemp(temp);
-            throw 627;
+            throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
         }
     }
     const int closed = std::fclose(temp.file);
     temp.file = nullptr;
     if (closed != 0) {
         RW_DiscardTemp(temp);
-        throw 645;
+        throw MSGID_CANT_WRITE_DATABASE_HEADER;
     }
-    if (::rename(temp.path.c_str(), real.c_str()) != 0) {
+    if (OSAL_oFileIO.rename(temp.path.c_str(), real.c_str()) != 0) {
         RW_DiscardTemp(temp);
-        throw 627;
+        throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
     }
     temp.path.clear();
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -397,14 +379,13 @@ void RW_CommitTemp(RW_TEMP& temp, const char* target, bool keepMode)
     }
 }
 
-bool RW_Commit(RW_TEMP& temp, const char* target)
+int RW_Commit(RW_TEMP& temp, const char* target)
 {
     try {
         RW_CommitTemp(temp, target);
-        return true;
+        return 0;
     } catch (int id) {
         RW_DiscardTemp(temp);
-        CEngine::Report(id, temp.shown.empty() ? target : temp.shown.c_str());
-        return false;
+        return id;
     }
 }

@@ -2,13 +2,18 @@
 // into memory, the checked scan of its record headers, the sort key of a field and a
 // buffered writer.  Every failure is raised as a message id (the caller's catch shows it).
 #pragma once
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbformat.h"
 #include "qbtypes.h"
+#include "strres_ids.h"
 
 // One record of a file held in memory.
 struct RW_RECORD {
@@ -57,12 +62,39 @@ struct RW_KEY {
 RW_KEY RW_FieldKey(const u8* data, u32 length, u32 count, u32 index);
 int RW_CompareKeys(const RW_KEY& a, const RW_KEY& b);
 
+// A thread that runs one job at a time for its owner.  Hand() is the one hand-over: it
+// waits until the job handed before is done, then gives the thread the next one; Wait()
+// waits until the job at hand is done.  The destructor waits for it too, then stops and
+// joins the thread, so nothing a job uses may go away before its helper does.
+class RW_HelperThread {
+public:
+    RW_HelperThread();
+    ~RW_HelperThread();
+    RW_HelperThread(const RW_HelperThread&) = delete;
+    RW_HelperThread& operator=(const RW_HelperThread&) = delete;
+    void Hand(std::function<void()> job);
+    void Wait();
+
+private:
+    void Run();
+
+    std::mutex m_oLock;
+    std::condition_variable m_oWake;
+    std::function<void()> m_oJob;  // the job at hand, empty when none
+    bool m_bStop = false;
+    std::thread m_oThread;  // last: started when everything it uses is ready
+};
+
 // Appends to an open file through two large buffers.  Raises writeFailure when a write
 // fails.  Once the header is written, StartHash() makes it hash every later byte (the data
 // area) with FNV-1a 64-bit.  A full buffer is hashed and written by a helper thread while
 // the next one fills (the hash is strictly sequential: this keeps it off the caller's
 // path), and finished parts are handed to the system's write-out early, so that the final
 // fsync has little left to wait for.  Small files are written without a helper thread.
+//
+// Flush() ends the writer: everything is written, the helper thread has ended and the
+// stream is flushed.  A writer must end (Flush, or its destructor) before its file is
+// committed or discarded: the helper thread writes to the file until then.
 class RW_Writer {
 public:
     RW_Writer(FILE* file, int writeFailure, size_t bufferSize = 1u << 20);
@@ -70,14 +102,18 @@ public:
     RW_Writer(const RW_Writer&) = delete;
     RW_Writer& operator=(const RW_Writer&) = delete;
     void Append(const void* data, size_t n);
-    // Writes everything out and flushes the stream; Hash() is complete afterwards.
+    // Room for n more bytes (at most the buffer size) in one piece, filled by the caller and
+    // then taken with Commit(used), used <= n.
+    u8* Room(size_t n);
+    void Commit(size_t used);
+    // Writes everything out, ends the helper thread and flushes the stream; Hash() is
+    // complete afterwards.
     void Flush();
     void StartHash();
     u64 Hash() const { return m_nHash; }
     u64 Written() const { return m_nWritten; }
 
 private:
-    struct Worker;
     void HandOff(bool last);
     void Process(const u8* data, size_t n, u64 start);
 
@@ -90,21 +126,14 @@ private:
     u64 m_nHashFrom;  // file offset from which bytes are hashed (all ones: none)
     u64 m_nHash;
     u64 m_nSynced;    // bytes handed to early write-out
-    bool m_bFailed;
-    Worker* m_pWorker;
+    bool m_bFailed;   // set by the helper thread, read after a hand-over
+    std::unique_ptr<RW_HelperThread> m_pHelper;
 };
-
-// Whether the header of a file with this security word holds the file hash in bytes of its
-// own (not inside a wrapped key of another length).
-bool RW_HashHasOwnBytes(u32 securityWord);
 
 // After the writer's Flush: count and reserved word at offset 8 and the data area's hash
 // (the writer's) at 68 when the header has bytes for it; a hash of 0 raises 633.  Raises
 // 644/645.
 void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 securityWord);
-
-// Percentage of done out of total in 64 bits; total 0 counts as done.
-unsigned RW_Percent(u64 done, u64 total);
 
 // The new file of a rewrite.  Where the file system allows it, it has no name while it is
 // being written (O_TMPFILE): a process that dies halfway leaves nothing behind.  It gets a
@@ -114,12 +143,16 @@ struct RW_TEMP {
     FILE* file = nullptr;
     std::string path;  // its name; empty while it has none
     std::string shown;  // the last name it had, for messages
+    // The name to show in a message about it: the last name it had, else fallback.
+    const char* Name(const char* fallback) const { return shown.empty() ? fallback : shown.c_str(); }
 };
 
 // The folder of the file a path names in the end (through symbolic links).
 std::string RW_TargetFolder(const char* path);
 // A new temporary file in folder, open for reading and writing.  Raises 619.
 void RW_CreateTemp(const char* folder, RW_TEMP& temp);
+// The same in the folder of the file target names in the end.
+void RW_CreateTempBeside(const char* target, RW_TEMP& temp);
 // Closes and removes it (nothing raised).
 void RW_DiscardTemp(RW_TEMP& temp);
 // Puts the finished file in place of target: the target's mode, flush and fsync (645), a
@@ -127,9 +160,10 @@ void RW_DiscardTemp(RW_TEMP& temp);
 // old file is never removed first; on failure the new one is removed.  Raises.
 // keepMode false leaves the new file's own mode (0600).
 void RW_CommitTemp(RW_TEMP& temp, const char* target, bool keepMode = true);
-// The same, reporting a failure itself: shows 645/627 with the temporary (or the target's)
-// path and returns false; the target stays as it was.
-bool RW_Commit(RW_TEMP& temp, const char* target);
+// The same, returning the id instead of raising it: 0 when the file is in place, else 645 or
+// 627 (not shown; temp.Name(target) is the file the message names).  The target stays as it
+// was and the new file is gone.
+int RW_Commit(RW_TEMP& temp, const char* target);
 
 // Puts a record header into out (30 bytes).
 void RW_PutRecordHeader(u8* out, u8 flag, u8 count, u32 stored, const u8* id, s64 time);

@@ -61,7 +61,7 @@ bool PasswordOpensDataKey(const ENGINE_SECURITY& security, const char* password)
         FreeKey(key, length);
     }
     if (!matches)
-        CEngine::Report(667, nullptr);
+        ReportFailure(MSGID_INCORRECT_PASSWORD, nullptr);
     return matches;
 }
 
@@ -84,12 +84,12 @@ bool CEngine::Login(const char* password)
     FreeKey(key, length);
     if (!made) {
         delete data;
-        Report(628, nullptr);
+        ReportFailure(MSGID_CRYPTO_INIT_FAILED, nullptr);
         return false;
     }
     if (std::memcmp(m_oSecurity.pKeyDigest, data->m_aDigest, DigestBytes(m_oSecurity.nAlgorithm)) != 0) {
         delete data;
-        Report(667, nullptr);
+        ReportFailure(MSGID_INCORRECT_PASSWORD, nullptr);
         return false;
     }
     delete m_oSecurity.pDataCipher;
@@ -110,7 +110,7 @@ bool CEngine::ChangePassWord(const char* oldPassword, const char* newPassword)
         wrapped = cipher.Encrypt(data->m_pPassWord, data->m_nPassWordLength, &wrappedLength);
     if (!wrapped || wrappedLength == 0 || wrappedLength > ENG_WRAPPEDKEY_AREA) {
         delete[] wrapped;
-        Report(628, nullptr);
+        ReportFailure(MSGID_CRYPTO_INIT_FAILED, nullptr);
         return false;
     }
     // Written from the engine's state: swap the new key in, and back when the write fails.
@@ -122,17 +122,16 @@ bool CEngine::ChangePassWord(const char* oldPassword, const char* newPassword)
     try {
         db = OpenDatabase("r+b");
         UpdateSecurity(db);
-        if (std::fflush(db) != 0) throw 645;
-        if (::fsync(::fileno(db)) != 0) throw 645;
+        if (OSAL_FSync(db) != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
         FILE* f = db;
         db = nullptr;
-        if (std::fclose(f) != 0) throw 645;
+        if (std::fclose(f) != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
     } catch (int id) {
         CloseFile(db);
         m_oSecurity.pWrappedKey = oldWrapped;
         m_oSecurity.nWrappedKeyLength = oldLength;
         delete[] wrapped;
-        if (id) Report(id, m_oPath.c_str());
+        ReportFailure(id, m_oPath.c_str());
         return false;
     }
     delete[] oldWrapped;
@@ -167,18 +166,18 @@ static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_
         CEngine::CloseFile(db);
     }
     const u64 start = engine.GetRecordAreaStart();
-    if (start < ENG_HEADER_SIZE || file.size() < start) throw 637;
+    if (start < ENG_HEADER_SIZE || file.size() < start) throw MSGID_CANT_READ_DATABASE_HEADER;
     RW_ScanRecords(file.data(), file.size(), start, recs);
     u64 valid = 0;
     for (const RW_RECORD& r : recs)
         if (r.flag == ENG_REC_VALID) ++valid;
 
     try {
-        RW_CreateTemp(RW_TargetFolder(engine.GetPath()).c_str(), temp);
+        RW_CreateTempBeside(engine.GetPath(), temp);
     } catch (int) {
-        throw 622;
+        throw MSGID_CANT_OPEN_DATABASE;
     }
-    RW_Writer out(temp.file, 652);
+    RW_Writer out(temp.file, MSGID_CANT_WRITE_RECORD_HEADER);
     out.Append(file.data(), ENG_HEADER_SIZE);
     out.StartHash();
     out.Append(file.data() + ENG_HEADER_SIZE, static_cast<size_t>(start - ENG_HEADER_SIZE));
@@ -187,19 +186,19 @@ static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_
     for (const RW_RECORD& r : recs) {
         if (r.flag != ENG_REC_VALID) continue;
         ++i;
-        if (progress && progress(RW_Percent(i, valid), context)) return 0;
+        if (progress && progress(ENG_Percent(i, valid), context)) return 0;
         const u8* rec = file.data() + r.offset;
         const u8* data = rec + ENG_REC_HEADER_SIZE;
         u32 outLength = 0;
         std::unique_ptr<u8[]> result;
         if (how == Rewrite::Encrypt) {
-            if (!RW_PlainFieldsFit(data, r.stored, r.count)) throw 643;
+            if (!RW_PlainFieldsFit(data, r.stored, r.count)) throw MSGID_CANT_READ_RECORD_CONTENT;
             result.reset(cipher->Encrypt(data, r.stored, &outLength));
-            if (!result) throw 632;
+            if (!result) throw MSGID_CANT_ENCRYPT_DATA;
         } else {
             result.reset(cipher->Decrypt(data, r.stored, &outLength));
-            if (!result) throw 634;
-            if (!RW_PlainFieldsFit(result.get(), outLength, r.count)) throw 643;
+            if (!result) throw MSGID_CANT_RETRIEVE_NEXT_RECORD;
+            if (!RW_PlainFieldsFit(result.get(), outLength, r.count)) throw MSGID_CANT_READ_RECORD_CONTENT;
         }
         u8 header[ENG_REC_HEADER_SIZE];
         RW_PutRecordHeader(header, r.flag, r.count, outLength, rec + ENG_REC_OFS_ID,
@@ -213,31 +212,12 @@ static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_
     return 1;
 }
 
-// Shows the message of a failed password rewrite.
-static void ReportRewriteFailure(int id, const char* path)
-{
-    switch (id) {
-    case 0:
-        break;
-    case 631:
-    case 632:
-    case 643:
-    case 651:
-    case 652:
-        CEngine::Report(id, nullptr);  // record messages carry no file name
-        break;
-    default:
-        CEngine::Report(id, path);
-        break;
-    }
-}
-
 bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context, const char* password)
 {
     Stop();
     if (m_oSecurity.nAlgorithm != ENG_ALGO_NONE || m_oSecurity.pDataCipher) {
         // Setting a password over another would leave records under two keys.
-        Report(628, nullptr);
+        ReportFailure(MSGID_CRYPTO_INIT_FAILED, nullptr);
         return false;
     }
     // The new data key, its digest and the key wrapped under the password.
@@ -248,7 +228,7 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
     if (data->Init(true) && data->SetRandomPassWord() && wrapCipher.Init(true) && wrapCipher.SetPassWord(password))
         wrapped.reset(wrapCipher.Encrypt(data->m_pPassWord, data->m_nPassWordLength, &wrappedLength));
     if (!wrapped || wrappedLength == 0 || wrappedLength > ENG_WRAPPEDKEY_AREA) {
-        Report(628, nullptr);
+        ReportFailure(MSGID_CRYPTO_INIT_FAILED, nullptr);
         return false;
     }
 
@@ -270,14 +250,15 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
         m_oSecurity.pDataCipher = data.release();
         UpdateSecurity(temp.file);
         RW_FinishHeader(temp.file, hash, written, m_nReserved, m_oSecurity.nAlgorithm | m_oSecurity.nWrappedKeyLength);
-        if (!RW_Commit(temp, m_oPath.c_str())) {
+        if (const int id = RW_Commit(temp, m_oPath.c_str())) {
             ClearSecurity();
+            ReportFailure(id, temp.Name(m_oPath.c_str()));
             return false;
         }
     } catch (int id) {
         RW_DiscardTemp(temp);
         ClearSecurity();
-        ReportRewriteFailure(id, m_oPath.c_str());
+        ReportFailure(id, m_oPath.c_str());
         return false;
     }
     m_oSecurity.nMode = ENGINE_MODE_NORMAL;
@@ -309,9 +290,10 @@ bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
         cleared = true;
         UpdateSecurity(temp.file);
         RW_FinishHeader(temp.file, hash, written, m_nReserved, m_oSecurity.nAlgorithm | m_oSecurity.nWrappedKeyLength);
-        if (!RW_Commit(temp, m_oPath.c_str())) {
+        if (const int id = RW_Commit(temp, m_oPath.c_str())) {
             m_oSecurity = saved;
             m_oSecurity.nMode = ENGINE_MODE_NORMAL;
+            ReportFailure(id, temp.Name(m_oPath.c_str()));
             return false;
         }
     } catch (int id) {
@@ -319,7 +301,7 @@ bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
         m_oSecurity = saved;
         m_oSecurity.nMode = ENGINE_MODE_NORMAL;
         (void)cleared;
-        ReportRewriteFailure(id, m_oPath.c_str());
+        ReportFailure(id, m_oPath.c_str());
         return false;
     }
     // The file has no password now: free what the old state held.

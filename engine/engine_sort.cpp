@@ -65,65 +65,76 @@ void CEngine::CallBack(void* object)
     delete static_cast<CRecord*>(object);
 }
 
-bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool purge,
-                   ENGINE_PHASECALLBACK progress, const void* context)
-{
-    Stop();
-    FILE* db = nullptr;
-    RW_TEMP temp;
-    try {
-        RW_Image file;
-        std::vector<RW_RECORD> recs;
-        db = OpenDatabase("rb");
-        RW_ReadWholeFile(db, file);
-        CloseFile(db);
-        if (file.size() < m_nRecordStart || m_nRecordStart < ENG_HEADER_SIZE) throw 637;
-        RW_ScanRecords(file.data(), file.size(), m_nRecordStart, recs);
+namespace {
 
-        // Phase 0: the keys of every record kept, copied into the arena.  With a password
-        // they come from the decrypted data.
-        const bool decrypt = m_oSecurity.nAlgorithm != ENG_ALGO_NONE;
-        if (decrypt && !m_oSecurity.pDataCipher) throw 634;
-        std::vector<SortItem> items;
-        std::vector<ArenaKey> keys1, keys2;
-        std::vector<u8> arena;
-        items.reserve(recs.size());
-        keys1.reserve(recs.size());
-        keys2.reserve(recs.size());
-        arena.reserve(recs.size() * 32);
-        u64 denominator = recs.size();
+// The phases of one sort.
+class CSortRun {
+public:
+    CSortRun(const CEngine& engine, ENGINE_PHASECALLBACK progress, const void* context)
+        : m_rEngine(engine), m_pProgress(progress), m_pContext(context)
+    {
+    }
+
+    // The database into memory and its records checked (raises).
+    void ReadFile(FILE* db)
+    {
+        RW_ReadWholeFile(db, m_oFile);
+        const u64 start = m_rEngine.GetRecordAreaStart();
+        if (m_oFile.size() < start || start < ENG_HEADER_SIZE) throw MSGID_CANT_READ_DATABASE_HEADER;
+        RW_ScanRecords(m_oFile.data(), m_oFile.size(), start, m_oRecs);
+    }
+
+    // Phase 0: the keys of every record kept, copied into the arena.  With a password they
+    // come from the decrypted data.  false when the callback stopped the sort.
+    bool ReadKeys(u32 key1, u32 key2, bool purge)
+    {
+        const ENGINE_SECURITY& security = m_rEngine.m_oSecurity;
+        const bool decrypt = security.nAlgorithm != ENG_ALGO_NONE;
+        if (decrypt && !security.pDataCipher) throw MSGID_CANT_RETRIEVE_NEXT_RECORD;
+        m_oItems.reserve(m_oRecs.size());
+        m_oKeys1.reserve(m_oRecs.size());
+        m_oKeys2.reserve(m_oRecs.size());
+        m_oArena.reserve(m_oRecs.size() * 32);
+        u64 denominator = m_oRecs.size();
         u64 n = 0;
-        for (u32 i = 0; i < recs.size(); ++i) {
-            const RW_RECORD& r = recs[i];
+        for (u32 i = 0; i < m_oRecs.size(); ++i) {
+            const RW_RECORD& r = m_oRecs[i];
             if (purge && r.flag != ENG_REC_VALID) {
                 --denominator;
                 continue;
             }
-            const u8* data = file.data() + r.offset + ENG_REC_HEADER_SIZE;
+            const u8* data = m_oFile.data() + r.offset + ENG_REC_HEADER_SIZE;
             u32 length = r.stored;
             std::unique_ptr<u8[]> plain;
             if (decrypt) {
                 u32 plainLength = 0;
-                plain.reset(m_oSecurity.pDataCipher->Decrypt(data, r.stored, &plainLength));
-                if (!plain) throw 634;
+                plain.reset(security.pDataCipher->Decrypt(data, r.stored, &plainLength));
+                if (!plain) throw MSGID_CANT_RETRIEVE_NEXT_RECORD;
                 data = plain.get();
                 length = plainLength;
             }
-            if (!RW_PlainFieldsFit(data, length, r.count)) throw 643;
+            if (!RW_PlainFieldsFit(data, length, r.count)) throw MSGID_CANT_READ_RECORD_CONTENT;
             ++n;
-            if (progress && progress(0, RW_Percent(n, denominator), context)) return true;
+            if (m_pProgress && m_pProgress(0, ENG_Percent(n, denominator), m_pContext)) return false;
             const RW_KEY k1 = RW_FieldKey(data, length, r.count, key1);
             const RW_KEY k2 = RW_FieldKey(data, length, r.count, key2);
-            keys1.push_back(ArenaKey{static_cast<u32>(arena.size())});
-            arena.insert(arena.end(), k1.bytes, k1.bytes + k1.size);
-            keys2.push_back(ArenaKey{static_cast<u32>(arena.size())});
-            arena.insert(arena.end(), k2.bytes, k2.bytes + k2.size);
-            items.push_back(SortItem{Prefix(k1), Prefix(k2), static_cast<u32>(items.size()), i,
-                                     static_cast<u8>(k1.size), static_cast<u8>(k2.size),
-                                     static_cast<u8>(k1.lengthByte), static_cast<u8>(k2.lengthByte)});
+            m_oKeys1.push_back(ArenaKey{static_cast<u32>(m_oArena.size())});
+            m_oArena.insert(m_oArena.end(), k1.bytes, k1.bytes + k1.size);
+            m_oKeys2.push_back(ArenaKey{static_cast<u32>(m_oArena.size())});
+            m_oArena.insert(m_oArena.end(), k2.bytes, k2.bytes + k2.size);
+            m_oItems.push_back(SortItem{Prefix(k1), Prefix(k2), static_cast<u32>(m_oItems.size()), i,
+                                        static_cast<u8>(k1.size), static_cast<u8>(k2.size),
+                                        static_cast<u8>(k1.lengthByte), static_cast<u8>(k2.lengthByte)});
         }
+        return true;
+    }
 
-        const u8* base = arena.data();
+    // The new order: a stable sort, then every run of equal records with its tail reversed.
+    void Order(bool descending1, bool descending2)
+    {
+        const u8* base = m_oArena.data();
+        const std::vector<ArenaKey>& keys1 = m_oKeys1;
+        const std::vector<ArenaKey>& keys2 = m_oKeys2;
         auto compare = [&](const SortItem& a, const SortItem& b) -> int {
             int c = CompareHeld(a.prefix1, b.prefix1, a.size1, b.size1, a.length1, b.length1,
                                 base + keys1[a.key].offset, base + keys1[b.key].offset);
@@ -132,65 +143,87 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
                             base + keys2[a.key].offset, base + keys2[b.key].offset);
             return descending2 ? -c : c;
         };
-        std::stable_sort(items.begin(), items.end(),
+        std::stable_sort(m_oItems.begin(), m_oItems.end(),
                          [&compare](const SortItem& a, const SortItem& b) { return compare(a, b) < 0; });
-        for (size_t s = 0; s < items.size();) {
+        for (size_t s = 0; s < m_oItems.size();) {
             size_t e = s + 1;
-            while (e < items.size() && compare(items[s], items[e]) == 0) ++e;
-            if (e - s > 2) std::reverse(items.begin() + s + 1, items.begin() + e);
+            while (e < m_oItems.size() && compare(m_oItems[s], m_oItems[e]) == 0) ++e;
+            if (e - s > 2) std::reverse(m_oItems.begin() + s + 1, m_oItems.begin() + e);
             s = e;
         }
-        arena.clear();
-        arena.shrink_to_fit();
+        m_oArena.clear();
+        m_oArena.shrink_to_fit();
+    }
 
-        // Phase 1: header and descriptor table as they are, then the records in order.
-        RW_CreateTemp(RW_TargetFolder(m_oPath.c_str()).c_str(), temp);
-        const u32 kept = static_cast<u32>(items.size());
-        {
-            RW_Writer out(temp.file, 645);
-            out.Append(file.data(), ENG_HEADER_SIZE);
-            out.StartHash();
-            out.Append(file.data() + ENG_HEADER_SIZE, static_cast<size_t>(m_nRecordStart - ENG_HEADER_SIZE));
-            for (u32 k = 0; k < kept; ++k) {
-                const RW_RECORD& r = recs[items[k].record];
-                out.Append(file.data() + r.offset, ENG_REC_HEADER_SIZE + static_cast<size_t>(r.stored));
-                if (progress && progress(1, RW_Percent(k + 1, kept), context)) {
-                    RW_DiscardTemp(temp);
-                    return true;
-                }
-            }
-            out.Flush();
-            RW_FinishHeader(temp.file, out.Hash(), kept, m_nReserved, ENG_GetU32(file.data() + ENG_OFS_SECURITY));
+    // Phase 1: header and descriptor table as they are, then the records in the new order,
+    // count and hash.  The writer has ended when this returns (also by a raise).  false when
+    // the callback stopped the sort.
+    bool WriteSorted(FILE* out)
+    {
+        const u64 start = m_rEngine.GetRecordAreaStart();
+        const u32 kept = Kept();
+        RW_Writer writer(out, MSGID_CANT_WRITE_DATABASE_HEADER);
+        writer.Append(m_oFile.data(), ENG_HEADER_SIZE);
+        writer.StartHash();
+        writer.Append(m_oFile.data() + ENG_HEADER_SIZE, static_cast<size_t>(start - ENG_HEADER_SIZE));
+        for (u32 k = 0; k < kept; ++k) {
+            const RW_RECORD& r = m_oRecs[m_oItems[k].record];
+            writer.Append(m_oFile.data() + r.offset, ENG_REC_HEADER_SIZE + static_cast<size_t>(r.stored));
+            if (m_pProgress && m_pProgress(1, ENG_Percent(k + 1, kept), m_pContext)) return false;
         }
-        file.clear();
-        if (!RW_Commit(temp, m_oPath.c_str())) return false;
-        m_nRecordCount = kept;
+        writer.Flush();
+        RW_FinishHeader(out, writer.Hash(), kept, m_rEngine.m_nReserved, ENG_GetU32(m_oFile.data() + ENG_OFS_SECURITY));
+        m_oFile.clear();
+        return true;
+    }
+
+    u32 Kept() const { return static_cast<u32>(m_oItems.size()); }
+
+private:
+    const CEngine& m_rEngine;
+    ENGINE_PHASECALLBACK m_pProgress;
+    const void* m_pContext;
+    RW_Image m_oFile;
+    std::vector<RW_RECORD> m_oRecs;
+    std::vector<SortItem> m_oItems;
+    std::vector<ArenaKey> m_oKeys1, m_oKeys2;
+    std::vector<u8> m_oArena;
+};
+
+}  // namespace
+
+bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool purge,
+                   ENGINE_PHASECALLBACK progress, const void* context)
+{
+    Stop();
+    FILE* db = nullptr;
+    RW_TEMP temp;
+    bool writing = false;  // failures name the new file from here on
+    try {
+        CSortRun run(*this, progress, context);
+        db = OpenDatabase("rb");
+        run.ReadFile(db);
+        CloseFile(db);
+        if (!run.ReadKeys(key1, key2, purge)) return true;
+        run.Order(descending1, descending2);
+        writing = true;
+        RW_CreateTempBeside(m_oPath.c_str(), temp);
+        if (!run.WriteSorted(temp.file)) {
+            RW_DiscardTemp(temp);
+            return true;
+        }
+        if (const int id = RW_Commit(temp, m_oPath.c_str())) {
+            ReportFailure(id, temp.Name(m_oPath.c_str()));
+            return false;
+        }
+        m_nRecordCount = run.Kept();
         ResetListing();
         return true;
     } catch (int id) {
         CloseFile(db);
         RW_DiscardTemp(temp);
-        switch (id) {
-        case 0:
-            break;
-        case 619:
-        case 645:
-            Report(id, temp.shown.empty() ? m_oPath.c_str() : temp.shown.c_str());
-            break;
-        case 631:
-        case 643:
-            Report(id, nullptr);  // the record messages carry no file name
-            id = 0;
-            break;
-        case 634:
-            Report(id, m_oPath.c_str());
-            id = 0;
-            break;
-        default:
-            Report(id, m_oPath.c_str());
-            break;
-        }
-        if (id == 0) Report(623, m_oPath.c_str());
-        throw 0;
+        ReportFailure(id, writing ? temp.Name(m_oPath.c_str()) : m_oPath.c_str());
+        if (id == FAILURE_SHOWN || FailureIsRecordLevel(id)) ReportFailure(MSGID_CANT_SORT_DATABASE, m_oPath.c_str());
+        throw FAILURE_SHOWN;
     }
 }

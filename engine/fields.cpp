@@ -4,14 +4,17 @@
 #include <cstring>
 #include <memory>
 
+#include "enc.h"
+#include "failure.h"
+#include "osal.h"
 #include "strres.h"
 
 namespace {
 
 [[noreturn]] void Fail(u32 id)
 {
-    OSAL_Report(STRRES_Global, id, nullptr, 0x403);
-    throw 0;
+    ReportFailure(static_cast<int>(id), nullptr);
+    throw FAILURE_SHOWN;
 }
 
 const u32 kNoIndex = 0xFFFFFFFFu;
@@ -39,8 +42,8 @@ void CFieldDSC::SetName(const char* name)
     m_pName = nullptr;
     m_nNameLength = 0;
     if (!name) return;
-    size_t n = strlen(name);
-    if (n > ENG_MAX_NAME_TEXT) n = ENG_MAX_NAME_TEXT;
+    // Cut at a character boundary: a name is UTF-8.
+    const size_t n = ENC_UTF8CutLength(name, strlen(name), ENG_MAX_NAME_TEXT);
     m_pName = new char[n + 1];
     memcpy(m_pName, name, n);
     m_pName[n] = 0;
@@ -63,25 +66,25 @@ void CFieldDSC::Serialize(u8* out) const
 
 bool CFieldDSC::Write(FILE* stream)
 {
-    if (!stream) Fail(648);
+    if (!stream) Fail(MSGID_CANT_WRITE_FIELD_HEADER);
     off_t at = ftello(stream);
-    if (at < 0) Fail(648);
+    if (at < 0) Fail(MSGID_CANT_WRITE_FIELD_HEADER);
     m_nFileOffset = static_cast<u32>(at);
     u8 b[ENG_DSC_HEADER_SIZE + 255];
     Serialize(b);
-    if (fwrite(b, ENG_DSC_HEADER_SIZE, 1, stream) != 1) Fail(648);
-    if (m_nNameLength && fwrite(b + ENG_DSC_HEADER_SIZE, m_nNameLength, 1, stream) != 1) Fail(649);
+    if (OSAL_FWrite(b, ENG_DSC_HEADER_SIZE, 1, stream) != 1) Fail(MSGID_CANT_WRITE_FIELD_HEADER);
+    if (m_nNameLength && OSAL_FWrite(b + ENG_DSC_HEADER_SIZE, m_nNameLength, 1, stream) != 1) Fail(MSGID_CANT_WRITE_FIELD_NAME);
     return true;
 }
 
 bool CFieldDSC::Read(FILE* stream)
 {
-    if (!stream) Fail(640);
+    if (!stream) Fail(MSGID_CANT_READ_FIELD_HEADER);
     off_t at = ftello(stream);
-    if (at < 0) Fail(640);
+    if (at < 0) Fail(MSGID_CANT_READ_FIELD_HEADER);
     m_nFileOffset = static_cast<u32>(at);
     u8 h[ENG_DSC_HEADER_SIZE];
-    if (fread(h, sizeof h, 1, stream) != 1) Fail(640);
+    if (OSAL_FRead(h, sizeof h, 1, stream) != 1) Fail(MSGID_CANT_READ_FIELD_HEADER);
     m_nType = h[ENG_DSC_OFS_TYPE];
     m_nRank = ENG_GetU32(h + ENG_DSC_OFS_RANK);
     m_nWidth = ENG_GetU16(h + ENG_DSC_OFS_WIDTH);
@@ -92,26 +95,26 @@ bool CFieldDSC::Read(FILE* stream)
         // One spare byte keeps a stored name without its NUL a C string.
         m_pName = new char[m_nNameLength + 1u];
         m_pName[m_nNameLength] = 0;
-        if (fread(m_pName, m_nNameLength, 1, stream) != 1) Fail(641);
+        if (OSAL_FRead(m_pName, m_nNameLength, 1, stream) != 1) Fail(MSGID_CANT_READ_FIELD_NAME);
     }
     return true;
 }
 
 bool CFieldDSC::UpdateHeader(FILE* stream)
 {
-    if (!stream || fseeko(stream, static_cast<off_t>(m_nFileOffset), SEEK_SET) != 0) Fail(648);
+    if (!stream || fseeko(stream, static_cast<off_t>(m_nFileOffset), SEEK_SET) != 0) Fail(MSGID_CANT_WRITE_FIELD_HEADER);
     u8 b[ENG_DSC_HEADER_SIZE + 255];
     Serialize(b);
-    if (fwrite(b, ENG_DSC_UPDATE_SIZE, 1, stream) != 1) Fail(648);
+    if (OSAL_FWrite(b, ENG_DSC_UPDATE_SIZE, 1, stream) != 1) Fail(MSGID_CANT_WRITE_FIELD_HEADER);
     return true;
 }
 
 bool CFieldDSC::UpdateFieldDSCRank(FILE* stream)
 {
-    if (!stream || fseeko(stream, static_cast<off_t>(m_nFileOffset) + ENG_DSC_OFS_RANK, SEEK_SET) != 0) Fail(648);
+    if (!stream || fseeko(stream, static_cast<off_t>(m_nFileOffset) + ENG_DSC_OFS_RANK, SEEK_SET) != 0) Fail(MSGID_CANT_WRITE_FIELD_HEADER);
     u8 b[4];
     ENG_PutU32(b, m_nRank);
-    if (fwrite(b, 4, 1, stream) != 1) Fail(648);
+    if (OSAL_FWrite(b, 4, 1, stream) != 1) Fail(MSGID_CANT_WRITE_FIELD_HEADER);
     return true;
 }
 
@@ -182,7 +185,7 @@ void CFieldsDSC::Serialize(u8* out) const
 
 bool CFieldsDSC::Write(FILE* stream)
 {
-    if (!stream || fwrite(&m_nCount, 1, 1, stream) != 1) Fail(647);
+    if (!stream || OSAL_FWrite(&m_nCount, 1, 1, stream) != 1) Fail(MSGID_CANT_WRITE_FIELD_COUNT);
     for (int i = 0; i < m_nCount; ++i) GetField(i)->Write(stream);
     return true;
 }
@@ -191,7 +194,7 @@ bool CFieldsDSC::Read(FILE* stream)
 {
     RemoveAll();
     u8 count = 0;
-    if (!stream || fread(&count, 1, 1, stream) != 1) Fail(639);
+    if (!stream || OSAL_FRead(&count, 1, 1, stream) != 1) Fail(MSGID_CANT_READ_FIELD_COUNT);
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<CFieldDSC> d(new CFieldDSC());
         d->Read(stream);

@@ -52,7 +52,8 @@ public:
     // Rewrites the rank word at the file offset + 1.
     bool UpdateFieldDSCRank(FILE* stream);
 
-    // Replaces the name by a copy (cut to 254 bytes; null = no name).
+    // Replaces the name by a copy (cut to at most 254 bytes at a character boundary; null =
+    // no name).
     void SetName(const char* name);
     // The name, never null ("" without one).
     const char* GetName() const { return m_pName ? m_pName : ""; }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "crypto.h"
+#include "failure.h"
 #include "osal.h"
 #include "strres.h"
 
@@ -31,8 +32,8 @@ constexpr FoldTable kFold;
 
 [[noreturn]] void Fail(u32 id)
 {
-    OSAL_Report(STRRES_Global, id, nullptr, 0x403);
-    throw 0;
+    ReportFailure(static_cast<int>(id), nullptr);
+    throw FAILURE_SHOWN;
 }
 
 u8 g_oEmpty[1] = {0};
@@ -82,10 +83,10 @@ bool CRecordReader::Attach(FILE* f, u64 position)
     m_nPosition = position;
     m_nSize = 0;
     if (!f) return false;
-    fflush(f);  // pending writes count for the size
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || st.st_size < 0) return false;
-    m_nSize = static_cast<u64>(st.st_size);
+    OSAL_FFlush(f);  // pending writes count for the size
+    const long long size = OSAL_FSize(f);
+    if (size < 0) return false;
+    m_nSize = static_cast<u64>(size);
     return fseeko(f, static_cast<off_t>(position), SEEK_SET) == 0;
 }
 
@@ -112,11 +113,11 @@ bool CRecordReader::Read(void* out, u32 n)
         }
         if (!m_pFile) return false;
         if (m_nBufferSize == 0 || n >= m_nChunk) {
-            size_t got = fread(o, 1, n, m_pFile);
+            size_t got = OSAL_FRead(o, 1, n, m_pFile);
             m_nPosition += got;
             return got == n;
         }
-        size_t got = fread(m_pBuffer, 1, m_nChunk, m_pFile);
+        size_t got = OSAL_FRead(m_pBuffer, 1, m_nChunk, m_pFile);
         if (m_nChunk < m_nBufferSize) m_nChunk = m_nChunk * 2 < m_nBufferSize ? m_nChunk * 2 : m_nBufferSize;
         if (got == 0) return false;
         m_nHead = 0;
@@ -239,11 +240,11 @@ void CRecord::SetData(const u8* data, u32 length, u8 count)
 
 bool CRecord::Read(FILE* stream)
 {
-    if (!stream) Fail(631);
+    if (!stream) Fail(MSGID_CANT_READ_RECORD_HEADER);
     off_t at = ftello(stream);
-    if (at < 0) Fail(644);
+    if (at < 0) Fail(MSGID_CANT_POSITION_FILE_POINTER);
     CRecordReader reader(0);  // exact reads: the stream ends up right behind the record
-    if (!reader.Attach(stream, static_cast<u64>(at))) Fail(644);
+    if (!reader.Attach(stream, static_cast<u64>(at))) Fail(MSGID_CANT_POSITION_FILE_POINTER);
     return Read(reader);
 }
 
@@ -254,12 +255,12 @@ bool CRecord::Read(CRecordReader& reader)
     if (reader.Remaining() == 0) return false;  // the end of the records is the end of the file
     m_nFileOffset = static_cast<s64>(reader.Position());
     u8 h[ENG_REC_HEADER_SIZE];
-    if (reader.Remaining() < ENG_REC_HEADER_SIZE || !reader.Read(h, sizeof h)) Fail(631);
+    if (reader.Remaining() < ENG_REC_HEADER_SIZE || !reader.Read(h, sizeof h)) Fail(MSGID_CANT_READ_RECORD_HEADER);
     u32 stored = ENG_GetU32(h + ENG_REC_OFS_LENGTH);
-    if (stored > ENG_MAX_STORED_DATA || stored > reader.Remaining()) Fail(643);
+    if (stored > ENG_MAX_STORED_DATA || stored > reader.Remaining()) Fail(MSGID_CANT_READ_RECORD_CONTENT);
     m_nDataLength = 0;
     Reserve(stored);
-    if (stored && !reader.Read(m_pData, stored)) Fail(643);
+    if (stored && !reader.Read(m_pData, stored)) Fail(MSGID_CANT_READ_RECORD_CONTENT);
     m_pData[stored] = 0;
     m_nDataLength = stored;
     m_nValid = h[ENG_REC_OFS_FLAG];
@@ -281,22 +282,22 @@ bool CRecord::Read(CRecordReader& reader)
     }
     // With a security state the data is plain now and must be a whole field sequence; without
     // one it is kept exactly as stored (possibly cipher text) and only the walk is bounded.
-    if (m_pSecurity && !CheckFieldSequence(m_pData, m_nDataLength, m_nFieldCount, false)) Fail(643);
+    if (m_pSecurity && !CheckFieldSequence(m_pData, m_nDataLength, m_nFieldCount, false)) Fail(MSGID_CANT_READ_RECORD_CONTENT);
     return true;
 }
 
 bool CRecord::Write(FILE* stream, const u8* id, s64 time)
 {
-    if (!stream) Fail(652);
+    if (!stream) Fail(MSGID_CANT_WRITE_RECORD_HEADER);
     off_t at = ftello(stream);
-    if (at < 0) Fail(644);
+    if (at < 0) Fail(MSGID_CANT_POSITION_FILE_POINTER);
     const u8* out = m_pData ? m_pData : g_oEmpty;
     u32 outLength = m_nDataLength;
     u8* cipher = nullptr;
     if (Encrypts(m_pSecurity)) {
-        if (!m_pSecurity->pDataCipher) Fail(632);
+        if (!m_pSecurity->pDataCipher) Fail(MSGID_CANT_ENCRYPT_DATA);
         cipher = m_pSecurity->pDataCipher->Encrypt(out, m_nDataLength, &outLength);
-        if (!cipher) Fail(632);
+        if (!cipher) Fail(MSGID_CANT_ENCRYPT_DATA);
         out = cipher;
     }
     if (id) memcpy(m_oID, id, ENG_ID_SIZE);
@@ -307,30 +308,30 @@ bool CRecord::Write(FILE* stream, const u8* id, s64 time)
     ENG_PutU32(h + ENG_REC_OFS_LENGTH, outLength);
     memcpy(h + ENG_REC_OFS_ID, m_oID, ENG_ID_SIZE);
     ENG_PutU64(h + ENG_REC_OFS_TIME, static_cast<u64>(m_nTime));
-    bool ok = fwrite(h, sizeof h, 1, stream) == 1;
+    bool ok = OSAL_FWrite(h, sizeof h, 1, stream) == 1;
     if (!ok) {
         delete[] cipher;
-        Fail(652);
+        Fail(MSGID_CANT_WRITE_RECORD_HEADER);
     }
-    ok = outLength == 0 || fwrite(out, outLength, 1, stream) == 1;
+    ok = outLength == 0 || OSAL_FWrite(out, outLength, 1, stream) == 1;
     delete[] cipher;
-    if (!ok) Fail(651);
+    if (!ok) Fail(MSGID_CANT_WRITE_RECORD_CONTENT);
     m_nFileOffset = at;
     return true;
 }
 
 bool CRecord::InvalidateRecord(FILE* stream)
 {
-    if (!stream) Fail(652);
+    if (!stream) Fail(MSGID_CANT_WRITE_RECORD_HEADER);
     off_t at = ftello(stream);
-    if (at < 0) Fail(644);
+    if (at < 0) Fail(MSGID_CANT_POSITION_FILE_POINTER);
     u8 flag = ENG_REC_INVALID;
-    if (fwrite(&flag, 1, 1, stream) != 1) Fail(652);
-    if (fseeko(stream, at + ENG_REC_OFS_TIME, SEEK_SET) != 0) Fail(644);
+    if (OSAL_FWrite(&flag, 1, 1, stream) != 1) Fail(MSGID_CANT_WRITE_RECORD_HEADER);
+    if (fseeko(stream, at + ENG_REC_OFS_TIME, SEEK_SET) != 0) Fail(MSGID_CANT_POSITION_FILE_POINTER);
     u32 low = static_cast<u32>(OSAL_Time(nullptr) - ENG_INVALIDATE_BACKDATE);
     u8 t[4];
     ENG_PutU32(t, low);
-    if (fwrite(t, 4, 1, stream) != 1) Fail(652);
+    if (OSAL_FWrite(t, 4, 1, stream) != 1) Fail(MSGID_CANT_WRITE_RECORD_HEADER);
     m_nValid = ENG_REC_INVALID;
     m_nTime = static_cast<s64>((static_cast<u64>(m_nTime) & 0xFFFFFFFF00000000ULL) | low);
     return true;
@@ -338,17 +339,17 @@ bool CRecord::InvalidateRecord(FILE* stream)
 
 bool CRecord::ValidateRecord(FILE* stream, const u8* id)
 {
-    if (!stream || !id) Fail(652);
+    if (!stream || !id) Fail(MSGID_CANT_WRITE_RECORD_HEADER);
     off_t at = ftello(stream);
-    if (at < 0) Fail(644);
+    if (at < 0) Fail(MSGID_CANT_POSITION_FILE_POINTER);
     u8 flag = ENG_REC_VALID;
-    if (fwrite(&flag, 1, 1, stream) != 1) Fail(652);
-    if (fseeko(stream, at + ENG_REC_OFS_ID, SEEK_SET) != 0) Fail(644);
+    if (OSAL_FWrite(&flag, 1, 1, stream) != 1) Fail(MSGID_CANT_WRITE_RECORD_HEADER);
+    if (fseeko(stream, at + ENG_REC_OFS_ID, SEEK_SET) != 0) Fail(MSGID_CANT_POSITION_FILE_POINTER);
     u32 low = static_cast<u32>(OSAL_Time(nullptr));
     u8 b[ENG_ID_SIZE + 4];
     memcpy(b, id, ENG_ID_SIZE);
     ENG_PutU32(b + ENG_ID_SIZE, low);
-    if (fwrite(b, sizeof b, 1, stream) != 1) Fail(652);
+    if (OSAL_FWrite(b, sizeof b, 1, stream) != 1) Fail(MSGID_CANT_WRITE_RECORD_HEADER);
     m_nValid = ENG_REC_VALID;
     memcpy(m_oID, id, ENG_ID_SIZE);
     m_nTime = static_cast<s64>((static_cast<u64>(m_nTime) & 0xFFFFFFFF00000000ULL) | low);

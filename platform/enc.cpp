@@ -281,3 +281,41 @@ ENC_DEFINE_PART(14, 11)
 ENC_DEFINE_PART(15, 12)
 ENC_DEFINE_PART(16, 13)
 #undef ENC_DEFINE_PART
+
+size_t ENC_UTF8CutLength(const char* text, size_t len, size_t max)
+{
+    if (len <= max)
+        return len;
+    size_t cut = max;
+    int back = 0;
+    while (cut > 0 && back < 3 && (static_cast<u8>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+        ++back;
+    }
+    // Not UTF-8 at all (more continuation bytes than a character has): cut at max.
+    if ((static_cast<u8>(text[cut]) & 0xC0) == 0x80)
+        cut = max;
+    return cut;
+}
+
+std::string ENC_CharacterOfByte(unsigned code, unsigned encoding)
+{
+    std::string out;
+    if (code > 0xFF)
+        return out;
+    u32 cp = code;
+    if (code >= 0x80) {
+        if (encoding < ENC_ISO8859_PARTS)
+            cp = ENC_From_ISO8859_X[encoding][code - 0x80];
+        else if (encoding == ENC_INDEX_ASCII)
+            cp = 0;
+        if (cp == 0)
+            return out;
+    }
+    unsigned char bytes[3];
+    int n = 0;
+    if (code == 0 || !Encode(cp, bytes, static_cast<int>(sizeof bytes), &n))
+        return out;
+    out.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    return out;
+}

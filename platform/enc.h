@@ -18,6 +18,9 @@
 // ENC_UTF8ToAscii and ENC_UTF8ToIsoLatin1 (they return what they wrote), while
 // ENC_UTF8ToISO8859x gives -2.  The converters from UTF-8 take a null in as empty input.
 #pragma once
+#include <cstddef>
+#include <string>
+
 #include "qbtypes.h"
 
 struct ENC_ENCODERNAME {
@@ -53,6 +56,17 @@ int ENC_IsoLatin1ToUTF8(unsigned char* out, int* outLen, const unsigned char* in
 int ENC_UTF8ToIsoLatin1(unsigned char* out, int* outLen, const unsigned char* in, int* inLen);
 int ENC_ISO8859xToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen, unsigned part);
 int ENC_UTF8ToISO8859x(unsigned char* out, int* outLen, const unsigned char* in, int* inLen, unsigned part);
+
+// The largest length up to max of the len bytes of UTF-8 text that does not cut a character
+// apart (len itself when it is not above max).  Text that is no UTF-8 there (more
+// continuation bytes than a character has) is cut at max.
+size_t ENC_UTF8CutLength(const char* text, size_t len, size_t max);
+
+// The UTF-8 form of the character that byte code stands for in character set encoding (an
+// index of ENC_EncoderNames): itself below 0x80; above, the character of that byte in the ISO
+// 8859 part, U+0080..U+00FF for Latin-1 and UTF-8 (where a single byte is no character of its
+// own); empty for ASCII and for a byte the part does not map.
+std::string ENC_CharacterOfByte(unsigned code, unsigned encoding);
 
 // One wrapper per part and direction.
 #define ENC_DECLARE_PART(n)                                                                       \

@@ -6,6 +6,7 @@
 #include <ftw.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -157,6 +158,139 @@ bool OSAL_IsBinaryData(const unsigned char* data, unsigned n)
 }
 
 // ---------------------------------------------------------------------------------------
+// The file I/O table
+
+namespace {
+
+int SystemOpen(const char* path, int flags, unsigned mode)
+{
+    int fd;
+    do {
+        fd = ::open(path, flags, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+size_t SystemRead(void* buffer, size_t size, size_t count, FILE* file)
+{
+    return fread(buffer, size, count, file);
+}
+
+size_t SystemWrite(const void* buffer, size_t size, size_t count, FILE* file)
+{
+    return fwrite(buffer, size, count, file);
+}
+
+int SystemFlush(FILE* file)
+{
+    return fflush(file);
+}
+
+int SystemFsync(int fd)
+{
+    return ::fsync(fd);
+}
+
+int SystemLink(int fd, const char* path)
+{
+    // An unnamed file (O_TMPFILE) gets its name through its entry in /proc.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+}
+
+int SystemRename(const char* from, const char* to)
+{
+    return ::rename(from, to);
+}
+
+int SystemRemove(const char* path)
+{
+    return ::unlink(path);
+}
+
+long long SystemSize(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+long long SystemSpace(const char* folder)
+{
+    struct statvfs st;
+    if (!folder || ::statvfs(folder, &st) != 0)
+        return -1;
+    return static_cast<long long>(static_cast<u64>(st.f_bavail) * st.f_frsize);
+}
+
+const OSAL_FILEIO kSystemFileIO = {SystemOpen,   SystemRead,   SystemWrite,  SystemFlush, SystemFsync,
+                                   SystemLink,   SystemRename, SystemRemove, SystemSize,  SystemSpace};
+
+}  // namespace
+
+OSAL_FILEIO OSAL_oFileIO = kSystemFileIO;
+
+const OSAL_FILEIO& OSAL_SystemFileIO()
+{
+    return kSystemFileIO;
+}
+
+FILE* OSAL_FOpen(const char* path, const char* mode)
+{
+    if (!path || !mode || !*mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const bool plus = strchr(mode, '+') != nullptr;
+    int flags;
+    const char* streamMode;
+    switch (mode[0]) {
+    case 'r':
+        flags = plus ? O_RDWR : O_RDONLY;
+        streamMode = plus ? "r+" : "r";
+        break;
+    case 'w':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        streamMode = plus ? "w+" : "w";
+        break;
+    case 'a':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        streamMode = plus ? "a+" : "a";
+        break;
+    default:
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (strchr(mode, 'e'))
+        flags |= O_CLOEXEC;
+    if (strchr(mode, 'x'))
+        flags |= O_EXCL;
+    const int fd = OSAL_oFileIO.open(path, flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, streamMode);
+    if (!file) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return file;
+}
+
+int OSAL_FSync(FILE* file)
+{
+    if (!file || OSAL_oFileIO.flush(file) != 0)
+        return -1;
+    return OSAL_oFileIO.fsync(fileno(file));
+}
+
+long long OSAL_FSize(FILE* file)
+{
+    return file ? OSAL_oFileIO.size(fileno(file)) : -1;
+}
+
+// ---------------------------------------------------------------------------------------
 // Files
 
 FILE* OSAL_CreateFile(bool write, bool create, const char* path)
@@ -164,7 +298,7 @@ FILE* OSAL_CreateFile(bool write, bool create, const char* path)
     if (!path)
         return nullptr;
     const char* mode = create ? "w+be" : (write ? "r+be" : "rbe");
-    return fopen(path, mode);
+    return OSAL_FOpen(path, mode);
 }
 
 u32 OSAL_ReadFile(void* buffer, unsigned size, unsigned count, FILE* file)
@@ -174,7 +308,7 @@ u32 OSAL_ReadFile(void* buffer, unsigned size, unsigned count, FILE* file)
         return 0xFFFFFFFFu;
     if (total == 0)
         return 0;
-    if (fread(buffer, size, count, file) != count)
+    if (OSAL_FRead(buffer, size, count, file) != count)
         return 0xFFFFFFFFu;
     return static_cast<u32>(total);
 }
@@ -186,7 +320,7 @@ u32 OSAL_WriteFile(const void* buffer, unsigned size, unsigned count, FILE* file
         return 0xFFFFFFFFu;
     if (total == 0)
         return 0;
-    if (fwrite(buffer, size, count, file) != count)
+    if (OSAL_FWrite(buffer, size, count, file) != count)
         return 0xFFFFFFFFu;
     return static_cast<u32>(total);
 }
@@ -202,18 +336,15 @@ long long OSAL_GetFileSize(FILE* file)
 {
     if (!file)
         return -1;
-    fflush(file);
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0)
-        return -1;
-    return static_cast<long long>(st.st_size);
+    OSAL_FFlush(file);
+    return OSAL_FSize(file);
 }
 
 bool OSAL_SetFileDate(FILE* file, const OSAL_FILETIME* time)
 {
     if (!file || !time)
         return false;
-    if (fflush(file) != 0)
+    if (OSAL_FFlush(file) != 0)
         return false;
     int fd = fileno(file);
     struct stat st;
@@ -263,7 +394,7 @@ int osal_CreateUniqueFile(const std::string& stem, mode_t mode, std::string* nam
         osal_RandomSuffix(suffix);
         suffix[7] = 0;
         std::string candidate = stem + suffix;
-        int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        int fd = OSAL_oFileIO.open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) {
             *name = candidate;
             return fd;
@@ -421,18 +552,18 @@ bool OSAL_MoveByCopy(const char* from, const char* to)
         if (futimens(out, times) != 0)
             ok = false;
     }
-    if (ok && fsync(out) != 0)
+    if (ok && OSAL_oFileIO.fsync(out) != 0)
         ok = false;
     if (close(out) != 0)
         ok = false;
-    if (ok && rename(partial.c_str(), to) != 0)
+    if (ok && OSAL_oFileIO.rename(partial.c_str(), to) != 0)
         ok = false;
     if (!ok) {
-        unlink(partial.c_str());
+        OSAL_oFileIO.remove(partial.c_str());
         return false;
     }
     // The copy is in place; a source that cannot be removed leaves two copies, never none.
-    unlink(from);
+    OSAL_oFileIO.remove(from);
     return true;
 }
 
@@ -440,7 +571,7 @@ bool OSAL_Rename(const char* from, const char* to)
 {
     if (!from || !to || !*from || !*to)
         return false;
-    if (rename(from, to) == 0)
+    if (OSAL_oFileIO.rename(from, to) == 0)
         return true;
     if (errno != EXDEV)
         return false;
@@ -451,5 +582,5 @@ bool OSAL_Remove(const char* path)
 {
     if (!path)
         return false;
-    return unlink(path) == 0;
+    return OSAL_oFileIO.remove(path) == 0;
 }

@@ -59,6 +59,53 @@ wchar_t* OSAL_ConvertUTF8toWChar(const char* text);
 bool OSAL_IsBinaryData(const unsigned char* data, unsigned n);
 
 // ---------------------------------------------------------------------------------------
+// The file I/O of the plain layers
+//
+// Every open, read, write, flush, fsync, link, rename, remove and size of a file that the
+// operating-system layer and the engine do goes through this one table of operating-system
+// calls, so that a test can replace an entry (fail the n-th fsync, refuse unnamed temporary
+// files, report a full disk) and watch what the code above makes of it.  The entries keep
+// the calling form and the failure values of the system calls they stand for (-1 and errno,
+// a short count and the stream's error flag).  They are read from any thread: a test
+// changes them only while no operation runs.
+struct OSAL_FILEIO {
+    int (*open)(const char* path, int flags, unsigned mode);                     // open(2)
+    size_t (*read)(void* buffer, size_t size, size_t count, FILE* file);         // fread
+    size_t (*write)(const void* buffer, size_t size, size_t count, FILE* file);  // fwrite
+    int (*flush)(FILE* file);                                                    // fflush
+    int (*fsync)(int fd);                                                        // fsync(2)
+    // Gives the open file fd (an unnamed temporary file among them) the name path: 0 or -1.
+    int (*link)(int fd, const char* path);
+    int (*rename)(const char* from, const char* to);  // rename(2)
+    int (*remove)(const char* path);                  // unlink(2)
+    long long (*size)(int fd);                        // st_size of fstat(2); -1
+    long long (*space)(const char* folder);           // bytes free for this user there; -1
+};
+// The table in use.
+extern OSAL_FILEIO OSAL_oFileIO;
+// The operating system's own entries (what a test puts back).
+const OSAL_FILEIO& OSAL_SystemFileIO();
+
+// fopen through the table's open: the modes of fopen ("r", "r+", "w", "w+", "a", "a+", with
+// 'b' and 't' ignored, 'e' close-on-exec, 'x' exclusive creation); null and errno on failure.
+FILE* OSAL_FOpen(const char* path, const char* mode);
+inline size_t OSAL_FRead(void* buffer, size_t size, size_t count, FILE* file)
+{
+    return OSAL_oFileIO.read(buffer, size, count, file);
+}
+inline size_t OSAL_FWrite(const void* buffer, size_t size, size_t count, FILE* file)
+{
+    return OSAL_oFileIO.write(buffer, size, count, file);
+}
+inline int OSAL_FFlush(FILE* file) { return OSAL_oFileIO.flush(file); }
+// Flushes the stream and then fsyncs its file: 0 or -1.
+int OSAL_FSync(FILE* file);
+// The size of an open stream's file (nothing flushed), -1 on failure.
+long long OSAL_FSize(FILE* file);
+// Bytes free for this user in folder, -1 when it cannot be examined.
+inline long long OSAL_FreeSpace(const char* folder) { return OSAL_oFileIO.space(folder); }
+
+// ---------------------------------------------------------------------------------------
 // Files
 
 // fopen with "w+" when create (a new, empty file; an existing one is truncated), else "r+"

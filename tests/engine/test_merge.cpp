@@ -300,7 +300,12 @@ TEST(Merge, StopInEveryPhase)
         EXPECT_EQ(c.call, stop.seen);
         if (c.question) {
             ASSERT_EQ(1u, qbtest::boxes().log().size());
-            EXPECT_EQ(s.device, qbtest::boxes().log()[0].argument);
+            // 624 names the device file; the text of 666 names no file, so it carries none.
+            if (c.question == 624) {
+                EXPECT_EQ(s.device, qbtest::boxes().log()[0].argument);
+            } else {
+                EXPECT_FALSE(qbtest::boxes().log()[0].hasArgument);
+            }
         }
         if (!c.desktopMerged) {
             EXPECT_EQ(dk, readBytes(s.desktop));
