@@ -9,7 +9,7 @@
 
 #include "box_recorder.h"
 #include "engine.h"
-#include "support_refreader.h"
+#include "refformat.h"
 #include "test_env.h"
 
 namespace engtest {

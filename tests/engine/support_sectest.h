@@ -11,7 +11,7 @@
 
 #include "engine.h"
 #include "osal.h"
-#include "support_refmodel.h"
+#include "refmodel.h"
 
 namespace sectest {
 

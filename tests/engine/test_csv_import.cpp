@@ -12,7 +12,7 @@
 #include "csv.h"
 #include "engine.h"
 #include "osal.h"
-#include "support_refmodel.h"
+#include "refmodel.h"
 #include "test_env.h"
 
 namespace {

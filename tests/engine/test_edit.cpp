@@ -1,11 +1,9 @@
 // Single-record edits on one file: add, replace, invalidate, reactivate, descriptor rewrite;
 // after every step the bytes are checked with the independent reader and its own hash.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <set>
 
 #include "engine_test_util.h"
+#include "filefaults.h"
 
 using namespace engtest;
 
@@ -43,141 +41,192 @@ const std::array<uint8_t, 16> kNoId = qbref::idOf(0xFF);
 
 }  // namespace
 
-TEST(Edit, SequenceOnOneFile)
-{
-    qbtest::TempDir d;
-    const std::string path = d.file("edit.qbd");
-    auto e = create(path);
+// One database file through the edits: three records added (each checked as it is
+// added), then each further edit on top of them, one case each.
+class EditSequence : public ::testing::Test {
+protected:
+    const std::vector<std::vector<std::string>> contents = {{"Ann", "1"}, {"Bob", "2", "x"}, {"Cid"}};
 
-    // ---- add x3
+    void SetUp() override
+    {
+        path = d.file("edit.qbd");
+        e = create(path);
+        for (size_t n = 0; n < contents.size(); ++n) {
+            std::unique_ptr<CRecord> r(makeRecord(&e->m_oSecurity, contents[n]));
+            const Step step = run([&] { return e->AddRecord(r.get()); });
+            ASSERT_TRUE(step.ok);
+            qbref::File f = qbref::parse(step.after);
+            ASSERT_TRUE(f.ok) << f.error;
+            ASSERT_EQ(f.records.size(), n + 1);
+            const qbref::Record& rec = f.records.back();
+            added.push_back(Added{rec, step, static_cast<size_t>(r->m_nFileOffset)});
+            offsets.push_back(rec.offset);
+            ids.push_back(rec.id);
+        }
+    }
+
+    // The bytes before and after one edit, and the time around it.
+    struct Step {
+        bool ok = false;
+        std::string before, after;
+        s64 t0 = 0, t1 = 0;
+    };
+    template <class F>
+    Step run(F&& edit)
+    {
+        Step s;
+        s.before = qbtest::readFile(path);
+        s.t0 = OSAL_Time(nullptr);
+        s.ok = edit();
+        s.t1 = OSAL_Time(nullptr);
+        s.after = qbtest::readFile(path);
+        return s;
+    }
+
+    // Replaces the second record by {"Bobby", "22"}; the new copy's offset is added.
+    Step replaceSecond()
+    {
+        std::unique_ptr<CRecord> previous(e->GetRecordByOffset(static_cast<u32>(offsets[1])));
+        EXPECT_NE(previous, nullptr);
+        if (!previous) return Step();
+        EXPECT_EQ(texts(previous.get()), contents[1]);
+        std::unique_ptr<CRecord> edited(makeRecord(&e->m_oSecurity, {"Bobby", "22"}));
+        Step step = run([&] { return e->ReplaceRecord(edited.get(), previous.get()); });
+        EXPECT_EQ(static_cast<size_t>(edited->m_nFileOffset), step.before.size());
+        offsets.push_back(static_cast<size_t>(edited->m_nFileOffset));
+        return step;
+    }
+
+    struct Added {
+        qbref::Record record;
+        Step step;
+        size_t engineOffset;  // the offset the engine stored in the record
+    };
+
+    qbtest::TempDir d;
+    std::string path;
+    std::unique_ptr<CEngine> e;
+    std::vector<Added> added;
     std::vector<size_t> offsets;
     std::vector<std::array<uint8_t, 16>> ids;
-    const std::vector<std::vector<std::string>> contents = {{"Ann", "1"}, {"Bob", "2", "x"}, {"Cid"}};
-    for (size_t n = 0; n < contents.size(); ++n) {
-        const std::string before = qbtest::readFile(path);
-        std::unique_ptr<CRecord> r(makeRecord(&e->m_oSecurity, contents[n]));
-        const s64 t0 = OSAL_Time(nullptr);
-        ASSERT_TRUE(e->AddRecord(r.get()));
-        const s64 t1 = OSAL_Time(nullptr);
-        const std::string after = qbtest::readFile(path);
-        qbref::File f = qbref::parse(after);
-        ASSERT_TRUE(f.ok) << f.error;
-        ASSERT_EQ(f.records.size(), n + 1);
-        const qbref::Record& rec = f.records.back();
-        EXPECT_EQ(rec.offset, before.size());  // at the old end of the file
-        EXPECT_EQ(static_cast<size_t>(r->m_nFileOffset), before.size());
+};
+
+TEST_F(EditSequence, AddAppendsAtTheOldEndWithANewIdAndTheTimeNow)
+{
+    for (size_t n = 0; n < added.size(); ++n) {
+        SCOPED_TRACE(n);
+        const Added& a = added[n];
+        const qbref::Record& rec = a.record;
+        EXPECT_EQ(rec.offset, a.step.before.size());  // at the old end of the file
+        EXPECT_EQ(a.engineOffset, a.step.before.size());
         EXPECT_EQ(rec.fields, contents[n]);
         EXPECT_TRUE(rec.fieldsOk);
         EXPECT_EQ(rec.flag, 0);
         EXPECT_NE(rec.id, kNoId);
-        for (const auto& other : ids) EXPECT_NE(rec.id, other);
-        EXPECT_GE(static_cast<s64>(rec.time), t0);
-        EXPECT_LE(static_cast<s64>(rec.time), t1);
-        EXPECT_EQ(f.header.count, n + 1);
-        EXPECT_EQ(e->m_nRecordCount, n + 1);
-        EXPECT_TRUE(qbref::hashMatches(after));
+        for (size_t k = 0; k < n; ++k) EXPECT_NE(rec.id, ids[k]);
+        EXPECT_GE(static_cast<s64>(rec.time), a.step.t0);
+        EXPECT_LE(static_cast<s64>(rec.time), a.step.t1);
+        EXPECT_EQ(qbref::parse(a.step.after).header.count, n + 1);
+        EXPECT_TRUE(qbref::hashMatches(a.step.after));
         // Nothing before the old end moved but the count and the hash.
-        EXPECT_TRUE(within(changedBytes(before, after), join(range(8, 4), range(68, 8))));
-        offsets.push_back(rec.offset);
-        ids.push_back(rec.id);
+        EXPECT_TRUE(within(changedBytes(a.step.before, a.step.after), join(range(8, 4), range(68, 8))));
     }
+    EXPECT_EQ(e->m_nRecordCount, added.size());
+}
 
-    // ---- replace the second record
-    {
-        const std::string before = qbtest::readFile(path);
-        std::unique_ptr<CRecord> previous(e->GetRecordByOffset(static_cast<u32>(offsets[1])));
-        ASSERT_NE(previous, nullptr);
-        EXPECT_EQ(texts(previous.get()), contents[1]);
-        std::unique_ptr<CRecord> edited(makeRecord(&e->m_oSecurity, {"Bobby", "22"}));
-        const s64 t0 = OSAL_Time(nullptr);
-        ASSERT_TRUE(e->ReplaceRecord(edited.get(), previous.get()));
-        const s64 t1 = OSAL_Time(nullptr);
-        const std::string after = qbtest::readFile(path);
-        qbref::File f = qbref::parse(after);
-        ASSERT_TRUE(f.ok);
-        ASSERT_EQ(f.records.size(), 4u);
-        EXPECT_EQ(f.header.count, 4u);
-        const qbref::Record& old = f.records[1];
-        const qbref::Record& fresh = f.records[3];
-        EXPECT_EQ(fresh.offset, before.size());
-        EXPECT_EQ(static_cast<size_t>(edited->m_nFileOffset), before.size());
-        EXPECT_EQ(fresh.id, ids[1]);  // the copies of one record share the id
-        EXPECT_EQ(old.id, ids[1]);
-        EXPECT_EQ(fresh.flag, 0);
-        EXPECT_EQ(old.flag, 1);
-        EXPECT_EQ(fresh.fields, (std::vector<std::string>{"Bobby", "22"}));
-        EXPECT_GE(static_cast<s64>(fresh.time), t0);
-        EXPECT_LE(static_cast<s64>(fresh.time), t1);
-        EXPECT_GE(static_cast<s64>(old.time), t0 - 10);
-        EXPECT_LE(static_cast<s64>(old.time), t1 - 10);
-        EXPECT_TRUE(qbref::hashMatches(after));
-        EXPECT_TRUE(within(changedBytes(before, after),
-                           join(join(range(8, 4), range(68, 8)), join(range(offsets[1], 1), range(offsets[1] + 22, 4)))));
-        offsets.push_back(fresh.offset);
-    }
+TEST_F(EditSequence, ReplaceAppendsTheEditedCopyAndInvalidatesThePreviousOne)
+{
+    const Step step = replaceSecond();
+    ASSERT_TRUE(step.ok);
+    qbref::File f = qbref::parse(step.after);
+    ASSERT_TRUE(f.ok);
+    ASSERT_EQ(f.records.size(), 4u);
+    EXPECT_EQ(f.header.count, 4u);
+    EXPECT_EQ(e->m_nRecordCount, 4u);
+    const qbref::Record& old = f.records[1];
+    const qbref::Record& fresh = f.records[3];
+    EXPECT_EQ(fresh.offset, step.before.size());
+    EXPECT_EQ(fresh.id, ids[1]);  // the copies of one record share the id
+    EXPECT_EQ(old.id, ids[1]);
+    EXPECT_EQ(fresh.flag, 0);
+    EXPECT_EQ(old.flag, 1);
+    EXPECT_EQ(fresh.fields, (std::vector<std::string>{"Bobby", "22"}));
+    EXPECT_GE(static_cast<s64>(fresh.time), step.t0);
+    EXPECT_LE(static_cast<s64>(fresh.time), step.t1);
+    EXPECT_GE(static_cast<s64>(old.time), step.t0 - 10);
+    EXPECT_LE(static_cast<s64>(old.time), step.t1 - 10);
+    EXPECT_TRUE(qbref::hashMatches(step.after));
+    EXPECT_TRUE(within(changedBytes(step.before, step.after),
+                       join(join(range(8, 4), range(68, 8)), join(range(offsets[1], 1), range(offsets[1] + 22, 4)))));
+}
 
-    // ---- invalidate the first record: 5 record bytes and the 8 hash bytes
-    {
-        const std::string before = qbtest::readFile(path);
-        const s64 t0 = OSAL_Time(nullptr);
-        ASSERT_TRUE(e->InvalidateRecord(static_cast<u32>(offsets[0])));
-        const s64 t1 = OSAL_Time(nullptr);
-        const std::string after = qbtest::readFile(path);
-        ASSERT_EQ(after.size(), before.size());
-        const std::set<size_t> changed = changedBytes(before, after);
-        EXPECT_TRUE(within(changed, join(range(68, 8), join(range(offsets[0], 1), range(offsets[0] + 22, 4)))));
-        EXPECT_TRUE(changed.count(offsets[0]));
-        qbref::File f = qbref::parse(after);
-        EXPECT_EQ(f.records[0].flag, 1);
-        EXPECT_GE(static_cast<s64>(f.records[0].time), t0 - 10);
-        EXPECT_LE(static_cast<s64>(f.records[0].time), t1 - 10);
-        EXPECT_EQ(f.header.count, 4u);
-        EXPECT_TRUE(qbref::hashMatches(after));
-        EXPECT_NE(qbref::le64(after, 68), qbref::le64(before, 68));
-    }
+TEST_F(EditSequence, InvalidateChangesFiveRecordBytesAndTheHash)
+{
+    const Step step = run([&] { return e->InvalidateRecord(static_cast<u32>(offsets[0])); });
+    ASSERT_TRUE(step.ok);
+    ASSERT_EQ(step.after.size(), step.before.size());
+    const std::set<size_t> changed = changedBytes(step.before, step.after);
+    EXPECT_TRUE(within(changed, join(range(68, 8), join(range(offsets[0], 1), range(offsets[0] + 22, 4)))));
+    EXPECT_TRUE(changed.count(offsets[0]));
+    qbref::File f = qbref::parse(step.after);
+    EXPECT_EQ(f.records[0].flag, 1);
+    EXPECT_GE(static_cast<s64>(f.records[0].time), step.t0 - 10);
+    EXPECT_LE(static_cast<s64>(f.records[0].time), step.t1 - 10);
+    EXPECT_EQ(f.header.count, 3u);
+    EXPECT_TRUE(qbref::hashMatches(step.after));
+    EXPECT_NE(qbref::le64(step.after, 68), qbref::le64(step.before, 68));
+}
 
-    // ---- reactivate the old copy of the second record: flag 0, a new id, the time now;
-    //      the newer copy keeps the old id
-    {
-        const std::string before = qbtest::readFile(path);
-        const s64 t0 = OSAL_Time(nullptr);
-        ASSERT_TRUE(e->ValidateRecord(static_cast<u32>(offsets[1])));
-        const s64 t1 = OSAL_Time(nullptr);
-        const std::string after = qbtest::readFile(path);
-        EXPECT_TRUE(within(changedBytes(before, after),
-                           join(join(range(8, 4), range(68, 8)), join(range(offsets[1], 1), range(offsets[1] + 6, 20)))));
-        qbref::File f = qbref::parse(after);
-        const qbref::Record& revived = f.records[1];
-        EXPECT_EQ(revived.flag, 0);
-        EXPECT_NE(revived.id, ids[1]);
-        EXPECT_NE(revived.id, kNoId);
-        EXPECT_GE(static_cast<s64>(revived.time), t0);
-        EXPECT_LE(static_cast<s64>(revived.time), t1);
-        EXPECT_EQ(f.records[3].id, ids[1]);
-        EXPECT_EQ(f.records[3].flag, 0);
-        EXPECT_EQ(f.header.count, 4u);
-        EXPECT_TRUE(qbref::hashMatches(after));
-    }
+TEST_F(EditSequence, ReactivateGivesTheOldCopyANewIdAndLeavesTheNewerCopy)
+{
+    ASSERT_TRUE(replaceSecond().ok);
+    const Step step = run([&] { return e->ValidateRecord(static_cast<u32>(offsets[1])); });
+    ASSERT_TRUE(step.ok);
+    EXPECT_TRUE(within(changedBytes(step.before, step.after),
+                       join(join(range(8, 4), range(68, 8)), join(range(offsets[1], 1), range(offsets[1] + 6, 20)))));
+    qbref::File f = qbref::parse(step.after);
+    const qbref::Record& revived = f.records[1];
+    EXPECT_EQ(revived.flag, 0);
+    EXPECT_NE(revived.id, ids[1]);
+    EXPECT_NE(revived.id, kNoId);
+    EXPECT_GE(static_cast<s64>(revived.time), step.t0);
+    EXPECT_LE(static_cast<s64>(revived.time), step.t1);
+    EXPECT_EQ(f.records[3].id, ids[1]);
+    EXPECT_EQ(f.records[3].flag, 0);
+    EXPECT_EQ(f.header.count, 4u);
+    EXPECT_TRUE(qbref::hashMatches(step.after));
+}
 
-    // ---- rewrite a column width in place: 7 descriptor bytes at most and the hash
-    {
-        const std::string before = qbtest::readFile(path);
-        CFieldDSC* field = e->GetFields()->GetField(2);
-        field->m_nWidth = 0x1234;
-        ASSERT_TRUE(e->UpdateFieldDSCHeader(field));
-        const std::string after = qbtest::readFile(path);
-        const std::set<size_t> changed = changedBytes(before, after);
-        EXPECT_TRUE(within(changed, join(range(68, 8), range(field->m_nFileOffset, 7))));
-        EXPECT_NE(qbref::le64(after, 68), qbref::le64(before, 68));
-        EXPECT_TRUE(qbref::hashMatches(after));
-        EXPECT_EQ(qbref::parse(after).descriptors[2].width, 0x1234);
-    }
+TEST_F(EditSequence, ColumnWidthIsRewrittenInPlace)
+{
+    CFieldDSC* field = e->GetFields()->GetField(2);
+    field->m_nWidth = 0x1234;
+    const Step step = run([&] { return e->UpdateFieldDSCHeader(field); });
+    ASSERT_TRUE(step.ok);
+    const std::set<size_t> changed = changedBytes(step.before, step.after);
+    EXPECT_TRUE(within(changed, join(range(68, 8), range(field->m_nFileOffset, 7))));
+    EXPECT_NE(qbref::le64(step.after, 68), qbref::le64(step.before, 68));
+    EXPECT_TRUE(qbref::hashMatches(step.after));
+    EXPECT_EQ(qbref::parse(step.after).descriptors[2].width, 0x1234);
+}
 
-    // The edits read back through a fresh engine.
+TEST_F(EditSequence, EveryEditReadsBackThroughAFreshEngine)
+{
+    ASSERT_TRUE(replaceSecond().ok);
+    ASSERT_TRUE(e->InvalidateRecord(static_cast<u32>(offsets[0])));
+    ASSERT_TRUE(e->ValidateRecord(static_cast<u32>(offsets[1])));
+    CFieldDSC* field = e->GetFields()->GetField(2);
+    field->m_nWidth = 0x1234;
+    ASSERT_TRUE(e->UpdateFieldDSCHeader(field));
     auto back = open(path);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->m_nRecordCount, 4u);
     EXPECT_EQ(back->GetFields()->GetField(2)->m_nWidth, 0x1234);
+    qbref::File f = qbref::parseFile(path);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(f.records[0].flag, 1);
+    EXPECT_EQ(f.records[1].flag, 0);
+    EXPECT_EQ(f.records[3].fields, (std::vector<std::string>{"Bobby", "22"}));
 }
 
 TEST(Edit, OffsetsOutsideTheRecordsAreRefused)
@@ -236,16 +285,13 @@ TEST(Edit, ReplaceThatCannotAppendLeavesThePreviousCopyValid)
     ASSERT_NE(previous, nullptr);
     std::unique_ptr<CRecord> edited(makeRecord(&e->m_oSecurity, {"edited"}));
 
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = saved;
-    limit.rlim_cur = before.size() + 10;  // room for a torn piece of the new copy
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    qbtest::boxes().expect(651);
-    const bool raised = raises([&] { e->ReplaceRecord(edited.get(), previous.get()); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    bool raised = false;
+    {
+        qbtest::FileSizeLimit limit(before.size() + 10);  // room for a torn piece of the new copy
+        ASSERT_TRUE(limit.ok());
+        qbtest::boxes().expect(651);
+        raised = raises([&] { e->ReplaceRecord(edited.get(), previous.get()); });
+    }
 
     EXPECT_TRUE(raised);
     qbref::File f = qbref::parse(qbtest::readFile(path));

@@ -11,9 +11,10 @@
 #include <random>
 
 #include "box_recorder.h"
+#include "filefaults.h"
 #include "engine.h"
 #include "hal.h"
-#include "support_refmodel.h"
+#include "refmodel.h"
 #include "support_sectest.h"
 #include "test_env.h"
 #include "vc.h"
@@ -338,25 +339,20 @@ TEST(Merge, DeviceWriteFailingHalfwayLosesNoRecord)
 
     // On the first chunk sent to the device, every file may grow to 12 KiB only: the
     // merged desktop file is complete by then, the device file cannot be.
-    struct rlimit saved;
-    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
-    struct Limit {
-        static bool at(unsigned phase, unsigned, const void*)
+    typedef std::unique_ptr<qbtest::FileSizeLimit> Limit;
+    struct Limiter {
+        static bool at(unsigned phase, unsigned, const void* context)
         {
-            if (phase == 4) {
-                struct rlimit l;
-                getrlimit(RLIMIT_FSIZE, &l);
-                l.rlim_cur = 12 * 1024;
-                setrlimit(RLIMIT_FSIZE, &l);
-            }
+            Limit& limit = *static_cast<Limit*>(const_cast<void*>(context));
+            if (phase == 4 && !limit) limit.reset(new qbtest::FileSizeLimit(12 * 1024));
             return false;
         }
     };
-    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    Limit limit;
     qbtest::boxes().expect(650, OSAL_BTN_NO);
-    const bool result = merge(s, false, false, Limit::at, nullptr);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    const bool result = merge(s, false, false, Limiter::at, &limit);
+    ASSERT_TRUE(limit && limit->ok());
+    limit.reset();
     EXPECT_FALSE(result);
 
     const Bytes merged = readBytes(s.desktop);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "support_refmodel.h"
+#include "refmodel.h"
 #include "record.h"
 #include "synclist.h"
 

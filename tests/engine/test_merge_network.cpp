@@ -9,7 +9,7 @@
 #include "engine.h"
 #include "hal.h"
 #include "nc.h"
-#include "support_refmodel.h"
+#include "refmodel.h"
 #include "support_sectest.h"
 #include "syncserver.h"
 #include "test_env.h"

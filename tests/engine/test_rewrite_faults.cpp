@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 
 #include "box_recorder.h"
+#include "filefaults.h"
 #include "engine.h"
-#include "support_refmodel.h"
+#include "refmodel.h"
 #include "support_sectest.h"
 #include "test_env.h"
 
@@ -187,13 +189,8 @@ int runInChild(Op op, Fixture& f, rlim_t limit, long dieAt)
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        if (limit) {
-            struct rlimit l;
-            getrlimit(RLIMIT_FSIZE, &l);
-            l.rlim_cur = limit;
-            setrlimit(RLIMIT_FSIZE, &l);
-        }
+        std::unique_ptr<qbtest::FileSizeLimit> guard;
+        if (limit) guard.reset(new qbtest::FileSizeLimit(limit));
         g_dieAt = dieAt;
         g_calls = 0;
         run(op, f);

@@ -7,7 +7,7 @@
 #include "box_recorder.h"
 #include "crypto.h"
 #include "engine.h"
-#include "support_refmodel.h"
+#include "refmodel.h"
 #include "support_sectest.h"
 #include "test_env.h"
 

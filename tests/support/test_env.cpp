@@ -1,5 +1,7 @@
 #include "test_env.h"
 
+#include "refformat.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,18 +92,8 @@ TempDir::TempDir()
 
 TempDir::~TempDir() { removeTree(m_path); }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string readFile(const std::string& path) { return qbref::readFile(path); }
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
+void writeFile(const std::string& path, const std::string& bytes) { qbref::writeFile(path, bytes); }
 
 }  // namespace qbtest

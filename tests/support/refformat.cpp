@@ -1,17 +1,82 @@
-// Independent reader and builders of database files (see support_refreader.h).
-#include "support_refreader.h"
+// The tests' own reader and builders of database files (see refformat.h).
+#include "refformat.h"
 
-#include <fstream>
-#include <sstream>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
 
 namespace qbref {
 
-uint32_t le32(const std::string& b, size_t at)
+// ---- whole files and folders ----------------------------------------------------------------
+
+std::string readFile(const std::string& path)
 {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
-    return v;
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
 }
+
+Bytes readBytes(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write " + path);
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes)
+{
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> listFolder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return names;
+    while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+    return names;
+}
+
+// ---- little-endian integers ------------------------------------------------------------------
+
+static uint32_t get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+static void set32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+static const uint8_t* bytesOf(const std::string& b) { return reinterpret_cast<const uint8_t*>(b.data()); }
+
+uint32_t le32(const std::string& b, size_t at) { return get32(bytesOf(b) + at); }
 
 uint64_t le64(const std::string& b, size_t at)
 {
@@ -20,7 +85,9 @@ uint64_t le64(const std::string& b, size_t at)
 
 void put32(std::string& b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    uint8_t t[4];
+    set32(t, v);
+    b.replace(at, 4, reinterpret_cast<const char*>(t), 4);
 }
 
 void put64(std::string& b, size_t at, uint64_t v)
@@ -29,20 +96,47 @@ void put64(std::string& b, size_t at, uint64_t v)
     put32(b, at + 4, static_cast<uint32_t>(v >> 32));
 }
 
-uint64_t fnv1a(const std::string& bytes, size_t from)
+uint32_t getU32(const Bytes& b, size_t at) { return get32(b.data() + at); }
+
+uint64_t getU64(const Bytes& b, size_t at) { return uint64_t(getU32(b, at)) | uint64_t(getU32(b, at + 4)) << 32; }
+
+void putU32(Bytes& b, size_t at, uint32_t v) { set32(b.data() + at, v); }
+
+void putU64(Bytes& b, size_t at, uint64_t v)
 {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (size_t i = from; i < bytes.size(); ++i) {
-        h ^= static_cast<uint8_t>(bytes[i]);
+    putU32(b, at, uint32_t(v));
+    putU32(b, at + 4, uint32_t(v >> 32));
+}
+
+// ---- the file hash -----------------------------------------------------------------------------
+
+uint64_t fnv1a(const uint8_t* data, size_t n, uint64_t start)
+{
+    uint64_t h = start;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= data[i];
         h *= 0x100000001b3ULL;
     }
     return h;
+}
+
+uint64_t fnv1a(const std::string& bytes, size_t from)
+{
+    return from < bytes.size() ? fnv1a(bytesOf(bytes) + from, bytes.size() - from) : 0xcbf29ce484222325ULL;
 }
 
 bool hashMatches(const std::string& bytes)
 {
     return bytes.size() > 180 && le64(bytes, 68) == fnv1a(bytes);
 }
+
+uint64_t fileHash(const Bytes& file)
+{
+    if (file.size() <= 180) return 0;
+    return fnv1a(file.data() + 180, file.size() - 180);
+}
+
+// ---- the reader ---------------------------------------------------------------------------------
 
 static File fail(File f, const std::string& why)
 {
@@ -132,16 +226,51 @@ File parse(const std::string& b, bool previous)
 
 File parseFile(const std::string& path, bool previous)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!fileExists(path)) {
         File f;
         f.error = "cannot open";
         return f;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), previous);
+    return parse(readFile(path), previous);
 }
+
+bool parseDb(const Bytes& file, Db& out)
+{
+    out = Db();
+    const File f = parse(std::string(file.begin(), file.end()));
+    if (!f.ok || file.size() < 181) return false;
+    if (f.header.magic != 0xDB55DB55u || f.header.version != 0x01040000u) return false;
+    out.header.assign(file.begin(), file.begin() + 180);
+    out.dsc.assign(file.begin() + 180, file.begin() + static_cast<long>(f.recordStart));
+    for (const Record& r : f.records) {
+        Rec rec;
+        rec.offset = uint32_t(r.offset);
+        rec.flag = r.flag;
+        rec.fieldCount = r.fieldCount;
+        rec.id = r.id;
+        rec.time = int64_t(r.time);
+        rec.data.assign(r.data.begin(), r.data.end());
+        out.recs.push_back(std::move(rec));
+    }
+    return true;
+}
+
+std::vector<std::string> fieldTexts(const Rec& r)
+{
+    std::vector<std::string> out;
+    size_t p = 0;
+    for (uint32_t i = 0; i < r.fieldCount && p < r.data.size(); ++i) {
+        uint32_t len = r.data[p];
+        if (p + 1 + len > r.data.size()) break;
+        std::string t(reinterpret_cast<const char*>(&r.data[p + 1]), len);
+        if (!t.empty() && t.back() == '\0') t.pop_back();
+        out.push_back(t);
+        p += 1 + len;
+    }
+    return out;
+}
+
+// ---- builders ---------------------------------------------------------------------------------
 
 std::string unhex(const std::string& text)
 {
@@ -240,6 +369,51 @@ std::array<uint8_t, 16> idOf(uint8_t fill)
     std::array<uint8_t, 16> id;
     id.fill(fill);
     return id;
+}
+
+Bytes makeHeader(uint32_t count, uint32_t reserved, uint32_t version)
+{
+    Bytes h(180, 0);
+    putU32(h, 0, 0xDB55DB55u);
+    putU32(h, 4, version);
+    putU32(h, 8, count);
+    putU32(h, 12, reserved);
+    return h;
+}
+
+Bytes makeDescriptors(const std::vector<std::string>& names)
+{
+    Bytes d;
+    d.push_back(uint8_t(names.size()));
+    for (const std::string& n : names) {
+        d.push_back(5);
+        d.insert(d.end(), {0, 0, 0, 0, 0, 0});  // rank word, width
+        d.push_back(uint8_t(n.size() + 1));
+        d.insert(d.end(), n.begin(), n.end());
+        d.push_back(0);
+    }
+    return d;
+}
+
+Bytes makeFields(const std::vector<std::string>& texts)
+{
+    const std::string d = fieldData(texts);
+    return Bytes(d.begin(), d.end());
+}
+
+Bytes buildDb(const Db& db, bool refreshHash)
+{
+    Bytes f = db.header;
+    f.resize(180, 0);
+    putU32(f, 8, uint32_t(db.recs.size()));
+    f.insert(f.end(), db.dsc.begin(), db.dsc.end());
+    for (const Rec& r : db.recs) {
+        const std::string rec = record(r.flag, r.fieldCount, std::string(r.data.begin(), r.data.end()), r.id,
+                                       uint64_t(r.time));
+        f.insert(f.end(), rec.begin(), rec.end());
+    }
+    if (refreshHash) putU64(f, 68, fileHash(f));
+    return f;
 }
 
 }  // namespace qbref

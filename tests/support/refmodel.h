@@ -1,67 +1,19 @@
-// Reference models for the whole-file rewrites, written apart from the engine code:
-//   - a plain reader and writer of database files (header, descriptor table, records),
-//   - the FNV-1a file hash,
+// Reference models for the whole-file rewrites, written apart from the engine code, on the
+// tests' own file reader (refformat.h):
 //   - the literal linked-list insertion of the sort and the literal id chain of the merge,
 //   - an independent cipher (OpenSSL) for password-protected files.
 // The tests build databases with these, run the engine on them and compare the result with
 // what the models give.
 #pragma once
-#include <array>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qbtypes.h"
+#include "refformat.h"
 
 namespace qbref {
-
-typedef std::vector<u8> Bytes;
-typedef std::array<u8, 16> Id;
-
-// One record as stored: header fields and the stored data bytes (plain or cipher).
-struct Rec {
-    u8 flag = 0;
-    u8 fieldCount = 0;
-    Id id{};
-    s64 time = 0;
-    Bytes data;
-    u32 offset = 0;  // filled by parseDb
-};
-
-struct Db {
-    Bytes header;  // 180 bytes
-    Bytes dsc;     // descriptor table (count byte and descriptors)
-    std::vector<Rec> recs;
-};
-
-// ---- little-endian helpers and files --------------------------------------------------
-u32 getU32(const Bytes& b, size_t at);
-u64 getU64(const Bytes& b, size_t at);
-void putU32(Bytes& b, size_t at, u32 v);
-void putU64(Bytes& b, size_t at, u64 v);
-Bytes readBytes(const std::string& path);
-void writeBytes(const std::string& path, const Bytes& bytes);
-bool fileExists(const std::string& path);
-// Names in a folder (no "." / "..").
-std::vector<std::string> listFolder(const std::string& folder);
-
-// ---- the file format --------------------------------------------------------------------
-u64 fnv1a(const u8* data, size_t n, u64 start = 0xcbf29ce484222325ULL);
-// Header of a file without password: magic, version, count, reserved, zeros.
-Bytes makeHeader(u32 count, u32 reserved = 0, u32 version = 0x01040000);
-// Descriptor table of String fields with the given names.
-Bytes makeDescriptors(const std::vector<std::string>& names);
-// Plain data of the texts (length byte counting the NUL, text, NUL).
-Bytes makeFields(const std::vector<std::string>& texts);
-// Whole file: the header as given, with bytes 8..11 = number of records and the hash at
-// 68..75 refreshed when refreshHash is set.
-Bytes buildDb(const Db& db, bool refreshHash = true);
-// Splits a file; false when it is not a sound current-version file (bounded reads).
-bool parseDb(const Bytes& file, Db& out);
-// Texts of a plain record's fields (bounded walk).
-std::vector<std::string> fieldTexts(const Rec& r);
-// Hash of bytes 180.. of a file.
-u64 fileHash(const Bytes& file);
 
 // ---- independent cipher --------------------------------------------------------------------
 Bytes sha256(const Bytes& data);

@@ -1,0 +1,61 @@
+// File faults for the tests: the operating-system layer's table of file calls (OSAL_oFileIO)
+// replaced by counting entries that fail the calls a test chooses, and the file-size limit
+// of the process.
+#pragma once
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+namespace qbtest {
+
+// The kinds of call of the file I/O table.
+enum class FileCall { Open, Read, Write, Flush, Fsync, Link, Rename, Remove, Size, Space, Count };
+const char* fileCallName(FileCall call);
+
+// While it lives, every file call of the plain layers is counted by kind and passed on to the
+// system, except the ones chosen to fail: they fail the way the system call fails (-1 and
+// errno; a read or write transfers nothing and sets the stream's error flag).  The destructor
+// puts the system's entries back.  One at a time; the counts are safe to take from the
+// writers' helper threads.
+class FileFaults {
+public:
+    FileFaults();
+    ~FileFaults();
+    FileFaults(const FileFaults&) = delete;
+    FileFaults& operator=(const FileFaults&) = delete;
+
+    // Counts start again from 0, no call is chosen to fail.
+    void reset();
+    // The n-th call (from 1, counted from the last reset) of that kind fails with error.
+    void failCall(FileCall call, long n, int error = 5 /* EIO */);
+    // Opens whose flags hold every bit of flags fail with error, the first `times` of them
+    // (-1: all).
+    void failOpens(int flags, int error, long times = -1);
+    // What the free-space query answers (-1 again: the system's answer).
+    void setFreeSpace(long long bytes);
+
+    long calls(FileCall call) const;
+    // The file of each read, in order (as /proc names it; an unnamed file ends in "(deleted)").
+    std::vector<std::string> readFiles() const;
+    // Opens with every bit of flags, counted from the last reset.
+    long opensWith(int flags) const;
+};
+
+// The file-size limit (RLIMIT_FSIZE) of this process while it lives, SIGXFSZ ignored: a
+// write that would take a file beyond it fails (EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return m_bOk; }
+
+private:
+    struct rlimit m_oSaved;
+    void (*m_pHandler)(int);
+    bool m_bOk;
+};
+
+}  // namespace qbtest
