@@ -1,6 +1,6 @@
-// Faults during the whole-file rewrites, with no seam in the product: each rewrite (sort,
-// setting and removing the password, merge, conversion of the previous version) runs in a
-// child process
+// Faults during the whole-file rewrites from outside the program, without the file-call
+// table's help: each rewrite (sort, setting and removing the password, merge, conversion of
+// the previous version) runs in a child process
 //   - whose file-size limit (RLIMIT_FSIZE, SIGXFSZ ignored) makes its writes fail at many
 //     different points, and
 //   - that dies (_exit from the progress callback) at many different points.
@@ -16,33 +16,14 @@
 #include <functional>
 #include <memory>
 
-#include "box_recorder.h"
 #include "filefaults.h"
-#include "engine.h"
-#include "refmodel.h"
-#include "support_sectest.h"
-#include "test_env.h"
+#include "support_rewrites.h"
 
-using namespace qbref;
-using namespace sectest;
+using namespace rewrites;
 
 namespace {
 
-const char* const kPassword = "fault password";
-
-enum class Op { Sort, Encrypt, Decrypt, Merge, Convert };
-
-const char* name(Op op)
-{
-    switch (op) {
-    case Op::Sort: return "sort";
-    case Op::Encrypt: return "encrypt";
-    case Op::Decrypt: return "decrypt";
-    case Op::Merge: return "merge";
-    case Op::Convert: return "convert";
-    }
-    return "?";
-}
+const char* const kPassword = password();
 
 // The progress callbacks count their calls and end the process at the chosen one.
 long g_dieAt = 0;
@@ -63,122 +44,16 @@ bool percentTick(unsigned, const void*)
     return false;
 }
 
-// Previous-version file: 14-byte record headers (flag, count, length, i32 id, u32 time).
-Bytes previousVersionFile(u32 records)
-{
-    Bytes f = makeHeader(records, 7, 0x01030000);
-    Bytes dsc = makeDescriptors({"A", "B"});
-    f.insert(f.end(), dsc.begin(), dsc.end());
-    for (u32 i = 0; i < records; ++i) {
-        Bytes data = makeFields({std::string(100 + i % 50, char('a' + i % 26)), std::to_string(i)});
-        size_t at = f.size();
-        f.resize(at + 14);
-        f[at] = u8(i % 5 == 0);
-        f[at + 1] = 2;
-        putU32(f, at + 2, u32(data.size()));
-        putU32(f, at + 6, 1000 + i);
-        putU32(f, at + 10, 1600000000u + i);
-        f.insert(f.end(), data.begin(), data.end());
-    }
-    return f;
-}
-
-// The same file converted, written from the description of the two formats.
-Bytes convertedByHand(const Bytes& old)
-{
-    Bytes f(old.begin(), old.begin() + 180);
-    putU32(f, 4, 0x01040000);
-    size_t p = 180;
-    const u32 n = old[p];
-    size_t q = p + 1;
-    for (u32 i = 0; i < n; ++i) q += 8 + old[q + 7];
-    f.insert(f.end(), old.begin() + 180, old.begin() + q);
-    while (q < old.size()) {
-        const u32 len = getU32(old, q + 2);
-        f.insert(f.end(), old.begin() + q, old.begin() + q + 6);
-        f.insert(f.end(), old.begin() + q + 6, old.begin() + q + 10);
-        f.insert(f.end(), 12, 0);
-        f.insert(f.end(), old.begin() + q + 10, old.begin() + q + 14);
-        f.insert(f.end(), 4, 0);
-        f.insert(f.end(), old.begin() + q + 14, old.begin() + q + 14 + len);
-        q += 14 + len;
-    }
-    return f;
-}
-
-struct Fixture {
-    qbtest::TempDir pc;
-    qbtest::TempDir dev;
-    std::string db = pc.file("Base.qbd");
-    std::string device = dev.file("BASE.QBD");
-    Bytes oldDb, oldDevice;
-    Db plain;  // records of the new file, where it is not known byte for byte
-};
-
-void prepare(Op op, Fixture& f)
-{
-    Db db = simpleDb(150, 4);
-    for (Rec& r : db.recs) r.data = makeFields({std::string(120, 'q') + texts(r)[0], texts(r)[1]});
-    f.plain = db;
-    switch (op) {
-    case Op::Sort:
-    case Op::Encrypt:
-        f.oldDb = buildDb(db);
-        break;
-    case Op::Decrypt:
-        f.oldDb = buildDb(protect(db, kPassword, testDataKey(4)));
-        break;
-    case Op::Merge: {
-        f.oldDb = buildDb(db);
-        Db device = simpleDb(120, 5);
-        for (Rec& r : device.recs) {
-            r.time += 1;  // newer copies of the same ids
-            r.data = makeFields({std::string(90, 'd') + texts(r)[0], "dev"});
-        }
-        f.oldDevice = buildDb(device);
-        writeBytes(f.device, f.oldDevice);
-        break;
-    }
-    case Op::Convert:
-        f.oldDb = previousVersionFile(150);
-        break;
-    }
-    writeBytes(f.db, f.oldDb);
-}
-
 // Runs the rewrite in this process (in the child).
 void run(Op op, Fixture& f)
 {
-    try {
-        switch (op) {
-        case Op::Sort: {
-            auto e = openEngine(f.db);
-            if (e) e->Sort(0, true, 1, false, true, phaseTick, nullptr);
-            break;
-        }
-        case Op::Encrypt: {
-            auto e = openEngine(f.db);
-            if (e) e->EncryptBase(percentTick, nullptr, kPassword);
-            break;
-        }
-        case Op::Decrypt: {
-            auto e = openEngine(f.db, kPassword);
-            if (e) e->DecryptBase(percentTick, nullptr, kPassword);
-            break;
-        }
-        case Op::Merge: {
-            CEngine e(tempFolder(), false);
-            OSAL_FILETIME t;
-            OSAL_UnixTimeToFileTime(1700000000, &t);
-            e.SyncFiles(phaseTick, nullptr, f.device.c_str(), f.db.c_str(), false, false, &t, nullptr);
-            break;
-        }
-        case Op::Convert:
-            ExecutePatchV13toV14(f.db.c_str());
-            break;
-        }
-    } catch (int) {
-    }
+    std::unique_ptr<CEngine> e = engineFor(op, f);
+    rewrites::run(op, f, e.get(), phaseTick, percentTick);
+}
+
+void cleanTemporaryFiles(Fixture& f)
+{
+    removeLeftOvers(f);
 }
 
 // Runs the rewrite in a child with a file-size limit (0: none) and a call to die at (0:
@@ -199,28 +74,6 @@ int runInChild(Op op, Fixture& f, rlim_t limit, long dieAt)
     int status = 0;
     waitpid(pid, &status, 0);
     return status;
-}
-
-// Whether the bytes are the complete result of the rewrite.
-bool isNew(Op op, const Fixture& f, const Bytes& now, const Bytes& expected)
-{
-    if (op != Op::Encrypt) return now == expected;
-    Db dec;
-    if (!unprotect(now, kPassword, dec)) return false;
-    std::vector<Rec> valid;
-    for (const Rec& r : f.plain.recs)
-        if (!r.flag) valid.push_back(r);
-    if (dec.recs.size() != valid.size() || getU32(now, 8) != valid.size() || fileHash(now) != getU64(now, 68))
-        return false;
-    for (size_t i = 0; i < valid.size(); ++i)
-        if (dec.recs[i].data != valid[i].data || dec.recs[i].id != valid[i].id) return false;
-    return true;
-}
-
-void cleanTemporaryFiles(Fixture& f)
-{
-    for (const std::string& n : extraFiles(f.pc.path(), {"Base.qbd"})) std::remove(f.pc.file(n).c_str());
-    for (const std::string& n : extraFiles(tempFolder(), {})) std::remove((std::string(tempFolder()) + "/" + n).c_str());
 }
 
 class RewriteFaults : public ::testing::TestWithParam<Op> {};
@@ -245,9 +98,7 @@ TEST_P(RewriteFaults, OldOrNewFileAfterFailedWritesAndDeaths)
         ASSERT_TRUE(isNew(op, f, expected, expected));
         if (op == Op::Convert) {
             // The converted file's hash is refreshed for the new record headers.
-            Bytes byHand = convertedByHand(f.oldDb);
-            putU64(byHand, 68, fileHash(byHand));
-            EXPECT_EQ(byHand, expected);
+            EXPECT_EQ(convertedByHand(f.oldDb), expected);
         }
         if (op == Op::Merge) {
             EXPECT_EQ(expected, expectedDevice);

@@ -22,9 +22,12 @@ struct State {
     std::atomic<long> counts[kKinds];
     std::mutex lock;
     std::map<std::pair<int, long>, int> chosen;  // (kind, n) -> errno
-    int openFlags = 0;
-    int openError = 0;
-    long openTimes = 0;
+    struct OpenRule {
+        int flags;
+        int error;
+        long times;  // -1: every time
+    };
+    std::vector<OpenRule> openRules;
     std::vector<int> openLog;
     std::vector<std::string> readLog;
     std::atomic<long long> space{-1};
@@ -63,9 +66,10 @@ int FakeOpen(const char* path, int flags, unsigned mode)
     {
         std::lock_guard<std::mutex> lock(g_state.lock);
         g_state.openLog.push_back(flags);
-        if (!error && g_state.openError && (flags & g_state.openFlags) == g_state.openFlags && g_state.openTimes != 0) {
-            error = g_state.openError;
-            if (g_state.openTimes > 0) --g_state.openTimes;
+        for (State::OpenRule& rule : g_state.openRules) {
+            if (error || (flags & rule.flags) != rule.flags || rule.times == 0) continue;
+            error = rule.error;
+            if (rule.times > 0) --rule.times;
         }
     }
     if (error) {
@@ -194,8 +198,7 @@ void FileFaults::reset()
     for (auto& c : g_state.counts) c = 0;
     std::lock_guard<std::mutex> lock(g_state.lock);
     g_state.chosen.clear();
-    g_state.openFlags = g_state.openError = 0;
-    g_state.openTimes = 0;
+    g_state.openRules.clear();
     g_state.openLog.clear();
     g_state.readLog.clear();
     g_state.space = -1;
@@ -210,9 +213,7 @@ void FileFaults::failCall(FileCall call, long n, int error)
 void FileFaults::failOpens(int flags, int error, long times)
 {
     std::lock_guard<std::mutex> lock(g_state.lock);
-    g_state.openFlags = flags;
-    g_state.openError = error;
-    g_state.openTimes = times;
+    g_state.openRules.push_back(State::OpenRule{flags, error, times});
 }
 
 void FileFaults::setFreeSpace(long long bytes) { g_state.space = bytes; }

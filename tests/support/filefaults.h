@@ -30,7 +30,7 @@ public:
     // The n-th call (from 1, counted from the last reset) of that kind fails with error.
     void failCall(FileCall call, long n, int error = 5 /* EIO */);
     // Opens whose flags hold every bit of flags fail with error, the first `times` of them
-    // (-1: all).
+    // (-1: all).  Several such rules may stand side by side.
     void failOpens(int flags, int error, long times = -1);
     // What the free-space query answers (-1 again: the system's answer).
     void setFreeSpace(long long bytes);

@@ -1,0 +1,254 @@
+// The whole-file operations as the fault tests run them: one small fixture per operation
+// (sort, setting and removing the password, merge, conversion of the previous version, CSV
+// import over an existing database, CSV export), the run, and whether a file is the complete
+// result.  Shared by the tests that disturb the operations (file-size limits, deaths, file
+// call faults, cancels).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "box_recorder.h"
+#include "csv.h"
+#include "engine.h"
+#include "refmodel.h"
+#include "support_sectest.h"
+#include "test_env.h"
+
+namespace rewrites {
+
+using namespace qbref;
+using namespace sectest;
+
+inline const char* password() { return "fault password"; }
+
+enum class Op { Sort, Encrypt, Decrypt, Merge, Convert, Import, Export };
+
+inline const char* name(Op op)
+{
+    switch (op) {
+    case Op::Sort: return "sort";
+    case Op::Encrypt: return "encrypt";
+    case Op::Decrypt: return "decrypt";
+    case Op::Merge: return "merge";
+    case Op::Convert: return "convert";
+    case Op::Import: return "import";
+    case Op::Export: return "export";
+    }
+    return "?";
+}
+
+// Previous-version file: 14-byte record headers (flag, count, length, i32 id, u32 time).
+inline Bytes previousVersionFile(u32 records, u32 textLength = 100)
+{
+    Bytes f = makeHeader(records, 7, 0x01030000);
+    Bytes dsc = makeDescriptors({"A", "B"});
+    f.insert(f.end(), dsc.begin(), dsc.end());
+    for (u32 i = 0; i < records; ++i) {
+        Bytes data = makeFields({std::string(textLength + i % 50, char('a' + i % 26)), std::to_string(i)});
+        size_t at = f.size();
+        f.resize(at + 14);
+        f[at] = u8(i % 5 == 0);
+        f[at + 1] = 2;
+        putU32(f, at + 2, u32(data.size()));
+        putU32(f, at + 6, 1000 + i);
+        putU32(f, at + 10, 1600000000u + i);
+        f.insert(f.end(), data.begin(), data.end());
+    }
+    return f;
+}
+
+// The same file converted, written from the description of the two formats (hash refreshed).
+inline Bytes convertedByHand(const Bytes& old)
+{
+    Bytes f(old.begin(), old.begin() + 180);
+    putU32(f, 4, 0x01040000);
+    size_t p = 180;
+    const u32 n = old[p];
+    size_t q = p + 1;
+    for (u32 i = 0; i < n; ++i) q += 8 + old[q + 7];
+    f.insert(f.end(), old.begin() + 180, old.begin() + q);
+    while (q < old.size()) {
+        const u32 len = getU32(old, q + 2);
+        f.insert(f.end(), old.begin() + q, old.begin() + q + 6);
+        f.insert(f.end(), old.begin() + q + 6, old.begin() + q + 10);
+        f.insert(f.end(), 12, 0);
+        f.insert(f.end(), old.begin() + q + 10, old.begin() + q + 14);
+        f.insert(f.end(), 4, 0);
+        f.insert(f.end(), old.begin() + q + 14, old.begin() + q + 14 + len);
+        q += 14 + len;
+    }
+    putU64(f, 68, fileHash(f));
+    return f;
+}
+
+struct Fixture {
+    qbtest::TempDir pc;
+    qbtest::TempDir dev;  // the device folder, and the CSV files
+    std::string db = pc.file("Base.qbd");
+    std::string device = dev.file("BASE.QBD");
+    std::string csv = dev.file("base.csv");
+    Bytes oldDb, oldDevice;
+    Db plain;  // records of the new file, where it is not known byte for byte
+    std::vector<std::vector<std::string>> csvRows;  // an import's records
+};
+
+// records: the size of the database; textLength: the length of its long field.
+inline void prepare(Op op, Fixture& f, u32 records = 150, u32 textLength = 120)
+{
+    Db db = simpleDb(records, 4);
+    for (Rec& r : db.recs) r.data = makeFields({std::string(textLength, 'q') + texts(r)[0], texts(r)[1]});
+    f.plain = db;
+    switch (op) {
+    case Op::Sort:
+    case Op::Encrypt:
+    case Op::Export:
+        f.oldDb = buildDb(db);
+        break;
+    case Op::Decrypt:
+        f.oldDb = buildDb(protect(db, password(), testDataKey(4)));
+        break;
+    case Op::Merge: {
+        f.oldDb = buildDb(db);
+        Db device = simpleDb(records * 4 / 5, 5);
+        for (Rec& r : device.recs) {
+            r.time += 1;  // newer copies of the same ids
+            r.data = makeFields({std::string(textLength * 3 / 4, 'd') + texts(r)[0], "dev"});
+        }
+        f.oldDevice = buildDb(device);
+        writeBytes(f.device, f.oldDevice);
+        break;
+    }
+    case Op::Convert:
+        f.oldDb = previousVersionFile(records, textLength * 5 / 6);
+        break;
+    case Op::Import: {
+        f.oldDb = buildDb(db);  // the import replaces it
+        std::string text = "Name,Number\n";
+        for (u32 i = 0; i < records; ++i) {
+            f.csvRows.push_back({std::string(textLength, 'c') + std::to_string(i), std::to_string(i * 7)});
+            text += "\"" + f.csvRows.back()[0] + "\"," + f.csvRows.back()[1] + "\n";
+        }
+        qbtest::writeFile(f.csv, text);
+        break;
+    }
+    }
+    writeBytes(f.db, f.oldDb);
+}
+
+// The engine the operation works on, opened (and logged in) before it runs: null for the
+// operations that make their own.
+inline std::unique_ptr<CEngine> engineFor(Op op, const Fixture& f)
+{
+    switch (op) {
+    case Op::Sort:
+    case Op::Encrypt:
+        return openEngine(f.db);
+    case Op::Decrypt:
+        return openEngine(f.db, password());
+    default:
+        return nullptr;
+    }
+}
+
+// Runs the operation; the engine comes from engineFor (opened before the operation is to be
+// disturbed).  A raised id is swallowed (its boxes are in the recorder).
+inline void run(Op op, Fixture& f, CEngine* e, ENGINE_PHASECALLBACK phase = nullptr,
+                ENGINE_PROGRESSCALLBACK percent = nullptr, const void* context = nullptr)
+{
+    try {
+        switch (op) {
+        case Op::Sort:
+            if (e) e->Sort(0, true, 1, false, true, phase, context);
+            break;
+        case Op::Encrypt:
+            if (e) e->EncryptBase(percent, context, password());
+            break;
+        case Op::Decrypt:
+            if (e) e->DecryptBase(percent, context, password());
+            break;
+        case Op::Merge: {
+            CEngine merge(tempFolder(), false);
+            OSAL_FILETIME t;
+            OSAL_UnixTimeToFileTime(1700000000, &t);
+            merge.SyncFiles(phase, context, f.device.c_str(), f.db.c_str(), false, false, &t, nullptr);
+            break;
+        }
+        case Op::Convert:
+            ExecutePatchV13toV14(f.db.c_str());
+            break;
+        case Op::Import: {
+            CEngine import(tempFolder(), true);
+            CCSVPtrArray settings;
+            for (const char* h : {"Name", "Number"}) {
+                char* t = new char[std::strlen(h) + 1];
+                std::strcpy(t, h);
+                settings.Add(t);
+            }
+            import.ImportDataBase(f.csv.c_str(), f.db.c_str(), ',', percent, context, &settings, 0, IMP255_TRUNCATE,
+                                  CSV_ENCODING_UTF8);
+            break;
+        }
+        case Op::Export: {
+            CEngine exporter(tempFolder(), false);
+            exporter.ExportDataBase(f.csv.c_str(), f.db.c_str(), ',', percent, context, 0, CSV_ENCODING_UTF8);
+            break;
+        }
+        }
+    } catch (int) {
+    }
+}
+
+// Whether the bytes are the complete result of the operation (expected: those of an
+// undisturbed run, where the result is the same every time).
+inline bool isNew(Op op, const Fixture& f, const Bytes& now, const Bytes& expected)
+{
+    switch (op) {
+    case Op::Encrypt: {
+        Db dec;
+        if (!unprotect(now, password(), dec)) return false;
+        std::vector<Rec> valid;
+        for (const Rec& r : f.plain.recs)
+            if (!r.flag) valid.push_back(r);
+        if (dec.recs.size() != valid.size() || getU32(now, 8) != valid.size() || fileHash(now) != getU64(now, 68))
+            return false;
+        for (size_t i = 0; i < valid.size(); ++i)
+            if (dec.recs[i].data != valid[i].data || dec.recs[i].id != valid[i].id) return false;
+        return true;
+    }
+    case Op::Import: {
+        Db db;
+        if (!parseDb(now, db) || db.recs.size() != f.csvRows.size() || getU32(now, 8) != f.csvRows.size() ||
+            fileHash(now) != getU64(now, 68))
+            return false;
+        for (size_t i = 0; i < db.recs.size(); ++i)
+            if (texts(db.recs[i]) != f.csvRows[i]) return false;
+        return true;
+    }
+    case Op::Export:
+        return now == f.oldDb;  // the export never writes the database
+    default:
+        return now == expected;
+    }
+}
+
+// The files a finished or failed operation may leave: the database (and the CSV file).
+inline std::vector<std::string> leftOver(const Fixture& f)
+{
+    std::vector<std::string> extra = extraFiles(f.pc.path(), {"Base.qbd"});
+    for (const std::string& n : extraFiles(f.dev.path(), {"BASE.QBD", "base.csv"})) extra.push_back("device: " + n);
+    for (const std::string& n : extraFiles(tempFolder(), {})) extra.push_back("temporary folder: " + n);
+    return extra;
+}
+
+inline void removeLeftOvers(const Fixture& f)
+{
+    for (const std::string& n : extraFiles(f.pc.path(), {"Base.qbd"})) std::remove(f.pc.file(n).c_str());
+    for (const std::string& n : extraFiles(tempFolder(), {})) std::remove((std::string(tempFolder()) + "/" + n).c_str());
+}
+
+}  // namespace rewrites
