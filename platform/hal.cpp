@@ -10,8 +10,6 @@
 
 namespace {
 
-enum class Backend { Local, Network, Virtual, None };
-
 HAL_CONTEXT* Context(HAL_HANDLE connection)
 {
     return const_cast<HAL_CONTEXT*>(static_cast<volatile HAL_CONTEXT*>(connection));
@@ -20,17 +18,6 @@ HAL_CONTEXT* Context(HAL_HANDLE connection)
 bool IsNetworkMethod(u32 method)
 {
     return method == CON_METHOD_WLAN || method == CON_METHOD_WAN;
-}
-
-Backend BackendOf(const HAL_CONTEXT* context)
-{
-    if (!context)
-        return Backend::Local;
-    if (IsNetworkMethod(context->method) && context->nc)
-        return Backend::Network;
-    if (context->method == CON_METHOD_LOCALFS && context->vc)
-        return Backend::Virtual;
-    return Backend::None;
 }
 
 FILE* AsStream(u64 file)
@@ -55,6 +42,105 @@ bool AsServerHandle(u64 value, u32* handle)
         return false;
     *handle = static_cast<u32>(value);
     return true;
+}
+
+// One backend of the dispatch: the file and search functions of one kind of connection.
+// File handles and search handles travel as 64-bit values; a search handle of 0 is none.
+struct HAL_BACKEND {
+    u64 (*createFile)(HAL_CONTEXT* context, bool write, bool create, const char* path);
+    u32 (*readFile)(HAL_CONTEXT* context, void* buffer, unsigned size, unsigned count, u64 file);
+    u32 (*writeFile)(HAL_CONTEXT* context, const void* buffer, unsigned size, unsigned count, u64 file);
+    bool (*closeFile)(HAL_CONTEXT* context, u64 file);
+    long long (*getFileSize)(HAL_CONTEXT* context, u64 file);
+    bool (*setFileTime)(HAL_CONTEXT* context, u64 file, const OSAL_FILETIME* time);
+    u64 (*findFirst)(HAL_CONTEXT* context, const char* pattern);
+    bool (*findNext)(HAL_CONTEXT* context, u64 search);
+    char* (*foundName)(HAL_CONTEXT* context, u64 search);
+    u64 (*foundTime)(HAL_CONTEXT* context, u64 search);
+    long long (*foundSize)(HAL_CONTEXT* context, u64 search);
+    bool (*foundIsDir)(HAL_CONTEXT* context, u64 search);
+    void (*findClose)(HAL_CONTEXT* context, u64 search);
+};
+
+// The local file system (a null connection) and the virtual folder: the virtual-folder
+// functions, with no window for the local file system.
+VC_CONTEXT* Window(HAL_CONTEXT* context)
+{
+    return context ? context->vc : nullptr;
+}
+
+const HAL_BACKEND kFolderBackend = {
+    [](HAL_CONTEXT* c, bool write, bool create, const char* path) {
+        return FromStream(VCCreateFile(Window(c), write, create, path));
+    },
+    [](HAL_CONTEXT* c, void* buffer, unsigned size, unsigned count, u64 file) {
+        return VCReadFile(Window(c), buffer, size, count, AsStream(file));
+    },
+    [](HAL_CONTEXT* c, const void* buffer, unsigned size, unsigned count, u64 file) {
+        return VCWriteFile(Window(c), buffer, size, count, AsStream(file));
+    },
+    [](HAL_CONTEXT* c, u64 file) { return VCCloseFile(Window(c), AsStream(file)); },
+    [](HAL_CONTEXT* c, u64 file) { return VCGetFileSize(Window(c), AsStream(file)); },
+    [](HAL_CONTEXT* c, u64 file, const OSAL_FILETIME* time) { return VCSetFileTime(Window(c), AsStream(file), time); },
+    [](HAL_CONTEXT* c, const char* pattern) {
+        return static_cast<u64>(reinterpret_cast<uintptr_t>(VCFindFirstFile(Window(c), pattern)));
+    },
+    [](HAL_CONTEXT* c, u64 search) { return VCFindNextFile(Window(c), AsSearch(search)); },
+    [](HAL_CONTEXT* c, u64 search) { return VCFoundFileName(Window(c), AsSearch(search)); },
+    [](HAL_CONTEXT* c, u64 search) { return VCFoundFileTime(Window(c), AsSearch(search)); },
+    [](HAL_CONTEXT* c, u64 search) { return VCFoundFileSize(Window(c), AsSearch(search)); },
+    [](HAL_CONTEXT* c, u64 search) { return VCFounFileIsDir(Window(c), AsSearch(search)); },
+    [](HAL_CONTEXT* c, u64 search) { VCFindClose(Window(c), AsSearch(search)); },
+};
+
+// A device's sync server, through the network client.
+const HAL_BACKEND kNetworkBackend = {
+    [](HAL_CONTEXT* c, bool write, bool create, const char* path) {
+        return static_cast<u64>(NCCreateFile(c->nc, write, create, path));
+    },
+    [](HAL_CONTEXT* c, void* buffer, unsigned size, unsigned count, u64 file) {
+        u32 handle = 0;
+        return AsServerHandle(file, &handle) ? NCReadFile(c->nc, buffer, size, count, handle) : 0xFFFFFFFFu;
+    },
+    [](HAL_CONTEXT* c, const void* buffer, unsigned size, unsigned count, u64 file) {
+        u32 handle = 0;
+        return AsServerHandle(file, &handle) ? NCWriteFile(c->nc, buffer, size, count, handle) : 0xFFFFFFFFu;
+    },
+    [](HAL_CONTEXT* c, u64 file) {
+        u32 handle = 0;
+        return AsServerHandle(file, &handle) && NCCloseFile(c->nc, handle);
+    },
+    [](HAL_CONTEXT* c, u64 file) {
+        u32 handle = 0;
+        return AsServerHandle(file, &handle) ? NCGetFileSize(c->nc, handle) : -1LL;
+    },
+    [](HAL_CONTEXT* c, u64 file, const OSAL_FILETIME* time) {
+        u32 handle = 0;
+        return time && AsServerHandle(file, &handle) && NCSetFileTime(c->nc, handle, time);
+    },
+    [](HAL_CONTEXT* c, const char* pattern) {
+        const u64 handle = NCFindFirstFile(c->nc, pattern);
+        return handle == 0xFFFFFFFFu ? 0 : handle;  // all ones is no search handle
+    },
+    [](HAL_CONTEXT* c, u64 search) { return NCFindNextFile(c->nc, static_cast<u32>(search)); },
+    [](HAL_CONTEXT* c, u64 search) { return NCFoundFileName(c->nc, static_cast<u32>(search)); },
+    [](HAL_CONTEXT* c, u64 search) { return NCFoundFileTime(c->nc, static_cast<u32>(search)); },
+    [](HAL_CONTEXT* c, u64 search) { return NCFoundFileSize(c->nc, static_cast<u32>(search)); },
+    [](HAL_CONTEXT*, u64) { return false; },  // the protocol cannot tell
+    [](HAL_CONTEXT* c, u64 search) { NCFindClose(c->nc, static_cast<u32>(search)); },
+};
+
+// The backend of a connection; null for a method without one (ActiveSync, the cloud file
+// system, a missing backend context), whose functions give their failure values.
+const HAL_BACKEND* BackendOf(const HAL_CONTEXT* context)
+{
+    if (!context)
+        return &kFolderBackend;
+    if (IsNetworkMethod(context->method) && context->nc)
+        return &kNetworkBackend;
+    if (context->method == CON_METHOD_LOCALFS && context->vc)
+        return &kFolderBackend;
+    return nullptr;
 }
 
 }  // namespace
@@ -119,7 +205,7 @@ bool HALUninitMobile(HAL_HANDLE connection)
 int HALLogin(HAL_HANDLE connection, unsigned pairing)
 {
     HAL_CONTEXT* context = Context(connection);
-    if (BackendOf(context) != Backend::Network || !context)
+    if (BackendOf(context) != &kNetworkBackend || !context)
         return 0;
     return NCLogin(context->nc, pairing);
 }
@@ -146,16 +232,16 @@ bool HALMobileDeviceRegisterCallBack(HAL_HANDLE connection, HAL_CALLBACK connect
         context->argument = argument;
         return true;
     }
-    switch (BackendOf(context)) {
-    case Backend::Network:
+    const HAL_BACKEND* backend = BackendOf(context);
+    if (backend == &kNetworkBackend) {
         context->argument = argument;
         return NCMobileDeviceRegisterCallBack(context->nc, connect, disconnect, argument);
-    case Backend::Virtual:
+    }
+    if (backend == &kFolderBackend) {
         context->argument = argument;
         return VCMobileDeviceRegisterCallBack(context->vc, connect, disconnect, argument);
-    default:
-        return false;
     }
+    return false;
 }
 
 const char* HALMobileGetDeviceName(HAL_HANDLE)
@@ -178,102 +264,43 @@ u64 HALMobileGetDeviceID(HAL_HANDLE)
 u64 HALCreateFile(bool write, bool create, const char* path, HAL_HANDLE connection)
 {
     HAL_CONTEXT* context = Context(connection);
-    switch (BackendOf(context)) {
-    case Backend::Local:
-        return FromStream(VCCreateFile(nullptr, write, create, path));
-    case Backend::Virtual:
-        return FromStream(VCCreateFile(context->vc, write, create, path));
-    case Backend::Network:
-        return NCCreateFile(context->nc, write, create, path);
-    default:
-        return 0;
-    }
+    const HAL_BACKEND* backend = BackendOf(context);
+    return backend ? backend->createFile(context, write, create, path) : 0;
 }
 
 u32 HALReadFile(void* buffer, unsigned size, unsigned count, u64 file, HAL_HANDLE connection)
 {
     HAL_CONTEXT* context = Context(connection);
-    u32 handle = 0;
-    switch (BackendOf(context)) {
-    case Backend::Local:
-        return VCReadFile(nullptr, buffer, size, count, AsStream(file));
-    case Backend::Virtual:
-        return VCReadFile(context->vc, buffer, size, count, AsStream(file));
-    case Backend::Network:
-        if (!AsServerHandle(file, &handle))
-            return 0xFFFFFFFFu;
-        return NCReadFile(context->nc, buffer, size, count, handle);
-    default:
-        return 0xFFFFFFFFu;
-    }
+    const HAL_BACKEND* backend = BackendOf(context);
+    return backend ? backend->readFile(context, buffer, size, count, file) : 0xFFFFFFFFu;
 }
 
 u32 HALWriteFile(const void* buffer, unsigned size, unsigned count, u64 file, HAL_HANDLE connection)
 {
     HAL_CONTEXT* context = Context(connection);
-    u32 handle = 0;
-    switch (BackendOf(context)) {
-    case Backend::Local:
-        return VCWriteFile(nullptr, buffer, size, count, AsStream(file));
-    case Backend::Virtual:
-        return VCWriteFile(context->vc, buffer, size, count, AsStream(file));
-    case Backend::Network:
-        if (!AsServerHandle(file, &handle))
-            return 0xFFFFFFFFu;
-        return NCWriteFile(context->nc, buffer, size, count, handle);
-    default:
-        return 0xFFFFFFFFu;
-    }
+    const HAL_BACKEND* backend = BackendOf(context);
+    return backend ? backend->writeFile(context, buffer, size, count, file) : 0xFFFFFFFFu;
 }
 
 bool HALCloseFile(u64 file, HAL_HANDLE connection)
 {
     HAL_CONTEXT* context = Context(connection);
-    u32 handle = 0;
-    switch (BackendOf(context)) {
-    case Backend::Local:
-        return VCCloseFile(nullptr, AsStream(file));
-    case Backend::Virtual:
-        return VCCloseFile(context->vc, AsStream(file));
-    case Backend::Network:
-        return AsServerHandle(file, &handle) && NCCloseFile(context->nc, handle);
-    default:
-        return false;
-    }
+    const HAL_BACKEND* backend = BackendOf(context);
+    return backend && backend->closeFile(context, file);
 }
 
 long long HALGetFileSize(u64 file, HAL_HANDLE connection)
 {
     HAL_CONTEXT* context = Context(connection);
-    u32 handle = 0;
-    switch (BackendOf(context)) {
-    case Backend::Local:
-        return VCGetFileSize(nullptr, AsStream(file));
-    case Backend::Virtual:
-        return VCGetFileSize(context->vc, AsStream(file));
-    case Backend::Network:
-        if (!AsServerHandle(file, &handle))
-            return -1;
-        return NCGetFileSize(context->nc, handle);
-    default:
-        return 0;
-    }
+    const HAL_BACKEND* backend = BackendOf(context);
+    return backend ? backend->getFileSize(context, file) : 0;
 }
 
 bool HALSetFileTime(u64 file, const OSAL_FILETIME* time, HAL_HANDLE connection)
 {
     HAL_CONTEXT* context = Context(connection);
-    u32 handle = 0;
-    switch (BackendOf(context)) {
-    case Backend::Local:
-        return VCSetFileTime(nullptr, AsStream(file), time);
-    case Backend::Virtual:
-        return VCSetFileTime(context->vc, AsStream(file), time);
-    case Backend::Network:
-        return time && AsServerHandle(file, &handle) && NCSetFileTime(context->nc, handle, time);
-    default:
-        return false;
-    }
+    const HAL_BACKEND* backend = BackendOf(context);
+    return backend && backend->setFileTime(context, file, time);
 }
 
 // ---- directory search -----------------------------------------------------------------------
@@ -281,130 +308,51 @@ bool HALSetFileTime(u64 file, const OSAL_FILETIME* time, HAL_HANDLE connection)
 HAL_FINDCONTEXT* HALFindFirstFile(const char* pattern, HAL_HANDLE connection)
 {
     HAL_CONTEXT* context = Context(connection);
-    u64 handle = 0;
-    switch (BackendOf(context)) {
-    case Backend::Local:
-        handle = reinterpret_cast<uintptr_t>(VCFindFirstFile(nullptr, pattern));
-        break;
-    case Backend::Virtual:
-        handle = reinterpret_cast<uintptr_t>(VCFindFirstFile(context->vc, pattern));
-        break;
-    case Backend::Network:
-        handle = NCFindFirstFile(context->nc, pattern);
-        if (handle == 0xFFFFFFFFu)
-            return nullptr;  // all ones is no search handle
-        break;
-    default:
-        return nullptr;
-    }
+    const HAL_BACKEND* backend = BackendOf(context);
+    const u64 handle = backend ? backend->findFirst(context, pattern) : 0;
     if (handle == 0)
         return nullptr;
     HAL_FINDCONTEXT* search = new (std::nothrow) HAL_FINDCONTEXT{context, handle};
-    if (!search) {
-        if (!context)
-            VCFindClose(nullptr, AsSearch(handle));
-        else if (BackendOf(context) == Backend::Virtual)
-            VCFindClose(context->vc, AsSearch(handle));
-        else
-            NCFindClose(context->nc, static_cast<u32>(handle));
-    }
+    if (!search)
+        backend->findClose(context, handle);
     return search;
 }
 
 bool HALFindNextFile(HAL_FINDCONTEXT* search)
 {
-    if (!search)
-        return false;
-    switch (BackendOf(search->connection)) {
-    case Backend::Local:
-        return VCFindNextFile(nullptr, AsSearch(search->handle));
-    case Backend::Virtual:
-        return VCFindNextFile(search->connection->vc, AsSearch(search->handle));
-    case Backend::Network:
-        return NCFindNextFile(search->connection->nc, static_cast<u32>(search->handle));
-    default:
-        return false;
-    }
+    const HAL_BACKEND* backend = search ? BackendOf(search->connection) : nullptr;
+    return backend && backend->findNext(search->connection, search->handle);
 }
 
 char* HALFoundFileName(HAL_FINDCONTEXT* search)
 {
-    if (!search)
-        return nullptr;
-    switch (BackendOf(search->connection)) {
-    case Backend::Local:
-        return VCFoundFileName(nullptr, AsSearch(search->handle));
-    case Backend::Virtual:
-        return VCFoundFileName(search->connection->vc, AsSearch(search->handle));
-    case Backend::Network:
-        return NCFoundFileName(search->connection->nc, static_cast<u32>(search->handle));
-    default:
-        return nullptr;
-    }
+    const HAL_BACKEND* backend = search ? BackendOf(search->connection) : nullptr;
+    return backend ? backend->foundName(search->connection, search->handle) : nullptr;
 }
 
 u64 HALFoundFileTime(HAL_FINDCONTEXT* search)
 {
-    if (!search)
-        return 0;
-    switch (BackendOf(search->connection)) {
-    case Backend::Local:
-        return VCFoundFileTime(nullptr, AsSearch(search->handle));
-    case Backend::Virtual:
-        return VCFoundFileTime(search->connection->vc, AsSearch(search->handle));
-    case Backend::Network:
-        return NCFoundFileTime(search->connection->nc, static_cast<u32>(search->handle));
-    default:
-        return 0;
-    }
+    const HAL_BACKEND* backend = search ? BackendOf(search->connection) : nullptr;
+    return backend ? backend->foundTime(search->connection, search->handle) : 0;
 }
 
 long long HALFoundFileSize(HAL_FINDCONTEXT* search)
 {
-    if (!search)
-        return 0;
-    switch (BackendOf(search->connection)) {
-    case Backend::Local:
-        return VCFoundFileSize(nullptr, AsSearch(search->handle));
-    case Backend::Virtual:
-        return VCFoundFileSize(search->connection->vc, AsSearch(search->handle));
-    case Backend::Network:
-        return NCFoundFileSize(search->connection->nc, static_cast<u32>(search->handle));
-    default:
-        return 0;
-    }
+    const HAL_BACKEND* backend = search ? BackendOf(search->connection) : nullptr;
+    return backend ? backend->foundSize(search->connection, search->handle) : 0;
 }
 
 bool HALFoundFileIsDir(HAL_FINDCONTEXT* search)
 {
-    if (!search)
-        return false;
-    switch (BackendOf(search->connection)) {
-    case Backend::Local:
-        return VCFounFileIsDir(nullptr, AsSearch(search->handle));
-    case Backend::Virtual:
-        return VCFounFileIsDir(search->connection->vc, AsSearch(search->handle));
-    default:
-        return false;  // the protocol cannot tell
-    }
+    const HAL_BACKEND* backend = search ? BackendOf(search->connection) : nullptr;
+    return backend && backend->foundIsDir(search->connection, search->handle);
 }
 
 void HALFindClose(HAL_FINDCONTEXT* search)
 {
     if (!search)
         return;
-    switch (BackendOf(search->connection)) {
-    case Backend::Local:
-        VCFindClose(nullptr, AsSearch(search->handle));
-        break;
-    case Backend::Virtual:
-        VCFindClose(search->connection->vc, AsSearch(search->handle));
-        break;
-    case Backend::Network:
-        NCFindClose(search->connection->nc, static_cast<u32>(search->handle));
-        break;
-    default:
-        break;
-    }
+    if (const HAL_BACKEND* backend = BackendOf(search->connection))
+        backend->findClose(search->connection, search->handle);
     delete search;
 }
