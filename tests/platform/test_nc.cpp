@@ -6,7 +6,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <algorithm>
 #include <chrono>
@@ -272,6 +276,8 @@ const ReplyCase kReplyCases[] = {
     {"UnknownStatusShowsNothing", F(SyncFault::Status, 9999), Op::Open, {}, 0, false},
     {"ReadClaimsMoreThanAsked", F(SyncFault::PayloadValue, 17), Op::Read, {555}, kFail, true},
     {"ReadValueBeyondPayload", F(SyncFault::ValueLarger, 4), Op::Read, {555}, kFail, true},
+    // Asked for 16: a value within the request, but above the 5 bytes the reply carries.
+    {"ReadValueWithinRequestAbovePayload", F(SyncFault::Payload, 9, "abcde"), Op::Read, {555}, kFail, true},
     {"ShortRead", F(SyncFault::ShortRead, 5), Op::Read, {}, 5, false},
     {"EmptyRead", F(SyncFault::ShortRead, 0), Op::Read, {}, 0, false},
     {"OneBytePieces", F(SyncFault::OneBytePieces), Op::Read, {}, 16, false},
@@ -296,6 +302,24 @@ const ReplyCase kReplyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Replies, NcReplyTest, ::testing::ValuesIn(kReplyCases),
                          [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
+
+TEST_F(NcTest, WriteOfZeroBytesSucceeds)
+{
+    // The protocol allows it (value 0, no payload), and the client sends it.
+    connect();
+    const u32 file = NCCreateFile(nc, true, true, "/empty.QBD");
+    ASSERT_NE(file, 0u);
+    const u8 none[1] = {0};
+    EXPECT_EQ(NCWriteFile(nc, none, 1, 0, file), 0u);
+    EXPECT_TRUE(qbtest::boxes().ids().empty());
+    EXPECT_TRUE(server.violations().empty());
+    const std::vector<qbtest::SyncRequest> log = server.requests();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().raw, ncHex("13000000 06000000") + std::string(reinterpret_cast<const char*>(&file), 4) +
+                                  ncHex("00000000 000000"));
+    EXPECT_TRUE(NCIsMobileDeviceConnected(nc));
+    EXPECT_EQ(NCGetFileSize(nc, file), 0);
+}
 
 TEST_F(NcTest, ServerThatNeverAnswersTimesOut)
 {
@@ -553,6 +577,90 @@ TEST_F(NcTest, ServerChecksEveryRequestFrame)
         ASSERT_EQ(got, 16u) << c.name;
         EXPECT_EQ(reply[8] | reply[9] << 8, 562) << c.name;
         EXPECT_EQ(server.violations().size(), 1u) << c.name;
+    }
+}
+
+// A server that goes away while the client writes must not end the program: the client's
+// writes never raise SIGPIPE.  The client runs in a child with the default SIGPIPE action
+// (the test programs ignore it) against a server of this test that
+//   - closes the connection before the write (its end reset after its own close, so that the
+//     client's socket knows it can no longer send: a write raises SIGPIPE), or
+//   - closes it while a large write arrives.
+// The child's write fails (554 where the request still went out and its reply did not come),
+// and the child ends by itself.
+TEST(NcSigpipe, AServerClosingWhileTheClientWritesEndsNoProgram)
+{
+    for (const bool beforeTheWrite : {true, false}) {
+        SCOPED_TRACE(beforeTheWrite ? "closed before the write" : "closed during the write");
+        int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        const unsigned short port = ntohs(address.sin_port);
+        int closed[2];
+        ASSERT_EQ(::pipe(closed), 0);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            qbtest::boxes().allowAny();
+            NCSetTimeouts(2000, 2000);
+            NC_CONTEXT* c = NCInitConnection(port, "127.0.0.1", nullptr, false);
+            if (!c || NCLogin(c, 1) != 1) _exit(2);
+            if (beforeTheWrite) {
+                char b;
+                if (::read(closed[0], &b, 1) != 1) _exit(3);
+                ::usleep(50000);  // the reset has arrived
+            }
+            std::vector<u8> data(NC_MAX_PAYLOAD, 'w');
+            const u32 written = NCWriteFile(c, data.data(), 1, NC_MAX_PAYLOAD, 1);
+            const std::vector<u32> ids = qbtest::boxes().ids();
+            const bool shown = ids.empty() || ids == std::vector<u32>{554};
+            const bool ended = !NCIsMobileDeviceConnected(c);
+            NCEndConnection(c);
+            _exit(written == 0xFFFFFFFFu && shown && ended ? 0 : 4);
+        }
+        const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        ASSERT_GE(peer, 0);
+        u8 request[19];
+        size_t got = 0;
+        while (got < sizeof request) {
+            const ssize_t r = ::recv(peer, request + got, sizeof request - got, 0);
+            ASSERT_GT(r, 0);
+            got += static_cast<size_t>(r);
+        }
+        const std::string reply = ncHex("10000000 01000000 00000000 00000000");
+        ASSERT_EQ(::send(peer, reply.data(), reply.size(), MSG_NOSIGNAL), static_cast<ssize_t>(reply.size()));
+        if (beforeTheWrite) {
+            ::shutdown(peer, SHUT_WR);
+            ::usleep(20000);
+        } else {
+            u8 head[16];
+            got = 0;
+            while (got < sizeof head) {
+                const ssize_t r = ::recv(peer, head + got, sizeof head - got, 0);
+                if (r <= 0) break;
+                got += static_cast<size_t>(r);
+            }
+        }
+        // Closed with a reset: the rest of the request is never read.
+        linger hard{1, 0};
+        setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ::close(peer);
+        ASSERT_EQ(::write(closed[1], "x", 1), 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ::close(closed[0]);
+        ::close(closed[1]);
+        ::close(listener);
+        EXPECT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit status " << WEXITSTATUS(status);
     }
 }
 

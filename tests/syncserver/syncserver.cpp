@@ -63,14 +63,26 @@ bool SendAll(int fd, const char* data, size_t n)
     return true;
 }
 
-struct Reply {
+}  // namespace
+
+struct SyncServer::Reply {
     u32 command = 0;
     u32 status = 0;
     u32 value = 0;
     std::string payload;
 };
 
-std::string Frame(const Reply& r)
+struct SyncServer::Request {
+    SyncRequest log;                  // as it goes into the log
+    const u8* frame = nullptr;
+    const u8* payload = nullptr;
+    u32 size = 0;                     // payload bytes
+    const SyncFault* fault = nullptr;  // a fault that changes the answer, if any
+};
+
+namespace {
+
+std::string Frame(const SyncServer::Reply& r)
 {
     std::string out;
     out.reserve(16 + r.payload.size());
@@ -336,62 +348,358 @@ bool SyncServer::localPath(const std::string& devicePath, std::string* local) co
     return true;
 }
 
+// The strict checks of a request frame; empty when it is sound.
+std::string SyncServer::checkFrame(const Request& r) const
+{
+    const u32 cmd = r.log.command;
+    const u32 n = r.size;
+    const u8* payload = r.payload;
+    if (r.frame[r.log.length - 3] || r.frame[r.log.length - 2] || r.frame[r.log.length - 1])
+        return "padding not zero";
+    if (cmd < 1 || cmd > 15 || cmd == 7)
+        return "unknown command " + std::to_string(cmd);
+    // Open and find first carry a text; a write carries its bytes, none for a write of 0.
+    const bool text = cmd == 3 || cmd == 10;
+    if (text && (n == 0 || r.log.value != n))
+        return "payload length " + std::to_string(n) + " but value " + std::to_string(r.log.value);
+    if (cmd == 6 && r.log.value != n)
+        return "payload length " + std::to_string(n) + " but value " + std::to_string(r.log.value);
+    if (!text && cmd != 6 && n != 0)
+        return "payload on command " + std::to_string(cmd);
+    if ((cmd == 2 || cmd == 3 || cmd == 10) && r.log.handle != 0)
+        return "handle on command " + std::to_string(cmd);
+    if ((cmd == 1 || cmd == 2 || cmd == 4 || cmd == 9 || cmd >= 11) && r.log.value != 0)
+        return "value on command " + std::to_string(cmd);
+    if (cmd == 5 && r.log.value > PAYLOAD_MAX)
+        return "read of " + std::to_string(r.log.value);
+    if (text && (payload[n - 1] != 0 || std::memchr(payload, 0, n - 1)))
+        return "payload not one NUL-terminated text";
+    if (cmd == 3) {
+        std::string line(reinterpret_cast<const char*>(payload), n - 1);
+        size_t lf = line.find('\n');
+        std::string mode = lf == std::string::npos ? "" : line.substr(lf + 1);
+        if (lf == std::string::npos || lf == 0 || (mode != "w+" && mode != "r+" && mode != "r"))
+            return "open payload '" + line + "'";
+    }
+    return std::string();
+}
+
+void SyncServer::login(Session& s, const Request& r, Reply& reply)
+{
+    if (m_pairing != 0 && r.log.handle != m_pairing)
+        reply.status = ST_PAIRING;
+    else
+        s.loggedIn = true;
+}
+
+void SyncServer::logout(Session& s, const Request&, Reply&)
+{
+    s.loggedIn = false;
+    s.closeAll(*this);
+}
+
+void SyncServer::open(Session& s, const Request& r, Reply& reply)
+{
+    std::string text(reinterpret_cast<const char*>(r.payload), r.size - 1);
+    size_t lf = text.find('\n');
+    std::string path = lf == std::string::npos ? text : text.substr(0, lf);
+    std::string mode = lf == std::string::npos ? "" : text.substr(lf + 1);
+    std::string local;
+    int flags = -1;
+    if (mode == "w+")
+        flags = O_RDWR | O_CREAT | O_TRUNC;
+    else if (mode == "r+")
+        flags = O_RDWR;
+    else if (mode == "r")
+        flags = O_RDONLY;
+    if (flags < 0) {
+        reply.status = ST_INVALID;  // (already logged as a violation)
+        return;
+    }
+    if (!localPath(path, &local)) {
+        reply.status = ST_NOTFOUND;
+        return;
+    }
+    if (s.files.size() >= MAX_OPEN) {
+        reply.status = ST_TOOMANY;
+        return;
+    }
+    int fd = ::open(local.c_str(), flags | O_CLOEXEC, 0644);
+    struct stat st{};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+        errno = EISDIR;
+    }
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            reply.status = ST_NOTFOUND;
+        else if (errno == EACCES || errno == EPERM || errno == EROFS)
+            reply.status = mode == "r" ? ST_READPROTECTED : ST_NOMODIFY;
+        else
+            reply.status = ST_FAILED;
+        return;
+    }
+    u32 h = s.nextFile++;
+    s.files[h] = fd;
+    m_openFiles = static_cast<unsigned>(s.files.size());
+    reply.value = h;
+}
+
+void SyncServer::close(Session& s, const Request& r, Reply& reply)
+{
+    auto it = s.files.find(r.log.handle);
+    if (it == s.files.end()) {
+        reply.status = ST_BADHANDLE;
+        return;
+    }
+    ::close(it->second);
+    s.files.erase(it);
+    m_openFiles = static_cast<unsigned>(s.files.size());
+}
+
+void SyncServer::read(Session& s, const Request& r, Reply& reply)
+{
+    auto it = s.files.find(r.log.handle);
+    if (it == s.files.end()) {
+        reply.status = ST_BADHANDLE;
+        return;
+    }
+    u32 want = r.log.value;
+    if (r.fault && r.fault->kind == SyncFault::ShortRead && r.fault->number < want)
+        want = r.fault->number;
+    reply.payload.resize(want);
+    size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::read(it->second, &reply.payload[got], want - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    // A file announced larger than it is goes on and on.
+    if (m_announcedSize != 0)
+        got = want;
+    reply.payload.resize(got);
+    reply.value = static_cast<u32>(got);
+}
+
+void SyncServer::write(Session& s, const Request& r, Reply& reply)
+{
+    auto it = s.files.find(r.log.handle);
+    if (it == s.files.end()) {
+        reply.status = ST_BADHANDLE;
+        return;
+    }
+    size_t done = 0;
+    while (done < r.size) {
+        ssize_t w = ::write(it->second, r.payload + done, r.size - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        done += static_cast<size_t>(w);
+    }
+    if (done == 0 && r.size > 0)
+        reply.status = errno == EBADF ? ST_WRITEPROTECTED : ST_FAILED;
+    reply.value = static_cast<u32>(done);
+}
+
+void SyncServer::setTime(Session& s, const Request& r, Reply& reply)
+{
+    auto it = s.files.find(r.log.handle);
+    if (it == s.files.end()) {
+        reply.status = ST_BADHANDLE;
+        return;
+    }
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(r.log.value);
+    times[1].tv_nsec = 0;
+    if (futimens(it->second, times) != 0)
+        reply.status = ST_NOMODIFY;
+}
+
+void SyncServer::size(Session& s, const Request& r, Reply& reply)
+{
+    auto it = s.files.find(r.log.handle);
+    struct stat st{};
+    if (it == s.files.end())
+        reply.status = ST_BADHANDLE;
+    else if (fstat(it->second, &st) != 0)
+        reply.status = ST_FAILED;
+    else
+        reply.value = m_announcedSize != 0 ? m_announcedSize.load() : static_cast<u32>(st.st_size);
+}
+
+void SyncServer::findFirst(Session& s, const Request& r, Reply& reply)
+{
+    std::string pattern(reinterpret_cast<const char*>(r.payload), r.size - 1);
+    size_t slash = pattern.rfind('/');
+    std::string folder = slash == std::string::npos ? "/" : pattern.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    std::string local;
+    if (!localPath(folder, &local)) {
+        reply.status = ST_NOTFOUND;
+        return;
+    }
+    if (s.searches.size() >= MAX_OPEN) {
+        reply.status = ST_TOOMANY;
+        return;
+    }
+    DIR* dir = ::opendir(local.c_str());
+    if (!dir) {
+        reply.status = ST_NOTFOUND;
+        return;
+    }
+    Search search;
+    search.folder = local;
+    while (dirent* e = ::readdir(dir)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
+            continue;
+        if (::fnmatch(name.c_str(), e->d_name, FNM_CASEFOLD) == 0)
+            search.names.push_back(e->d_name);
+    }
+    ::closedir(dir);
+    if (search.names.empty()) {
+        reply.value = 0;  // nothing found
+        return;
+    }
+    u32 h = s.nextSearch++;
+    s.searches[h] = search;
+    m_openSearches = static_cast<unsigned>(s.searches.size());
+    reply.value = h;
+}
+
+void SyncServer::findNext(Session& s, const Request& r, Reply& reply)
+{
+    auto it = s.searches.find(r.log.handle);
+    if (it == s.searches.end()) {
+        reply.status = ST_BADHANDLE;
+        return;
+    }
+    if (it->second.index < it->second.names.size())
+        ++it->second.index;
+    reply.value = it->second.index < it->second.names.size() ? r.log.handle : 0;
+}
+
+void SyncServer::findClose(Session& s, const Request& r, Reply& reply)
+{
+    if (s.searches.erase(r.log.handle) == 0)
+        reply.status = ST_BADHANDLE;
+    m_openSearches = static_cast<unsigned>(s.searches.size());
+}
+
+// Found name, size and time.
+void SyncServer::found(Session& s, const Request& r, Reply& reply)
+{
+    auto it = s.searches.find(r.log.handle);
+    if (it == s.searches.end()) {
+        reply.status = ST_BADHANDLE;
+        return;
+    }
+    const Search& search = it->second;
+    if (search.index >= search.names.size()) {
+        reply.status = ST_FAILED;
+        return;
+    }
+    const std::string& name = search.names[search.index];
+    if (r.log.command == 13) {
+        reply.value = static_cast<u32>(name.size());
+        reply.payload = name;
+        reply.payload.push_back('\0');
+        return;
+    }
+    struct stat st{};
+    if (::stat((search.folder + name).c_str(), &st) != 0) {
+        reply.status = ST_FAILED;
+        return;
+    }
+    reply.value = r.log.command == 14 ? static_cast<u32>(st.st_size) : static_cast<u32>(st.st_mtime);
+}
+
+// A fault that changes the answer of a command.
+void SyncServer::alter(const SyncFault& fault, u32 command, Reply& reply)
+{
+    switch (fault.kind) {
+    case SyncFault::WrongEcho:
+        reply.command = fault.number ? fault.number : command + 1;
+        break;
+    case SyncFault::Value:
+        reply.value = fault.number;
+        break;
+    case SyncFault::PayloadValue:
+        reply.value = fault.number;
+        reply.payload.assign(fault.number <= FRAME_MAX - 16 ? fault.number : 0, 'p');
+        break;
+    case SyncFault::ValueLarger:
+        reply.value = static_cast<u32>(reply.payload.size()) + fault.number;
+        break;
+    case SyncFault::Payload:
+        reply.value = fault.number;
+        reply.payload = fault.bytes;
+        break;
+    case SyncFault::FoundName:
+        reply.status = 0;
+        reply.value = static_cast<u32>(fault.bytes.size());
+        reply.payload = fault.bytes;
+        reply.payload.push_back('\0');
+        break;
+    default:
+        break;
+    }
+}
+
+// Sends the reply as the fault (if any) says; false when the connection is to end.
+bool SyncServer::send(Session& s, const SyncFault* fault, const Reply& reply)
+{
+    std::string out = Frame(reply);
+    if (fault && fault->kind == SyncFault::CloseMidFrame) {
+        SendAll(s.fd, out.data(), out.size() < 10 ? out.size() : 10);
+        return false;
+    }
+    if (fault && fault->kind == SyncFault::OneBytePieces) {
+        for (char c : out) {
+            if (!SendAll(s.fd, &c, 1))
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+    return SendAll(s.fd, out.data(), out.size());
+}
+
 bool SyncServer::handle(Session& s, const u8* frame, u32 length)
 {
-    SyncRequest request;
-    request.length = length;
-    request.command = Get32(frame + 4);
-    request.handle = Get32(frame + 8);
-    request.value = Get32(frame + 12);
-    const u32 n = length - 19;
-    const u8* payload = frame + 16;
+    Request r;
+    r.frame = frame;
+    r.payload = frame + 16;
+    r.size = length - 19;
+    r.log.length = length;
+    r.log.command = Get32(frame + 4);
+    r.log.handle = Get32(frame + 8);
+    r.log.value = Get32(frame + 12);
     if (m_keepRaw) {
-        request.payload.assign(reinterpret_cast<const char*>(payload), n);
-        request.raw.assign(reinterpret_cast<const char*>(frame), length);
+        r.log.payload.assign(reinterpret_cast<const char*>(r.payload), r.size);
+        r.log.raw.assign(reinterpret_cast<const char*>(frame), length);
     }
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_log.push_back(request);
+        m_log.push_back(r.log);
     }
+    const u32 cmd = r.log.command;
     if (m_verbose)
-        std::fprintf(stderr, "syncserver: command %u handle %u value %u payload %u\n", request.command,
-                     request.handle, request.value, n);
-
-    // Strict checks of the frame.
-    std::string bad;
-    if (frame[length - 3] || frame[length - 2] || frame[length - 1])
-        bad = "padding not zero";
-    const u32 cmd = request.command;
-    const bool withPayload = cmd == 3 || cmd == 6 || cmd == 10;
-    if (bad.empty()) {
-        if (cmd < 1 || cmd > 15 || cmd == 7)
-            bad = "unknown command " + std::to_string(cmd);
-        else if (withPayload && (n == 0 || request.value != n))
-            bad = "payload length " + std::to_string(n) + " but value " + std::to_string(request.value);
-        else if (!withPayload && n != 0)
-            bad = "payload on command " + std::to_string(cmd);
-        else if ((cmd == 2 || cmd == 3 || cmd == 10) && request.handle != 0)
-            bad = "handle on command " + std::to_string(cmd);
-        else if ((cmd == 1 || cmd == 2 || cmd == 4 || cmd == 9 || cmd >= 11) && request.value != 0)
-            bad = "value on command " + std::to_string(cmd);
-        else if (cmd == 5 && request.value > PAYLOAD_MAX)
-            bad = "read of " + std::to_string(request.value);
-        else if ((cmd == 3 || cmd == 10) && (payload[n - 1] != 0 || std::memchr(payload, 0, n - 1)))
-            bad = "payload not one NUL-terminated text";
-        else if (cmd == 3) {
-            std::string text(reinterpret_cast<const char*>(payload), n - 1);
-            size_t lf = text.find('\n');
-            std::string mode = lf == std::string::npos ? "" : text.substr(lf + 1);
-            if (lf == std::string::npos || lf == 0 || (mode != "w+" && mode != "r+" && mode != "r"))
-                bad = "open payload '" + text + "'";
-        }
-    }
+        std::fprintf(stderr, "syncserver: command %u handle %u value %u payload %u\n", cmd, r.log.handle,
+                     r.log.value, r.size);
+    const std::string bad = checkFrame(r);
     if (!bad.empty())
         violation(bad);
 
+    // Faults that answer before, or instead of, the command.
     SyncFault fault;
-    bool faulty = takeFault(cmd, &fault);
-    if (faulty) {
+    if (takeFault(cmd, &fault)) {
         switch (fault.kind) {
         case SyncFault::NoAnswer:
             return true;
@@ -400,7 +708,6 @@ bool SyncServer::handle(Session& s, const u8* frame, u32 length)
         case SyncFault::Delay:
             if (!sleepFor(fault.number))
                 return false;
-            faulty = false;
             break;
         case SyncFault::Length: {
             std::string out;
@@ -417,283 +724,33 @@ bool SyncServer::handle(Session& s, const u8* frame, u32 length)
             return SendAll(s.fd, out.data(), out.size());
         }
         default:
+            r.fault = &fault;
             break;
         }
     }
 
+    typedef void (SyncServer::*Command)(Session&, const Request&, Reply&);
+    static const Command commands[16] = {
+        nullptr,   &SyncServer::login,   &SyncServer::logout,    &SyncServer::open,      &SyncServer::close,
+        &SyncServer::read,     &SyncServer::write,   nullptr,    &SyncServer::setTime,   &SyncServer::size,
+        &SyncServer::findFirst, &SyncServer::findNext, &SyncServer::findClose, &SyncServer::found,
+        &SyncServer::found,    &SyncServer::found,
+    };
     Reply reply;
     reply.command = cmd;
-    if (!bad.empty()) {
+    if (!bad.empty())
         reply.status = ST_INVALID;
-    } else if (faulty && fault.kind == SyncFault::Status) {
-        reply.status = fault.number;
-    } else if (cmd != 1 && !s.loggedIn) {
+    else if (r.fault && r.fault->kind == SyncFault::Status)
+        reply.status = r.fault->number;
+    else if (cmd != 1 && !s.loggedIn)
         reply.status = ST_NOASSOCIATION;
-    } else {
-        switch (cmd) {
-        case 1:  // login
-            if (m_pairing != 0 && request.handle != m_pairing) {
-                reply.status = ST_PAIRING;
-            } else {
-                s.loggedIn = true;
-            }
-            break;
-        case 2:  // logout
-            s.loggedIn = false;
-            s.closeAll(*this);
-            break;
-        case 3: {  // open
-            std::string text(reinterpret_cast<const char*>(payload), n - 1);
-            size_t lf = text.find('\n');
-            std::string path = lf == std::string::npos ? text : text.substr(0, lf);
-            std::string mode = lf == std::string::npos ? "" : text.substr(lf + 1);
-            std::string local;
-            int flags = -1;
-            if (mode == "w+")
-                flags = O_RDWR | O_CREAT | O_TRUNC;
-            else if (mode == "r+")
-                flags = O_RDWR;
-            else if (mode == "r")
-                flags = O_RDONLY;
-            if (flags < 0) {
-                reply.status = ST_INVALID;  // (already logged as a violation)
-            } else if (!localPath(path, &local)) {
-                reply.status = ST_NOTFOUND;
-            } else if (s.files.size() >= MAX_OPEN) {
-                reply.status = ST_TOOMANY;
-            } else {
-                int fd = ::open(local.c_str(), flags | O_CLOEXEC, 0644);
-                struct stat st{};
-                if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-                    ::close(fd);
-                    fd = -1;
-                    errno = EISDIR;
-                }
-                if (fd < 0) {
-                    if (errno == ENOENT || errno == ENOTDIR)
-                        reply.status = ST_NOTFOUND;
-                    else if (errno == EACCES || errno == EPERM || errno == EROFS)
-                        reply.status = mode == "r" ? ST_READPROTECTED : ST_NOMODIFY;
-                    else
-                        reply.status = ST_FAILED;
-                } else {
-                    u32 h = s.nextFile++;
-                    s.files[h] = fd;
-                    m_openFiles = static_cast<unsigned>(s.files.size());
-                    reply.value = h;
-                }
-            }
-            break;
-        }
-        case 4: {  // close
-            auto it = s.files.find(request.handle);
-            if (it == s.files.end()) {
-                reply.status = ST_BADHANDLE;
-            } else {
-                ::close(it->second);
-                s.files.erase(it);
-                m_openFiles = static_cast<unsigned>(s.files.size());
-            }
-            break;
-        }
-        case 5: {  // read
-            auto it = s.files.find(request.handle);
-            if (it == s.files.end()) {
-                reply.status = ST_BADHANDLE;
-                break;
-            }
-            u32 want = request.value;
-            if (faulty && fault.kind == SyncFault::ShortRead && fault.number < want)
-                want = fault.number;
-            reply.payload.resize(want);
-            size_t got = 0;
-            while (got < want) {
-                ssize_t r = ::read(it->second, &reply.payload[got], want - got);
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r <= 0)
-                    break;
-                got += static_cast<size_t>(r);
-            }
-            reply.payload.resize(got);
-            reply.value = static_cast<u32>(got);
-            break;
-        }
-        case 6: {  // write
-            auto it = s.files.find(request.handle);
-            if (it == s.files.end()) {
-                reply.status = ST_BADHANDLE;
-                break;
-            }
-            size_t done = 0;
-            while (done < n) {
-                ssize_t w = ::write(it->second, payload + done, n - done);
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0)
-                    break;
-                done += static_cast<size_t>(w);
-            }
-            if (done == 0 && n > 0)
-                reply.status = errno == EBADF ? ST_WRITEPROTECTED : ST_FAILED;
-            reply.value = static_cast<u32>(done);
-            break;
-        }
-        case 8: {  // set file time
-            auto it = s.files.find(request.handle);
-            if (it == s.files.end()) {
-                reply.status = ST_BADHANDLE;
-                break;
-            }
-            timespec times[2];
-            times[0].tv_sec = 0;
-            times[0].tv_nsec = UTIME_OMIT;
-            times[1].tv_sec = static_cast<time_t>(request.value);
-            times[1].tv_nsec = 0;
-            if (futimens(it->second, times) != 0)
-                reply.status = ST_NOMODIFY;
-            break;
-        }
-        case 9: {  // file size
-            auto it = s.files.find(request.handle);
-            struct stat st{};
-            if (it == s.files.end())
-                reply.status = ST_BADHANDLE;
-            else if (fstat(it->second, &st) != 0)
-                reply.status = ST_FAILED;
-            else
-                reply.value = static_cast<u32>(st.st_size);
-            break;
-        }
-        case 10: {  // find first
-            std::string pattern(reinterpret_cast<const char*>(payload), n - 1);
-            size_t slash = pattern.rfind('/');
-            std::string folder = slash == std::string::npos ? "/" : pattern.substr(0, slash + 1);
-            std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-            std::string local;
-            if (!localPath(folder, &local)) {
-                reply.status = ST_NOTFOUND;
-                break;
-            }
-            if (s.searches.size() >= MAX_OPEN) {
-                reply.status = ST_TOOMANY;
-                break;
-            }
-            DIR* dir = ::opendir(local.c_str());
-            if (!dir) {
-                reply.status = ST_NOTFOUND;
-                break;
-            }
-            Search search;
-            search.folder = local;
-            while (dirent* e = ::readdir(dir)) {
-                if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
-                    continue;
-                if (::fnmatch(name.c_str(), e->d_name, FNM_CASEFOLD) == 0)
-                    search.names.push_back(e->d_name);
-            }
-            ::closedir(dir);
-            if (search.names.empty()) {
-                reply.value = 0;  // nothing found
-            } else {
-                u32 h = s.nextSearch++;
-                s.searches[h] = search;
-                m_openSearches = static_cast<unsigned>(s.searches.size());
-                reply.value = h;
-            }
-            break;
-        }
-        case 11: {  // find next
-            auto it = s.searches.find(request.handle);
-            if (it == s.searches.end()) {
-                reply.status = ST_BADHANDLE;
-                break;
-            }
-            if (it->second.index < it->second.names.size())
-                ++it->second.index;
-            reply.value = it->second.index < it->second.names.size() ? request.handle : 0;
-            break;
-        }
-        case 12: {  // find close
-            if (s.searches.erase(request.handle) == 0)
-                reply.status = ST_BADHANDLE;
-            m_openSearches = static_cast<unsigned>(s.searches.size());
-            break;
-        }
-        case 13:
-        case 14:
-        case 15: {  // found name, size, time
-            auto it = s.searches.find(request.handle);
-            if (it == s.searches.end()) {
-                reply.status = ST_BADHANDLE;
-                break;
-            }
-            const Search& search = it->second;
-            if (search.index >= search.names.size()) {
-                reply.status = ST_FAILED;
-                break;
-            }
-            const std::string& name = search.names[search.index];
-            if (cmd == 13) {
-                reply.value = static_cast<u32>(name.size());
-                reply.payload = name;
-                reply.payload.push_back('\0');
-                break;
-            }
-            struct stat st{};
-            if (::stat((search.folder + name).c_str(), &st) != 0) {
-                reply.status = ST_FAILED;
-                break;
-            }
-            reply.value = cmd == 14 ? static_cast<u32>(st.st_size) : static_cast<u32>(st.st_mtime);
-            break;
-        }
-        default:
-            reply.status = ST_INVALID;
-            break;
-        }
-    }
-
-    if (faulty) {
-        switch (fault.kind) {
-        case SyncFault::WrongEcho:
-            reply.command = fault.number ? fault.number : cmd + 1;
-            break;
-        case SyncFault::Value:
-            reply.value = fault.number;
-            break;
-        case SyncFault::PayloadValue:
-            reply.value = fault.number;
-            reply.payload.assign(fault.number <= FRAME_MAX - 16 ? fault.number : 0, 'p');
-            break;
-        case SyncFault::ValueLarger:
-            reply.value = static_cast<u32>(reply.payload.size()) + fault.number;
-            break;
-        case SyncFault::FoundName:
-            reply.status = 0;
-            reply.value = static_cast<u32>(fault.bytes.size());
-            reply.payload = fault.bytes;
-            reply.payload.push_back('\0');
-            break;
-        default:
-            break;
-        }
-    }
-
-    std::string out = Frame(reply);
-    if (faulty && fault.kind == SyncFault::CloseMidFrame) {
-        SendAll(s.fd, out.data(), out.size() < 10 ? out.size() : 10);
-        return false;
-    }
-    if (faulty && fault.kind == SyncFault::OneBytePieces) {
-        for (char c : out) {
-            if (!SendAll(s.fd, &c, 1))
-                return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
-    }
-    return SendAll(s.fd, out.data(), out.size());
+    else if (cmd < 16 && commands[cmd])
+        (this->*commands[cmd])(s, r, reply);
+    else
+        reply.status = ST_INVALID;
+    if (r.fault)
+        alter(*r.fault, cmd, reply);
+    return send(s, r.fault, reply);
 }
 
 }  // namespace qbtest

@@ -41,6 +41,7 @@ struct SyncFault {
         Value,           // the reply value becomes `number`, the payload stays
         PayloadValue,    // value `number` and a payload of that many bytes (read: more than asked)
         ValueLarger,     // the value claims `number` bytes more than the payload carries
+        Payload,         // the reply carries `bytes` as its payload and `number` as its value
         FoundName,       // found name: `bytes` as the name (value = its size), NUL behind
         Delay,           // waits `number` ms, then answers properly
         NoAnswer,        // reads the request and never answers
@@ -70,6 +71,9 @@ public:
     void setIdleLimit(unsigned ms) { m_idleLimitMs = ms; }
     // Prints one line per request to stderr (the standalone server).
     void setVerbose(bool verbose) { m_verbose = verbose; }
+    // Every file's size is answered as size and its reads never end (the rest of every read
+    // is filler past the file's own bytes); 0, the default: the files as they are.
+    void setAnnouncedSize(u32 size) { m_announcedSize = size; }
 
     void script(const SyncFault& fault);
     std::vector<SyncRequest> requests() const;
@@ -87,11 +91,33 @@ private:
         std::vector<std::string> names;
         size_t index = 0;
     };
+public:
+    struct Reply;
+    struct Request;
+
+private:
     struct Session;
 
     void run();
     void serve(int fd);
+    // One request frame: its checks, the fault scripted for it, its command, the reply.
     bool handle(Session& session, const u8* frame, u32 length);
+    std::string checkFrame(const Request& request) const;
+    // One function per command.
+    void login(Session& s, const Request& r, Reply& reply);
+    void logout(Session& s, const Request& r, Reply& reply);
+    void open(Session& s, const Request& r, Reply& reply);
+    void close(Session& s, const Request& r, Reply& reply);
+    void read(Session& s, const Request& r, Reply& reply);
+    void write(Session& s, const Request& r, Reply& reply);
+    void setTime(Session& s, const Request& r, Reply& reply);
+    void size(Session& s, const Request& r, Reply& reply);
+    void findFirst(Session& s, const Request& r, Reply& reply);
+    void findNext(Session& s, const Request& r, Reply& reply);
+    void findClose(Session& s, const Request& r, Reply& reply);
+    void found(Session& s, const Request& r, Reply& reply);
+    void alter(const SyncFault& fault, u32 command, Reply& reply);
+    bool send(Session& s, const SyncFault* fault, const Reply& reply);
     bool takeFault(u32 command, SyncFault* fault);
     bool localPath(const std::string& devicePath, std::string* local) const;
     void violation(const std::string& what);
@@ -109,6 +135,7 @@ private:
     std::atomic<unsigned> m_connections{0};
     std::atomic<unsigned> m_openFiles{0};
     std::atomic<unsigned> m_openSearches{0};
+    std::atomic<u32> m_announcedSize{0};
 
     mutable std::mutex m_lock;
     std::deque<SyncFault> m_faults;
