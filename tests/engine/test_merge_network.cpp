@@ -5,8 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "box_recorder.h"
 #include "engine.h"
+#include "filefaults.h"
 #include "hal.h"
 #include "nc.h"
 #include "refmodel.h"
@@ -64,12 +68,17 @@ protected:
         server.stop();
         NCSetTimeouts(0, 0);
     }
-    bool merge()
+    bool merge(ENGINE_PHASECALLBACK progress = nullptr, const void* context = nullptr)
     {
         CEngine e(tempFolder(), false);
         OSAL_FILETIME t;
         OSAL_UnixTimeToFileTime(1700000003, &t);
-        return e.SyncFiles(nullptr, nullptr, "/DATA.QBD", pc.file("Data.qbd").c_str(), false, false, &t, connection);
+        return e.SyncFiles(progress, context, "/DATA.QBD", pc.file("Data.qbd").c_str(), false, false, &t, connection);
+    }
+    size_t reads() const
+    {
+        const std::vector<u32> commands = server.commands();
+        return static_cast<size_t>(std::count(commands.begin(), commands.end(), u32(NC_CMD_READ)));
     }
     void expectDesktopMerged()
     {
@@ -138,4 +147,48 @@ TEST_F(MergeNetwork, AFailedWriteToTheDeviceKeepsEveryRecordOnTheDesktop)
     EXPECT_EQ(650u, ids.back());
     expectDesktopMerged();
     expectNoTemporaryFiles();
+}
+
+// The device copy is outside input: its header is read and checked before anything else is
+// fetched, and a size the temporary folder cannot hold is refused there (642), quickly, with
+// nothing large written.
+TEST_F(MergeNetwork, TheDeviceCopyIsCheckedAtItsHeaderBeforeItIsFetched)
+{
+    // The copy of phase 0 is bounded here: a merge that fetched more than a few pieces would
+    // ask 666 (not expected) instead of hanging on an endless file.
+    struct Pieces {
+        static bool count(unsigned phase, unsigned, const void* context)
+        {
+            int& n = *static_cast<int*>(const_cast<void*>(context));
+            return phase == 0 && ++n > 4;
+        }
+    };
+    const Bytes dk = readBytes(pc.file("Data.qbd"));
+    {
+        SCOPED_TRACE("an endless file the temporary folder has no room for");
+        qbtest::FileFaults faults;
+        faults.setFreeSpace(64 << 20);
+        server.setAnnouncedSize(0xFFFFFFF0u);
+        server.clearLog();
+        qbtest::boxes().expect(642, OSAL_BTN_NO);
+        int pieces = 0;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(merge(Pieces::count, &pieces));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        EXPECT_EQ(1u, reads());  // the header
+        server.setAnnouncedSize(0);
+    }
+    {
+        SCOPED_TRACE("no database");
+        writeBytes(dev.file("DATA.QBD"), Bytes(1 << 20, 0x5A));
+        server.clearLog();
+        qbtest::boxes().expect(642, OSAL_BTN_NO);
+        int pieces = 0;
+        EXPECT_FALSE(merge(Pieces::count, &pieces));
+        EXPECT_EQ(1u, reads());
+        EXPECT_EQ(Bytes(1 << 20, 0x5A), readBytes(dev.file("DATA.QBD")));
+    }
+    EXPECT_EQ(dk, readBytes(pc.file("Data.qbd")));
+    expectNoTemporaryFiles();
+    EXPECT_EQ(0u, server.openFiles());
 }
