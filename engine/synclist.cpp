@@ -50,14 +50,21 @@ bool CSyncLinkedList::AddToSyncLinkedList(CRecord* record, bool fromDesktop)
 
 bool CSyncLinkedList::AddToSyncLinkedList(const u8* id, s64 time, u32 offset, u8 invalid, bool fromDesktop)
 {
+    // The arrays grow as vectors do, geometrically: the header counts that sized them may
+    // announce too few records (0 among them).
     try {
         if (m_nBlockUsed == SYNC_BLOCK) {
             m_oBlocks.push_back(nullptr);
             m_oBlocks.back() = new _ENGINE_SYNC_LL[SYNC_BLOCK];
             m_nBlockUsed = 0;
         }
-        m_oArrival.reserve(m_oArrival.size() + 1);
-        m_oOwnFlag.reserve(m_oOwnFlag.size() + 1);
+        m_oArrival.push_back(nullptr);
+        try {
+            m_oOwnFlag.push_back(invalid);
+        } catch (const std::bad_alloc&) {
+            m_oArrival.pop_back();
+            throw;
+        }
     } catch (const std::bad_alloc&) {
         if (!m_oBlocks.empty() && !m_oBlocks.back()) m_oBlocks.pop_back();
         return false;
@@ -70,8 +77,7 @@ bool CSyncLinkedList::AddToSyncLinkedList(const u8* id, s64 time, u32 offset, u8
     e->fromDesktop = fromDesktop ? 1 : 0;
     e->deviceOnly = fromDesktop ? 0 : 1;
     e->next = nullptr;
-    m_oArrival.push_back(e);
-    m_oOwnFlag.push_back(invalid);
+    m_oArrival.back() = e;
     m_bSettled = false;
     return true;
 }

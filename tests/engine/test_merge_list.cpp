@@ -2,7 +2,10 @@
 // equal times, in the desktop-then-device order of a merge and in arbitrary order.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 
 #include "refmodel.h"
@@ -10,6 +13,30 @@
 #include "synclist.h"
 
 using namespace qbref;
+
+// Every allocation of this program is counted, so that a test can see how often a structure
+// reallocates while it grows.
+static std::atomic<long> g_allocations{0};
+
+void* operator new(size_t size)
+{
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    ++g_allocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -175,4 +202,24 @@ TEST(MergeList, TakesTheSummaryOfARecord)
     EXPECT_EQ(1, e->invalid);  // the newest keeps its own flag: invalidated on the device
     EXPECT_EQ(0, e->deviceOnly);
     EXPECT_EQ(70, e->time);
+}
+
+// Header counts may announce fewer records than there are (0, or a damaged count): the list
+// then grows geometrically as they arrive, never by one element at a time (that made a merge
+// of 200,000 records quadratic).
+TEST(MergeList, GrowsGeometricallyBeyondTheAnnouncedCount)
+{
+    for (const u32 announced : {0u, 10u, 1000u}) {
+        SCOPED_TRACE(announced);
+        CSyncLinkedList list(announced);
+        const long before = g_allocations;
+        u8 id[16] = {};
+        for (u32 i = 0; i < 30000; ++i) {
+            std::memcpy(id, &i, sizeof i);
+            ASSERT_TRUE(list.AddToSyncLinkedList(id, 1, 1000 + i, 0, true));
+        }
+        // Element blocks of a few thousand, and about log2(n) growths of each array.
+        EXPECT_LT(g_allocations - before, 200);
+        EXPECT_EQ(30000u, list.GetCount());
+    }
 }
