@@ -16,29 +16,23 @@
 //
 // --smoke runs one tiny size once and fails only when an operation does not do its job
 // (a wrong result, a message box, a raised failure), never because of a time.
-#include <fcntl.h>
-#include <malloc.h>
-#include <ftw.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <initializer_list>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench.h"
+#include "bench_report.h"
+#include "bench_results.h"
+#include "bench_sqlite.h"
+#include "bench_timing.h"
 #include "csv.h"
 #include "engine.h"
 #include "glb.h"
@@ -52,246 +46,6 @@
 using namespace bench;
 
 namespace {
-
-// ---- failures and message boxes -------------------------------------------------------------
-
-int g_failures = 0;
-bool g_settle = true;  // sync before every timed run (off for the smoke size)
-int g_boxes = 0;
-
-void Fail(const char* format, ...)
-{
-    ++g_failures;
-    std::va_list args;
-    va_start(args, format);
-    std::fprintf(stderr, "FAILED: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
-    va_end(args);
-}
-
-// No box may appear while the benchmark runs: each one is a functional failure.  It is
-// answered so that nothing waits (Yes where Yes is offered, else Ok).
-u32 SilentPresenter(const OSAL_BOX& box)
-{
-    ++g_boxes;
-    Fail("message box %u: %s (argument: %s)", box.id, box.text ? box.text : "",
-         box.argument ? box.argument : "-");
-    return (box.flags & OSAL_BTN_YES) ? OSAL_BTN_YES : OSAL_BTN_OK;
-}
-
-// Runs an engine call; a raised failure is a functional failure.
-bool Call(const char* what, const std::function<bool()>& f)
-{
-    try {
-        if (f()) return true;
-        Fail("%s returned false", what);
-        return false;
-    } catch (int v) {
-        Fail("%s raised %d", what, v);
-        return false;
-    }
-}
-
-// ---- timing --------------------------------------------------------------------------------------
-
-double NowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Time stamps of the progress callbacks of one run: where the time of an operation goes.
-struct PhaseClock {
-    enum { PHASES = 5 };
-    double start = 0, end = 0;
-    double first[PHASES] = {}, last[PHASES] = {};
-    bool seen[PHASES] = {};
-    void tick(unsigned phase)
-    {
-        if (phase >= PHASES) return;
-        const double t = NowMs();
-        if (!seen[phase]) first[phase] = t;
-        seen[phase] = true;
-        last[phase] = t;
-    }
-    // "name ms" per segment: up to the last tick of each phase seen, then the rest; with
-    // gapAfter, the time between the end of that phase and the first tick of the next apart.
-    std::string Split(const std::vector<const char*>& names, int gapAfter = -1, const char* gapName = nullptr) const
-    {
-        std::string s;
-        double at = start;
-        char b[96];
-        for (int p = 0; p < PHASES && p < static_cast<int>(names.size()) - 1; ++p) {
-            if (!seen[p]) continue;
-            if (p == gapAfter + 1 && gapName && gapAfter >= 0) {
-                std::snprintf(b, sizeof b, "%s%s %.1f", s.empty() ? "" : ", ", gapName, first[p] - at);
-                s += b;
-                at = first[p];
-            }
-            std::snprintf(b, sizeof b, "%s%s %.1f", s.empty() ? "" : ", ", names[p], last[p] - at);
-            s += b;
-            at = last[p];
-        }
-        std::snprintf(b, sizeof b, "%s%s %.1f ms", s.empty() ? "" : ", ", names.back(), end - at);
-        return s + b;
-    }
-};
-
-bool PhaseTick(unsigned int phase, unsigned int, const void* context)
-{
-    const_cast<PhaseClock*>(static_cast<const PhaseClock*>(context))->tick(phase);
-    return false;
-}
-
-bool ProgressTick(unsigned int, const void* context)
-{
-    const_cast<PhaseClock*>(static_cast<const PhaseClock*>(context))->tick(0);
-    return false;
-}
-
-struct Stat {
-    double med = 0, min = 0, max = 0;
-    int runs = 0;
-    bool ok = false;
-};
-
-Stat Summarize(std::vector<double> v, bool ok)
-{
-    Stat s;
-    s.ok = ok && !v.empty();
-    if (v.empty()) return s;
-    std::sort(v.begin(), v.end());
-    s.runs = static_cast<int>(v.size());
-    s.min = v.front();
-    s.max = v.back();
-    size_t m = v.size() / 2;
-    s.med = v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-    return s;
-}
-
-// One operation: setup (not timed), the timed run, teardown (not timed).  Each returns
-// false on a functional failure (already reported).
-struct Op {
-    std::function<bool()> setup;
-    std::function<bool()> run;
-    std::function<void()> teardown;
-};
-
-Stat Measure(int reps, const Op& op)
-{
-    std::vector<double> times;
-    bool ok = true;
-    for (int i = 0; i < reps && ok; ++i) {
-        if (op.setup && !op.setup()) {
-            ok = false;
-            break;
-        }
-        // Each run starts without dirty pages of earlier runs being written out under it.
-        if (g_settle) ::sync();
-        double t0 = NowMs();
-        ok = op.run();
-        double t1 = NowMs();
-        if (op.teardown) op.teardown();
-        if (ok) times.push_back(t1 - t0);
-    }
-    return Summarize(times, ok);
-}
-
-long StatusKB(const char* key)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long v = -1;
-    size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
-            v = std::strtol(line + n + 1, nullptr, 10);
-            break;
-        }
-    std::fclose(f);
-    return v;
-}
-
-bool ResetHighWater()
-{
-    int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, "5", 1) == 1;
-    ::close(fd);
-    return ok;
-}
-
-// Peak resident memory the operation adds, in KB, measured in a forked child; -1 when it
-// failed there.
-long PeakRssKB(const Op& op)
-{
-    if (op.setup && !op.setup()) return -1;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    int pipefd[2];
-    if (pipe(pipefd) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        ::close(pipefd[0]);
-        // Free heap pages inherited from the parent go back first, so that memory the
-        // operation takes shows up as its own even where the allocator reuses them.
-        malloc_trim(0);
-        const bool reset = ResetHighWater();
-        long start = StatusKB("VmRSS");
-        long before = reset ? start : StatusKB("VmHWM");
-        const int failures = g_failures;
-        bool ok = op.run() && g_failures == failures;
-        long peak = StatusKB("VmHWM");
-        long result[2] = {ok ? peak - std::min(start, before) : -1, reset ? 1 : 0};
-        if (::write(pipefd[1], result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(2);
-        _exit(0);
-    }
-    ::close(pipefd[1]);
-    long result[2] = {-1, 0};
-    bool got = pid > 0 && ::read(pipefd[0], result, sizeof result) == static_cast<ssize_t>(sizeof result);
-    ::close(pipefd[0]);
-    int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
-    if (op.teardown) op.teardown();
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || result[0] < 0) {
-        Fail("the operation failed in the memory-measuring child");
-        return -1;
-    }
-    static bool warned = false;
-    if (!result[1] && !warned) {
-        warned = true;
-        std::fprintf(stderr, "note: /proc/self/clear_refs is not writable; peak memory includes the "
-                             "benchmark's own resident size at the fork\n");
-    }
-    return result[0];
-}
-
-// ---- files -------------------------------------------------------------------------------------
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove(path);
-}
-
-void RemoveTree(const std::string& dir)
-{
-    nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-long CountLines(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return -1;
-    std::unique_ptr<char[]> b(new char[1 << 16]);
-    long n = 0;
-    size_t got;
-    while ((got = std::fread(b.get(), 1, 1 << 16, f)) > 0)
-        for (size_t i = 0; i < got; ++i) n += b[i] == '\n';
-    std::fclose(f);
-    return n;
-}
 
 // ---- engine helpers ------------------------------------------------------------------------------
 
@@ -394,137 +148,6 @@ bool CheckSorted(const std::string& path, long expected)
     return true;
 }
 
-// ---- sqlite3 -------------------------------------------------------------------------------------
-
-bool HaveSqlite()
-{
-    return std::system("sqlite3 -version > /dev/null 2>&1") == 0;
-}
-
-// Runs a program (found on PATH) with stdin from inPath (null: /dev/null) and stdout and
-// stderr into outPath; true when it ends with one of the accepted exit codes.
-bool RunTool(const std::vector<std::string>& args, const char* inPath, const std::string& outPath,
-             std::initializer_list<int> accepted = {0})
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = ::open(inPath ? inPath : "/dev/null", O_RDONLY);
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (std::find(accepted.begin(), accepted.end(), code) == accepted.end()) {
-        Fail("%s ended with status %d (output in %s)", args[0].c_str(), code, outPath.c_str());
-        return false;
-    }
-    return true;
-}
-
-// Runs sqlite3 on db with the script as its input; output into outPath.
-bool RunSqlite(const std::string& db, const std::string& script, const std::string& outPath)
-{
-    return RunTool({"sqlite3", "-batch", "-bail", db}, script.c_str(), outPath);
-}
-
-bool WriteText(const std::string& path, const std::string& text)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::string s;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return s;
-    char b[4096];
-    size_t got;
-    while ((got = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, got);
-    std::fclose(f);
-    return s;
-}
-
-// ---- the operations ------------------------------------------------------------------------------
-
-enum OpId {
-    OP_READ,
-    OP_FNV,
-    OP_OPEN,
-    OP_PAGE,
-    OP_SEARCH,
-    OP_SEARCHPW,
-    OP_ADD,
-    OP_REPLACE,
-    OP_SORT,
-    OP_SORTPURGE,
-    OP_ENCRYPT,
-    OP_DECRYPT,
-    OP_MERGE,
-    OP_IMPORT,
-    OP_EXPORT,
-    OP_TODEVICE,
-    OP_FROMDEVICE,
-    OP_COUNT
-};
-const char* const kOpNames[OP_COUNT] = {
-    "floor: sequential read",
-    "floor: FNV-1a pass",
-    "open + first page of 51",
-    "page forward to the end",
-    "search, no hit",
-    "search, no hit, password",
-    "add one record",
-    "replace one record",
-    "sort by two keys",
-    "sort with purge",
-    "encrypt (set password)",
-    "decrypt (remove password)",
-    "merge, 10 % differ",
-    "CSV import",
-    "CSV export",
-    "copy to device (loopback)",
-    "copy from device (loopback)",
-};
-
-enum SqlJob { SQL_IMPORT, SQL_SORT, SQL_SCAN, SQL_EXPORT, SQL_GREP, SQL_COUNT };
-const char* const kSqlNames[SQL_COUNT] = {".import of the CSV", "table sorted by the two keys",
-                                          "lower(...) LIKE scan, no hit", "CSV export",
-                                          "grep -ci over the CSV, no hit"};
-const OpId kSqlPeer[SQL_COUNT] = {OP_IMPORT, OP_SORT, OP_SEARCH, OP_EXPORT, OP_SEARCH};
-
-struct Result {
-    Stat st;
-    double bytes = 0;    // bytes processed (throughput in MB/s) ...
-    double records = 0;  // ... or records handled (records/s)
-    long rssKB = -2;     // -2 not measured
-    bool measured = false;
-};
-
-struct SizeResult {
-    u32 n = 0;
-    u64 dbBytes = 0;
-    u64 csvBytes = 0;
-    u32 valid = 0;
-    Result op[OP_COUNT];
-    Stat sql[SQL_COUNT];
-    bool haveSql = false;
-    std::vector<std::string> notes;  // where the time of the rewrites goes (one extra run each)
-};
-
 struct Options {
     std::vector<u32> sizes{1000, 10000, 100000};
     int reps = 7;
@@ -558,7 +181,6 @@ private:
     void Rewrites();
     void Csv();
     void Device();
-    void Sqlite();
 
     const Options& m_o;
     std::string m_dir;
@@ -901,26 +523,41 @@ void SizeRun::Rewrites()
     // Merge of the desktop file with a device copy in which one record in ten is newer.
     const std::string desk = P("desk.qbd"), dev = P("dev.qbd"), devSrc = P("device.qbd");
     const u32 expected = m_r.n + m_edited;
-    Record(OP_MERGE,
-           {[desk, dev, base, devSrc] { return CopyFile(base, desk) && CopyFile(devSrc, dev); },
-            [desk, dev, expected] {
-                CEngine m(g_temp.c_str(), false);
-                OSAL_FILETIME t;
-                OSAL_UnixTimeToFileTime(1700000000, &t);
-                const int failures = g_failures;
-                bool ok = Call("SyncFiles", [&] {
-                    return m.SyncFiles(nullptr, nullptr, dev.c_str(), desk.c_str(), false, false, &t, nullptr);
-                });
-                if (!ok || g_failures != failures) return false;
-                auto r = OpenDb(desk);
-                if (!r || r->m_nRecordCount != expected) {
-                    Fail("merged file holds %u records, expected %u", r ? r->m_nRecordCount : 0, expected);
-                    return false;
-                }
-                return true;
-            },
-            nullptr},
-           static_cast<double>(m_r.dbBytes) * 2, static_cast<double>(m_r.n) * 2, true);
+    // The merge with a device copy as the generator wrote it, and with one whose header
+    // announces no records (the merge list then grows as the records arrive).
+    auto mergeWith = [desk, dev, base, expected](const std::string& deviceCopy) -> Op {
+        return {[desk, dev, base, deviceCopy] { return CopyFile(base, desk) && CopyFile(deviceCopy, dev); },
+                [desk, dev, expected] {
+                    CEngine m(g_temp.c_str(), false);
+                    OSAL_FILETIME t;
+                    OSAL_UnixTimeToFileTime(1700000000, &t);
+                    const int failures = g_failures;
+                    bool ok = Call("SyncFiles", [&] {
+                        return m.SyncFiles(nullptr, nullptr, dev.c_str(), desk.c_str(), false, false, &t, nullptr);
+                    });
+                    if (!ok || g_failures != failures) return false;
+                    auto r = OpenDb(desk);
+                    if (!r || r->m_nRecordCount != expected) {
+                        Fail("merged file holds %u records, expected %u", r ? r->m_nRecordCount : 0, expected);
+                        return false;
+                    }
+                    return true;
+                },
+                nullptr};
+    };
+    Record(OP_MERGE, mergeWith(devSrc), static_cast<double>(m_r.dbBytes) * 2, static_cast<double>(m_r.n) * 2, true);
+    const std::string devNoCount = P("device_nocount.qbd");
+    if (CopyFile(devSrc, devNoCount)) {
+        FILE* f = std::fopen(devNoCount.c_str(), "r+b");
+        const u8 zero[4] = {0, 0, 0, 0};
+        const bool written = f && std::fseek(f, ENG_OFS_COUNT, SEEK_SET) == 0 && std::fwrite(zero, 1, 4, f) == 4;
+        if (f) std::fclose(f);
+        if (written)
+            Record(OP_MERGE_NOCOUNT, mergeWith(devNoCount), static_cast<double>(m_r.dbBytes) * 2,
+                   static_cast<double>(m_r.n) * 2);
+        else
+            Fail("cannot write the device copy without a count");
+    }
     if (Done(OP_MERGE) && !m_o.smoke && CopyFile(base, desk) && CopyFile(devSrc, dev)) {
         CEngine m(g_temp.c_str(), false);
         OSAL_FILETIME t;
@@ -1121,63 +758,6 @@ void SizeRun::Device()
     if (!server.violations().empty()) Fail("the sync server saw %zu protocol violations", server.violations().size());
 }
 
-void SizeRun::Sqlite()
-{
-    const std::string csv = P("contacts.csv");
-    const std::string sImport = P("sq_import.sql"), sSort = P("sq_sort.sql"), sScan = P("sq_scan.sql"),
-                      sExport = P("sq_export.sql"), out = P("sq_out.txt");
-    std::string like;
-    for (u32 k = 0; k < FIELDS; ++k)
-        like += std::string(k ? " OR " : "") + "lower(\"" + kFieldNames[k] + "\") LIKE '%" + kMissPattern + "%'";
-    bool ok = WriteText(sImport, ".mode csv\n.import \"" + csv + "\" contacts\n") &&
-              WriteText(sSort, "CREATE TABLE sorted AS SELECT * FROM contacts ORDER BY \"Last name\", \"First name\";\n") &&
-              WriteText(sScan, "SELECT count(*) FROM contacts WHERE " + like + ";\n") &&
-              WriteText(sExport, ".headers on\n.mode csv\n.output \"" + P("sq_export.csv") + "\"\nSELECT * FROM contacts;\n");
-    if (!ok) {
-        Fail("cannot write the sqlite3 scripts");
-        return;
-    }
-    const std::string base = P("sq_base.db"), work = P("sq_work.db");
-    std::remove(base.c_str());
-    if (!RunSqlite(base, sImport, out)) return;
-    m_r.haveSql = true;
-    auto measure = [&](SqlJob j, const Op& op) {
-        std::fprintf(stderr, "  sqlite3: %-21s", kSqlNames[j]);
-        m_r.sql[j] = Measure(m_o.reps, op);
-        std::fprintf(stderr, " %10.2f ms\n", m_r.sql[j].med);
-    };
-    measure(SQL_IMPORT, {[work] { return std::remove(work.c_str()) == 0 || errno == ENOENT; },
-                         [work, sImport, out] { return RunSqlite(work, sImport, out); }, nullptr});
-    measure(SQL_SORT, {[work, base] { return CopyFile(base, work); },
-                       [work, sSort, out] { return RunSqlite(work, sSort, out); }, nullptr});
-    measure(SQL_SCAN, {nullptr,
-                       [base, sScan, out] {
-                           if (!RunSqlite(base, sScan, out)) return false;
-                           std::string r = ReadText(out);
-                           if (r != "0\n") Fail("sqlite3 scan found: %s", r.c_str());
-                           return r == "0\n";
-                       },
-                       nullptr});
-    const long want = static_cast<long>(m_r.n) + 1;
-    const std::string exported = P("sq_export.csv");
-    measure(SQL_EXPORT, {[exported] { return std::remove(exported.c_str()) == 0 || errno == ENOENT; },
-                         [base, sExport, out, exported, want] {
-                             if (!RunSqlite(base, sExport, out)) return false;
-                             long lines = CountLines(exported);
-                             if (lines != want) Fail("sqlite3 export has %ld lines, expected %ld", lines, want);
-                             return lines == want;
-                         },
-                         nullptr});
-    // The floor of a text search over the same data, for reference.
-    if (std::system("grep --version > /dev/null 2>&1") == 0)
-        measure(SQL_GREP, {nullptr,
-                           [csv, out] {
-                               if (!RunTool({"grep", "-ci", kMissPattern, csv}, nullptr, out, {1})) return false;
-                               return ReadText(out) == "0\n";
-                           },
-                           nullptr});
-}
-
 SizeResult SizeRun::Run()
 {
     std::fprintf(stderr, "N = %u\n", m_r.n);
@@ -1190,176 +770,8 @@ SizeResult SizeRun::Run()
     Rewrites();
     Csv();
     Device();
-    if (m_o.sqlite) Sqlite();
+    if (m_o.sqlite) SqliteJobs(m_dir, m_o.reps, m_r);
     return m_r;
-}
-
-// ---- the report ----------------------------------------------------------------------------------
-
-std::string Ms(double ms)
-{
-    char b[32];
-    if (ms < 10) std::snprintf(b, sizeof b, "%.3f", ms);
-    else if (ms < 100) std::snprintf(b, sizeof b, "%.2f", ms);
-    else std::snprintf(b, sizeof b, "%.1f", ms);
-    return b;
-}
-
-std::string Fmt(const char* format, double v)
-{
-    char b[64];
-    std::snprintf(b, sizeof b, format, v);
-    return b;
-}
-
-void PrintSize(const SizeResult& s)
-{
-    const Result& fnv = s.op[OP_FNV];
-    std::printf("\n### N = %u (database %.1f MB, CSV %.1f MB)\n\n", s.n, s.dbBytes / 1e6, s.csvBytes / 1e6);
-    std::printf("| operation | median ms | spread ms (min-max) | throughput | x read | x FNV pass | peak RSS MiB |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
-    for (int i = 0; i < OP_COUNT; ++i) {
-        const Result& r = s.op[i];
-        if (!r.measured) continue;
-        if (!r.st.ok) {
-            std::printf("| %s | FAILED | | | | | |\n", kOpNames[i]);
-            continue;
-        }
-        std::string tp;
-        const double sec = r.st.med / 1000;
-        if (r.bytes > 0) tp = Fmt("%.0f MB/s", r.bytes / 1e6 / sec);
-        else if (r.records > 0) tp = Fmt("%.0f rec/s", r.records / sec);
-        const Result& rd = s.op[OP_READ];
-        std::string ratio = fnv.st.ok && fnv.st.med > 0 ? Fmt("%.2f", r.st.med / fnv.st.med) : "";
-        std::string ratioRead = rd.st.ok && rd.st.med > 0 ? Fmt("%.1f", r.st.med / rd.st.med) : "";
-        std::string rss = r.rssKB >= 0 ? Fmt("%.1f", r.rssKB / 1024.0) : "";
-        std::printf("| %s | %s | %s-%s | %s | %s | %s | %s |\n", kOpNames[i], Ms(r.st.med).c_str(), Ms(r.st.min).c_str(),
-                    Ms(r.st.max).c_str(), tp.c_str(), ratioRead.c_str(), ratio.c_str(), rss.c_str());
-    }
-    if (s.haveSql) {
-        std::printf("\n| job (same data) | Quillbox ms | sqlite3 ms | its spread ms | Quillbox / sqlite3 |\n");
-        std::printf("|---|---:|---:|---:|---:|\n");
-        for (int j = 0; j < SQL_COUNT; ++j) {
-            const Result& q = s.op[kSqlPeer[j]];
-            const Stat& t = s.sql[j];
-            if (!t.ok) {
-                if (t.runs || j != SQL_GREP) std::printf("| %s | | FAILED | | |\n", kSqlNames[j]);
-                continue;
-            }
-            std::printf("| %s (vs %s) | %s | %s | %s-%s | %s |\n", kSqlNames[j], kOpNames[kSqlPeer[j]],
-                        q.st.ok ? Ms(q.st.med).c_str() : "-", Ms(t.med).c_str(), Ms(t.min).c_str(), Ms(t.max).c_str(),
-                        q.st.ok && t.med > 0 ? Fmt("%.2f", q.st.med / t.med).c_str() : "-");
-        }
-    }
-    if (!s.notes.empty()) {
-        std::printf("\nWhere the time goes (one run each, from the progress callbacks):\n\n");
-        for (const auto& n : s.notes) std::printf("- %s\n", n.c_str());
-    }
-}
-
-struct Target {
-    std::string what, measured, limit;
-    int state;  // 1 met, 0 missed, -1 not measured
-};
-
-void PrintTargets(const std::vector<SizeResult>& all)
-{
-    const SizeResult* big = nullptr;
-    const SizeResult* ten = nullptr;
-    const SizeResult* small = nullptr;
-    for (const auto& s : all) {
-        if (!big || s.n > big->n) big = &s;
-        if (!small || s.n < small->n) small = &s;
-        if (s.n == 10000) ten = &s;
-    }
-    if (!big) return;
-    std::vector<Target> t;
-    auto ok = [](const Result& r) { return r.measured && r.st.ok; };
-    auto timeTarget = [&](const char* what, OpId id, double limit) {
-        const Result& r = big->op[id];
-        if (!ok(r)) return t.push_back({what, "-", Fmt("<= %.0f ms", limit), -1});
-        t.push_back({what, Ms(r.st.med) + " ms", Fmt("<= %.0f ms", limit), r.st.med <= limit});
-    };
-    auto sqlTarget = [&](const char* what, OpId id, SqlJob j) {
-        const Result& r = big->op[id];
-        if (!big->haveSql || !big->sql[j].ok || !ok(r)) return;
-        t.push_back({what, Ms(r.st.med) + " ms vs " + Ms(big->sql[j].med) + " ms", "<= sqlite3",
-                     r.st.med <= big->sql[j].med});
-    };
-    auto fnvTarget = [&](const char* what, OpId id) {
-        const Result& r = big->op[id];
-        const Result& f = big->op[OP_FNV];
-        if (!ok(r) || !ok(f)) return t.push_back({what, "-", "<= 1.5 x FNV pass", -1});
-        t.push_back({what, Ms(r.st.med) + " ms = " + Fmt("%.2f", r.st.med / f.st.med) + " x FNV", "<= 1.5 x FNV pass",
-                     r.st.med <= 1.5 * f.st.med});
-    };
-    timeTarget("open + first page", OP_OPEN, 5);
-    if (small != big && ok(small->op[OP_OPEN]) && ok(big->op[OP_OPEN])) {
-        double q = big->op[OP_OPEN].st.med / small->op[OP_OPEN].st.med;
-        t.push_back({"open + first page flat in N", Fmt("%.2f x", q) + " the N=" + std::to_string(small->n) + " time",
-                     "<= 2 x", q <= 2});
-    }
-    timeTarget("search, no hit", OP_SEARCH, 100);
-    timeTarget("search, no hit, password", OP_SEARCHPW, 150);
-    fnvTarget("add one record", OP_ADD);
-    fnvTarget("replace one record", OP_REPLACE);
-    timeTarget("CSV import", OP_IMPORT, 200);
-    sqlTarget("CSV import vs sqlite3 .import", OP_IMPORT, SQL_IMPORT);
-    timeTarget("sort", OP_SORT, 250);
-    sqlTarget("sort vs sqlite3", OP_SORT, SQL_SORT);
-    timeTarget("sort with purge", OP_SORTPURGE, 250);
-    sqlTarget("sort with purge vs sqlite3", OP_SORTPURGE, SQL_SORT);
-    sqlTarget("search vs sqlite3 LIKE scan", OP_SEARCH, SQL_SCAN);
-    timeTarget("CSV export", OP_EXPORT, 200);
-    sqlTarget("CSV export vs sqlite3", OP_EXPORT, SQL_EXPORT);
-    timeTarget("encrypt", OP_ENCRYPT, 300);
-    timeTarget("decrypt", OP_DECRYPT, 300);
-    timeTarget("merge", OP_MERGE, 500);
-    for (OpId id : {OP_TODEVICE, OP_FROMDEVICE}) {
-        const Result& r = big->op[id];
-        if (!ok(r)) continue;
-        double mbs = r.bytes / 1e6 / (r.st.med / 1000);
-        t.push_back({kOpNames[id], Fmt("%.0f MB/s", mbs), ">= 100 MB/s", mbs >= 100});
-    }
-    if (ten && ten != big) {
-        for (OpId id : {OP_SORT, OP_SORTPURGE, OP_MERGE}) {
-            if (!ok(big->op[id]) || !ok(ten->op[id])) continue;
-            double q = big->op[id].st.med / ten->op[id].st.med;
-            t.push_back({std::string(kOpNames[id]) + ": time N=" + std::to_string(big->n) + " / N=10000",
-                         Fmt("%.1f", q), "<= 15", q <= 15});
-        }
-    }
-    for (OpId id : {OP_SORT, OP_SORTPURGE, OP_MERGE}) {
-        const Result& r = big->op[id];
-        if (r.rssKB < 0) continue;
-        double q = r.rssKB * 1024.0 / big->dbBytes;
-        t.push_back({std::string(kOpNames[id]) + ": peak RSS", Fmt("%.1f MiB", r.rssKB / 1024.0) + Fmt(" = %.2f x file", q),
-                     "<= 2.5 x file size", q <= 2.5});
-    }
-    // Independent of N: fixed buffers make the small sizes smaller still, so the largest size
-    // is held against the next smaller one of at least 10,000 records (1 MB of allocator slack).
-    const SizeResult* ref = nullptr;
-    for (const auto& s : all)
-        if (s.n >= 10000 && s.n < big->n && (!ref || s.n > ref->n)) ref = &s;
-    if (!ref && small != big) ref = small;
-    if (ref) {
-        for (OpId id : {OP_IMPORT, OP_EXPORT}) {
-            const Result& a = ref->op[id];
-            const Result& b = big->op[id];
-            if (a.rssKB < 0 || b.rssKB < 0) continue;
-            std::string sizes;
-            for (const auto& s : all)
-                if (s.op[id].rssKB >= 0)
-                    sizes += (sizes.empty() ? "" : ", ") + std::to_string(s.n) + Fmt(": %.1f", s.op[id].rssKB / 1024.0);
-            t.push_back({std::string(kOpNames[id]) + ": peak RSS", sizes + " MiB",
-                         "independent of N (N=" + std::to_string(big->n) + " <= N=" + std::to_string(ref->n) + " + 1 MB)",
-                         b.rssKB <= a.rssKB + 1024});
-        }
-    }
-    std::printf("\n### Targets at N = %u\n\n| target | measured | limit | |\n|---|---:|---:|---|\n", big->n);
-    for (const auto& x : t)
-        std::printf("| %s | %s | %s | %s |\n", x.what.c_str(), x.measured.c_str(), x.limit.c_str(),
-                    x.state < 0 ? "not measured" : x.state ? "met" : "**missed**");
 }
 
 bool ParseSizes(const char* text, std::vector<u32>* sizes)
