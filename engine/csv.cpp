@@ -405,7 +405,7 @@ void CCSVio::Close()
 {
     if (!m_pFile) return;
     if (m_bWriting) Flush();
-    if (std::fclose(m_pFile) != 0 && m_bWriting && m_nError == 0) Fail(MSGID_CANT_WRITE_CSV_FILE);
+    if (OSAL_FClose(m_pFile) != 0 && m_bWriting && m_nError == 0) Fail(MSGID_CANT_WRITE_CSV_FILE);
     m_pFile = nullptr;
 }
 

@@ -101,7 +101,7 @@ void CEngine::DeleteContent()
 
 void CEngine::CloseFile(FILE*& file)
 {
-    if (file) fclose(file);
+    if (file) OSAL_FClose(file);
     file = nullptr;
 }
 
@@ -430,7 +430,7 @@ bool EditInPlace(CEngine& engine, Step&& step)
     try {
         f = engine.OpenDatabase("r+b");
         step(f);
-        int closed = fclose(f);
+        int closed = OSAL_FClose(f);
         f = nullptr;
         if (closed != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
         return true;

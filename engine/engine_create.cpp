@@ -115,7 +115,7 @@ bool CEngine::CreateDataBaseDigest(const char* path)
                 FILE* old = OSAL_FOpen(copy.c_str(), "rb");
                 u8 m[4];
                 isCopy = old && OSAL_FRead(m, 4, 1, old) == 1 && ENG_GetU32(m) == ENG_MAGIC;
-                if (old) fclose(old);
+                if (old) OSAL_FClose(old);
             }
             if (!isCopy) throw MSGID_CANT_CREATE_NEW_DATABASE;
         }

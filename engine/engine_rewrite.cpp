@@ -326,7 +326,7 @@ void RW_CreateTempBeside(const char* target, RW_TEMP& temp)
 
 void RW_DiscardTemp(RW_TEMP& temp)
 {
-    if (temp.file) std::fclose(temp.file);
+    if (temp.file) OSAL_FClose(temp.file);
     temp.file = nullptr;
     if (!temp.path.empty()) OSAL_Remove(temp.path.c_str());
     temp.path.clear();
@@ -361,7 +361,7 @@ void RW_CommitTemp(RW_TEMP& temp, const char* target, bool keepMode)
             throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
         }
     }
-    const int closed = std::fclose(temp.file);
+    const int closed = OSAL_FClose(temp.file);
     temp.file = nullptr;
     if (closed != 0) {
         RW_DiscardTemp(temp);

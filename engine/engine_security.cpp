@@ -125,7 +125,7 @@ bool CEngine::ChangePassWord(const char* oldPassword, const char* newPassword)
         if (OSAL_FSync(db) != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
         FILE* f = db;
         db = nullptr;
-        if (std::fclose(f) != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
+        if (OSAL_FClose(f) != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
     } catch (int id) {
         CloseFile(db);
         m_oSecurity.pWrappedKey = oldWrapped;

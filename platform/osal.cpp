@@ -191,6 +191,11 @@ int SystemFsync(int fd)
     return ::fsync(fd);
 }
 
+int SystemClose(FILE* file)
+{
+    return fclose(file);
+}
+
 int SystemLink(int fd, const char* path)
 {
     // An unnamed file (O_TMPFILE) gets its name through its entry in /proc.
@@ -224,8 +229,9 @@ long long SystemSpace(const char* folder)
     return static_cast<long long>(static_cast<u64>(st.f_bavail) * st.f_frsize);
 }
 
-const OSAL_FILEIO kSystemFileIO = {SystemOpen,   SystemRead,   SystemWrite,  SystemFlush, SystemFsync,
-                                   SystemLink,   SystemRename, SystemRemove, SystemSize,  SystemSpace};
+const OSAL_FILEIO kSystemFileIO = {SystemOpen,   SystemRead,   SystemWrite, SystemFlush,
+                                   SystemFsync,  SystemClose,  SystemLink,  SystemRename,
+                                   SystemRemove, SystemSize,   SystemSpace};
 
 }  // namespace
 
@@ -329,7 +335,7 @@ int OSAL_CloseFile(FILE* file)
 {
     if (!file)
         return EOF;
-    return fclose(file);
+    return OSAL_FClose(file);
 }
 
 long long OSAL_GetFileSize(FILE* file)

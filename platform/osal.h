@@ -61,8 +61,8 @@ bool OSAL_IsBinaryData(const unsigned char* data, unsigned n);
 // ---------------------------------------------------------------------------------------
 // The file I/O of the plain layers
 //
-// Every open, read, write, flush, fsync, link, rename, remove and size of a file that the
-// operating-system layer and the engine do goes through this one table of operating-system
+// Every open, read, write, flush, fsync, close, link, rename, remove and size of a file that
+// the operating-system layer and the engine do goes through this one table of operating-system
 // calls, so that a test can replace an entry (fail the n-th fsync, refuse unnamed temporary
 // files, report a full disk) and watch what the code above makes of it.  The entries keep
 // the calling form and the failure values of the system calls they stand for (-1 and errno,
@@ -74,6 +74,7 @@ struct OSAL_FILEIO {
     size_t (*write)(const void* buffer, size_t size, size_t count, FILE* file);  // fwrite
     int (*flush)(FILE* file);                                                    // fflush
     int (*fsync)(int fd);                                                        // fsync(2)
+    int (*close)(FILE* file);                                                    // fclose
     // Gives the open file fd (an unnamed temporary file among them) the name path: 0 or -1.
     int (*link)(int fd, const char* path);
     int (*rename)(const char* from, const char* to);  // rename(2)
@@ -98,6 +99,7 @@ inline size_t OSAL_FWrite(const void* buffer, size_t size, size_t count, FILE* f
     return OSAL_oFileIO.write(buffer, size, count, file);
 }
 inline int OSAL_FFlush(FILE* file) { return OSAL_oFileIO.flush(file); }
+inline int OSAL_FClose(FILE* file) { return OSAL_oFileIO.close(file); }
 // Flushes the stream and then fsyncs its file: 0 or -1.
 int OSAL_FSync(FILE* file);
 // The size of an open stream's file (nothing flushed), -1 on failure.

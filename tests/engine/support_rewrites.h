@@ -43,17 +43,19 @@ inline const char* name(Op op)
 }
 
 // Previous-version file: 14-byte record headers (flag, count, length, i32 id, u32 time).
-inline Bytes previousVersionFile(u32 records, u32 textLength = 100)
+inline Bytes previousVersionFile(u32 records, u32 textLength = 100, u32 filler = 0)
 {
     Bytes f = makeHeader(records, 7, 0x01030000);
     Bytes dsc = makeDescriptors({"A", "B"});
     f.insert(f.end(), dsc.begin(), dsc.end());
     for (u32 i = 0; i < records; ++i) {
-        Bytes data = makeFields({std::string(textLength + i % 50, char('a' + i % 26)), std::to_string(i)});
+        std::vector<std::string> fields = {std::string(textLength + i % 50, char('a' + i % 26)), std::to_string(i)};
+        for (u32 k = 0; k < filler; ++k) fields.push_back(std::string(250, char('A' + (i + k) % 26)));
+        Bytes data = makeFields(fields);
         size_t at = f.size();
         f.resize(at + 14);
         f[at] = u8(i % 5 == 0);
-        f[at + 1] = 2;
+        f[at + 1] = u8(fields.size());
         putU32(f, at + 2, u32(data.size()));
         putU32(f, at + 6, 1000 + i);
         putU32(f, at + 10, 1600000000u + i);
@@ -94,14 +96,22 @@ struct Fixture {
     std::string csv = dev.file("base.csv");
     Bytes oldDb, oldDevice;
     Db plain;  // records of the new file, where it is not known byte for byte
-    std::vector<std::vector<std::string>> csvRows;  // an import's records
+    std::vector<std::string> csvHeader;             // an import's columns
+    std::vector<std::vector<std::string>> csvRows;  // and its records
 };
 
-// records: the size of the database; textLength: the length of its long field.
-inline void prepare(Op op, Fixture& f, u32 records = 150, u32 textLength = 120)
+// records: the size of the database; textLength: the length of its long field; filler:
+// fields of 250 bytes behind the two of every record (large records, few of them: the
+// reference models walk lists).
+inline void prepare(Op op, Fixture& f, u32 records = 150, u32 textLength = 120, u32 filler = 0)
 {
     Db db = simpleDb(records, 4);
-    for (Rec& r : db.recs) r.data = makeFields({std::string(textLength, 'q') + texts(r)[0], texts(r)[1]});
+    for (Rec& r : db.recs) {
+        std::vector<std::string> fields = {std::string(textLength, 'q') + texts(r)[0], texts(r)[1]};
+        for (u32 k = 0; k < filler; ++k) fields.push_back(std::string(250, char('A' + (k + r.id[1]) % 26)));
+        r.data = makeFields(fields);
+        r.fieldCount = u8(fields.size());
+    }
     f.plain = db;
     switch (op) {
     case Op::Sort:
@@ -117,21 +127,31 @@ inline void prepare(Op op, Fixture& f, u32 records = 150, u32 textLength = 120)
         Db device = simpleDb(records * 4 / 5, 5);
         for (Rec& r : device.recs) {
             r.time += 1;  // newer copies of the same ids
-            r.data = makeFields({std::string(textLength * 3 / 4, 'd') + texts(r)[0], "dev"});
+            std::vector<std::string> fields = {std::string(textLength * 3 / 4, 'd') + texts(r)[0], "dev"};
+            for (u32 k = 0; k < filler; ++k) fields.push_back(std::string(250, char('a' + (k + r.id[1]) % 26)));
+            r.data = makeFields(fields);
+            r.fieldCount = u8(fields.size());
         }
         f.oldDevice = buildDb(device);
         writeBytes(f.device, f.oldDevice);
         break;
     }
     case Op::Convert:
-        f.oldDb = previousVersionFile(records, textLength * 5 / 6);
+        f.oldDb = previousVersionFile(records, textLength * 5 / 6, filler);
         break;
     case Op::Import: {
         f.oldDb = buildDb(db);  // the import replaces it
-        std::string text = "Name,Number\n";
+        f.csvHeader = {"Name", "Number"};
+        for (u32 k = 0; k < filler; ++k) f.csvHeader.push_back("F" + std::to_string(k));
+        std::string text;
+        for (size_t k = 0; k < f.csvHeader.size(); ++k) text += (k ? "," : "") + f.csvHeader[k];
+        text += "\n";
         for (u32 i = 0; i < records; ++i) {
-            f.csvRows.push_back({std::string(textLength, 'c') + std::to_string(i), std::to_string(i * 7)});
-            text += "\"" + f.csvRows.back()[0] + "\"," + f.csvRows.back()[1] + "\n";
+            std::vector<std::string> row = {std::string(textLength, 'c') + std::to_string(i), std::to_string(i * 7)};
+            for (u32 k = 0; k < filler; ++k) row.push_back(std::string(250, char('a' + (i + k) % 26)));
+            for (size_t k = 0; k < row.size(); ++k) text += (k ? ",\"" : "\"") + row[k] + "\"";
+            text += "\n";
+            f.csvRows.push_back(row);
         }
         qbtest::writeFile(f.csv, text);
         break;
@@ -184,9 +204,9 @@ inline void run(Op op, Fixture& f, CEngine* e, ENGINE_PHASECALLBACK phase = null
         case Op::Import: {
             CEngine import(tempFolder(), true);
             CCSVPtrArray settings;
-            for (const char* h : {"Name", "Number"}) {
-                char* t = new char[std::strlen(h) + 1];
-                std::strcpy(t, h);
+            for (const std::string& h : f.csvHeader) {
+                char* t = new char[h.size() + 1];
+                std::strcpy(t, h.c_str());
                 settings.Add(t);
             }
             import.ImportDataBase(f.csv.c_str(), f.db.c_str(), ',', percent, context, &settings, 0, IMP255_TRUNCATE,

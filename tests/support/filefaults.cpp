@@ -31,6 +31,9 @@ struct State {
     std::vector<int> openLog;
     std::vector<std::string> readLog;
     std::atomic<long long> space{-1};
+    std::atomic<unsigned> writeDelay{0};
+    std::map<FILE*, int> writing;  // streams with writes under way
+    std::atomic<long> closedWhileWriting{0};
 };
 
 State g_state;
@@ -97,12 +100,40 @@ size_t FakeRead(void* buffer, size_t size, size_t count, FILE* file)
 
 size_t FakeWrite(const void* buffer, size_t size, size_t count, FILE* file)
 {
+    // The stream is touched here, in code the sanitizer watches (the C library is not): a
+    // write to a stream already closed (its memory freed) is reported as a use after free.
+    if (file) {
+        volatile int fd = file->_fileno;
+        (void)fd;
+    }
     if (const int error = Chosen(FileCall::Write)) {
         MarkError(file);
         errno = error;
         return 0;
     }
-    return OSAL_SystemFileIO().write(buffer, size, count, file);
+    {
+        std::lock_guard<std::mutex> lock(g_state.lock);
+        ++g_state.writing[file];
+    }
+    if (const unsigned delay = g_state.writeDelay) ::usleep(delay);
+    const size_t done = OSAL_SystemFileIO().write(buffer, size, count, file);
+    std::lock_guard<std::mutex> lock(g_state.lock);
+    if (--g_state.writing[file] == 0) g_state.writing.erase(file);
+    return done;
+}
+
+int FakeClose(FILE* file)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_state.lock);
+        if (g_state.writing.count(file)) ++g_state.closedWhileWriting;
+    }
+    if (const int error = Chosen(FileCall::Close)) {
+        OSAL_SystemFileIO().close(file);  // a failed fclose still ends the stream
+        errno = error;
+        return EOF;
+    }
+    return OSAL_SystemFileIO().close(file);
 }
 
 int FakeFlush(FILE* file)
@@ -174,8 +205,8 @@ long long FakeSpace(const char* folder)
 
 const char* fileCallName(FileCall call)
 {
-    static const char* const names[kKinds] = {"open", "read",   "write",  "flush", "fsync",
-                                               "link", "rename", "remove", "size",  "space"};
+    static const char* const names[kKinds] = {"open",   "read",   "write", "flush", "fsync", "close",
+                                               "link",   "rename", "remove", "size", "space"};
     const int i = static_cast<int>(call);
     return i >= 0 && i < kKinds ? names[i] : "?";
 }
@@ -183,8 +214,8 @@ const char* fileCallName(FileCall call)
 FileFaults::FileFaults()
 {
     reset();
-    OSAL_oFileIO = OSAL_FILEIO{FakeOpen,   FakeRead,   FakeWrite, FakeFlush, FakeFsync,
-                               FakeLink,   FakeRename, FakeRemove, FakeSize, FakeSpace};
+    OSAL_oFileIO = OSAL_FILEIO{FakeOpen,  FakeRead,   FakeWrite,  FakeFlush, FakeFsync, FakeClose,
+                               FakeLink,  FakeRename, FakeRemove, FakeSize,  FakeSpace};
 }
 
 FileFaults::~FileFaults()
@@ -202,6 +233,9 @@ void FileFaults::reset()
     g_state.openLog.clear();
     g_state.readLog.clear();
     g_state.space = -1;
+    g_state.writeDelay = 0;
+    g_state.writing.clear();
+    g_state.closedWhileWriting = 0;
 }
 
 void FileFaults::failCall(FileCall call, long n, int error)
@@ -234,6 +268,10 @@ long FileFaults::opensWith(int flags) const
         if ((f & flags) == flags) ++n;
     return n;
 }
+
+void FileFaults::setWriteDelay(unsigned microseconds) { g_state.writeDelay = microseconds; }
+
+long FileFaults::closedWhileWriting() const { return g_state.closedWhileWriting; }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) : m_oSaved(), m_pHandler(nullptr), m_bOk(false)
 {

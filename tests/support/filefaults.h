@@ -10,7 +10,7 @@
 namespace qbtest {
 
 // The kinds of call of the file I/O table.
-enum class FileCall { Open, Read, Write, Flush, Fsync, Link, Rename, Remove, Size, Space, Count };
+enum class FileCall { Open, Read, Write, Flush, Fsync, Close, Link, Rename, Remove, Size, Space, Count };
 const char* fileCallName(FileCall call);
 
 // While it lives, every file call of the plain layers is counted by kind and passed on to the
@@ -40,6 +40,11 @@ public:
     std::vector<std::string> readFiles() const;
     // Opens with every bit of flags, counted from the last reset.
     long opensWith(int flags) const;
+    // Every write takes this long (microseconds) before it goes through: a stream closed
+    // while a thread still writes to it is then caught in the act.
+    void setWriteDelay(unsigned microseconds);
+    // Streams closed while a write to them was under way (counted from the last reset).
+    long closedWhileWriting() const;
 };
 
 // The file-size limit (RLIMIT_FSIZE) of this process while it lives, SIGXFSZ ignored: a
