@@ -197,6 +197,14 @@ bool CEngine::Read(FILE* file, const char* path, u32 olderVersion)
 {
     try {
         if (!file) throw MSGID_CANT_OPEN_DATABASE;
+        // Record offsets are 32-bit values: a larger file is no database this format can
+        // describe (its records beyond 4 GiB could not be edited, sorted or merged).
+        const long long size = OSAL_FSize(file);
+        if (size < 0) throw MSGID_CANT_READ_DATABASE_HEADER;
+        if (static_cast<u64>(size) > ENG_MAX_OFFSET) {
+            ReportFailure(MSGID_NO_QUILLBOX_FILE, nullptr);
+            return false;
+        }
         u8 b[8];
         if (OSAL_FRead(b, 4, 1, file) != 1) throw MSGID_CANT_READ_DATABASE_HEADER;
         if (ENG_GetU32(b) != ENG_MAGIC) {

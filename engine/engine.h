@@ -106,8 +106,9 @@ public:
     // empty; field table deleted (m_pFields null afterwards).
     void DeleteContent();
     // Reads header, security block and field table of a file opened by the caller (who closes
-    // it).  false after 663 (wrong magic) or 664 (other version); false without a message for
-    // olderVersion (the caller may offer the conversion).  Raises 0 after a shown failure.
+    // it).  false after 663 (wrong magic, or a file above the 4 GiB that record offsets can
+    // address) or 664 (other version); false without a message for olderVersion (the caller
+    // may offer the conversion).  Raises 0 after a shown failure.
     bool Read(FILE* file, const char* path, u32 olderVersion);
     // Writes header, security block and field table to a new file and the hash of the table;
     // adopts the path.  The stream may be write-only.  Raises 0 after a shown failure.

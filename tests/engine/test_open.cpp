@@ -1,4 +1,6 @@
 // Opening a database (Read) and the header check of the folder comparison (Validate).
+#include <unistd.h>
+
 #include "engine_test_util.h"
 
 using namespace engtest;
@@ -171,4 +173,34 @@ TEST(Open, ValidateMissingFileAndLongPath)
     EXPECT_EQ(e.Validate(path.c_str(), &magic, &digest, &key, &hash, nullptr, 0), 0u);
     delete[] digest;
     delete[] key;
+}
+
+// Record offsets are 32-bit values: a file above 4 GiB (sparse here) is refused at the open
+// with 663, as no Quillbox file, where it used to open and list and fail later; a file of
+// exactly 4 GiB - 1 bytes still opens.
+TEST(Open, AFileAboveWhatRecordOffsetsAddressIsRefused)
+{
+    qbtest::TempDir d;
+    const std::string path = d.file("huge.qbd");
+    const std::string start = qbref::withHash(qbref::header(ENG_VERSION, 0) + qbref::table({qbref::descriptor(5, 0, 0, "A")}));
+    for (const unsigned long long size : {0xFFFFFFFFull, 0x100000000ull, 0x100000010ull}) {
+        SCOPED_TRACE(size);
+        qbtest::boxes().clear();
+        qbtest::writeFile(path, start);
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+        const bool refused = size > 0xFFFFFFFFull;
+        if (refused) qbtest::boxes().expect(663);
+        CEngine e(qbtest::privateRoot().c_str(), false);
+        FILE* f = fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        bool opened = false;
+        EXPECT_FALSE(raises([&] { opened = e.Read(f, path.c_str(), ENG_VERSION_PREVIOUS); }));
+        fclose(f);
+        EXPECT_EQ(opened, !refused);
+        if (refused) {
+            EXPECT_FALSE(qbtest::boxes().log().back().hasArgument);
+        } else {
+            EXPECT_TRUE(qbtest::boxes().log().empty());
+        }
+    }
 }
