@@ -574,19 +574,24 @@ bool CCSVio::SplitField(u64* start, u64* length)
             *length = w - fieldStart;
             return true;
         }
-        if (textSeen || inQuotes) {
+        if (inQuotes) {
             if (r + 1 < len && p[r + 1] == '"') {
                 p[w++] = '"';
                 r += 2;
                 continue;
             }
-            // The text ends here; whatever follows up to the separator is dropped.
-            p[w] = 0;
-            const u64 q = (r + 1 < len && p[r + 1] == sep) ? r + 1 : FindEither(p, r + 1, len, sep, sep);
-            m_nParse = q < len ? q + 1 : len;
-            *start = fieldStart;
-            *length = w - fieldStart;
-            return true;
+            // The closing quote.  Text behind it up to the separator belongs to the field
+            // too (as the common CSV readers keep it: "x"y is xy).
+            inQuotes = false;
+            textSeen = true;
+            ++r;
+            continue;
+        }
+        if (textSeen) {
+            // A double quote inside unquoted text is a character of the text (ab"c).
+            p[w++] = '"';
+            ++r;
+            continue;
         }
         // A double quote as the field's first character.  A pair followed by ordinary text
         // is an unquoted field that begins with a quote character; a pair followed by a

@@ -101,8 +101,10 @@ public:
 
     // Reads the next logical line and splits it into columns.  Empty lines are skipped; a
     // carriage return before a line feed belongs to the line end; a quoted field may run over
-    // several lines (joined by line feeds); a byte-order mark at the start of a UTF-8 file is
-    // no text; a NUL byte ends its column's text.  false at the end of the file and after a
+    // several lines (joined by line feeds); a double quote inside unquoted text, and text
+    // behind a closing quote, are kept as text (ab"c is ab"c, "x"y is xy, ""q is "q); a
+    // byte-order mark at the start of a UTF-8 file is no text; a NUL byte ends its column's
+    // text.  false at the end of the file and after a
     // failure (shown: 672 read, 674 conversion, 675 over-long line; GetError tells which).
     bool ReadLine();
     // The next column text of the current line (owned by the reader), null after the last.

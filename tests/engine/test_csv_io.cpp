@@ -68,8 +68,12 @@ TEST(CsvRead, ParseTable)
 {
     const std::vector<ParseCase> cases = {
         {"quoted separator and doubled quote", "a,\"b,c\",\"d\"\"e\"\n", ',', {{"a", "b,c", "d\"e"}}},
-        {"text after closing quote dropped", "\"x\"y,z\n", ',', {{"x", "z"}}},
-        {"quote inside unquoted text ends it", "ab\"c,d\n", ',', {{"ab", "d"}}},
+        // Text is kept as the common CSV readers keep it (address books of other programs).
+        {"text after closing quote kept", "\"x\"y,z\n", ',', {{"xy", "z"}}},
+        {"quote inside unquoted text kept", "ab\"c,d\n", ',', {{"ab\"c", "d"}}},
+        {"height in feet and inches", "Anna,5'10\",tall\n", ',', {{"Anna", "5'10\"", "tall"}}},
+        {"quotes behind a closing quote are text", "\"x\"y\"z,w\n", ',', {{"xy\"z", "w"}}},
+        {"quoted separator, then more text", "\"a,b\"c,d\n", ',', {{"a,bc", "d"}}},
         {"leading pair before text", "\"\"q,r\n", ',', {{"\"q", "r"}}},
         {"empty quoted field", "\"\",r\n", ',', {{"", "r"}}},
         {"trailing separator adds no column", "a,b,\n", ',', {{"a", "b"}}},
