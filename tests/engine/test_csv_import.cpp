@@ -231,6 +231,42 @@ TEST(CsvImport, LineBreakCharacter)
     }
 }
 
+// A line-break code of 0x80 and above is a byte of the file's own character set: in an ISO
+// 8859-5 file 0xB0 is the letter U+0410, not the degree sign it is in Latin-1.  The import
+// turns that letter into a line feed, and the export writes a line feed as that byte.
+TEST(CsvImport, LineBreakCodeIsAByteOfTheFilesCharacterSet)
+{
+    const u32 iso5 = 3;  // ENC_EncoderNames: ISO8859-5
+    const CSV_LINEBREAK rule = (0xB0 << 8) | 3;
+    struct Case {
+        u32 enc;
+        std::string value;   // bytes in the file
+        std::string stored;  // the field's UTF-8 text
+    };
+    const std::vector<Case> cases = {
+        {iso5, "a\xB0" "b\xD0", "a\nb\xD0\xB0"},                    // 0xB0 breaks the line; 0xD0 is U+0430
+        {CSV_ENCODING_LATIN1, "a\xB0" "b\xD0", "a\nb\xC3\x90"},    // the same bytes in Latin-1
+        {CSV_ENCODING_UTF8, "a\xC2\xB0" "b", "a\nb"},                // UTF-8: the character U+00B0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.enc);
+        qbtest::TempDir d;
+        const std::string csv = d.file("in.csv"), db = d.file("out.qbd"), back = d.file("back.csv");
+        qbtest::writeFile(csv, "v;w\n\"" + c.value + "\";k\n");
+        CCSVPtrArray s;
+        settingsFromHeader(s, csv, ';', c.enc);
+        Import o;
+        o.sep = ';';
+        o.lineBreak = rule;
+        o.enc = c.enc;
+        ASSERT_EQ(runImport(csv, db, &s, o), OK);
+        EXPECT_EQ(load(db).records, (std::vector<Texts>{{c.stored, "k"}}));
+        CEngine e(OSAL_GetPrivateTempDir(), false);
+        ASSERT_TRUE(e.ExportDataBase(back.c_str(), db.c_str(), ';', nullptr, nullptr, rule, c.enc));
+        EXPECT_EQ(qbtest::readFile(back), "\"v\";\"w\"\n\"" + c.value + "\";\"k\"\n");
+    }
+}
+
 struct StopAfter {
     int calls = 0;
     int stopAt = 0;

@@ -53,10 +53,34 @@ TEST(Fields, DefaultsAndConstructors)
     CFieldsDSC fromNames(2, &names);
     EXPECT_EQ(tableOrder(fromNames), (std::vector<std::string>{"Vorname", "Nachname"}));
 
-    // A name is cut to 254 bytes.
-    CFieldDSC longName(std::string(300, 'n').c_str());
-    EXPECT_EQ(longName.m_nNameLength, 255);
-    EXPECT_EQ(strlen(longName.GetName()), 254u);
+    // A name is cut to 254 bytes, at a character boundary: a name is UTF-8.
+    struct Cut {
+        std::string name, kept;
+    };
+    const std::string n253(253, 'n');
+    for (const Cut& c : {Cut{std::string(300, 'n'), std::string(254, 'n')},
+                         Cut{n253 + "\xC3\xA9x", n253},                             // é would be cut apart
+                         Cut{n253 + "\xE2\x82\xAC", n253},                          // so would €
+                         Cut{std::string(252, 'n') + "\xC3\xA9x", std::string(252, 'n') + "\xC3\xA9"},
+                         Cut{std::string(251, 'n') + "\xF0\x9F\x98\x80", std::string(251, 'n')},
+                         Cut{std::string(250, 'n') + "\xF0\x9F\x98\x80z", std::string(250, 'n') + "\xF0\x9F\x98\x80"}}) {
+        SCOPED_TRACE(c.name.size());
+        CFieldDSC longName(c.name.c_str());
+        EXPECT_EQ(std::string(longName.GetName()), c.kept);
+        EXPECT_EQ(longName.m_nNameLength, c.kept.size() + 1);
+    }
+    // The same at creation from templates.
+    qbtest::TempDir d;
+    const std::string path = d.file("cut.qbd");
+    const std::string name = n253 + "\xC3\xA9";
+    FIELD_TEMPLATE field{5, 0, name.c_str()};
+    CEngine e(qbtest::privateRoot().c_str(), false);
+    ASSERT_TRUE(e.CreateNew(path.c_str(), &field, 1));
+    ASSERT_TRUE(e.FinishNew());
+    qbref::File f = qbref::parseFile(path);
+    ASSERT_TRUE(f.ok);
+    ASSERT_EQ(f.descriptors.size(), 1u);
+    EXPECT_EQ(f.descriptors[0].name, n253);
 }
 
 TEST(Fields, InsertRemoveAndTheLimit)
