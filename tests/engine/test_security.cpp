@@ -81,7 +81,9 @@ TEST(Security, EncryptVerifyDecryptRoundTrip)
     Keys keys;
     ASSERT_TRUE(unwrapKey(enc, kPassword, keys));
     EXPECT_EQ(32u, keys.dataKey.size());
-    EXPECT_FALSE(unwrapKey(enc, "correct horse 7!", keys) && keys.dataKey.empty());
+    Keys wrong;  // a fresh one: nothing of the key above may answer for it
+    EXPECT_FALSE(unwrapKey(enc, "correct horse 7!", wrong));
+    EXPECT_TRUE(wrong.dataKey.empty());
     Db dec;
     ASSERT_TRUE(unprotect(enc, kPassword, dec));
     expectSameRecords(validRecords(plain), dec.recs);
@@ -297,5 +299,104 @@ TEST(Security, DamagedRecordFailsTheRewrite)
         EXPECT_EQ(file, readBytes(path));
         EXPECT_EQ(extraFiles(d.path(), {"x.qbd"}), std::vector<std::string>{});
         EXPECT_EQ(!encrypt, e->HasPassword());
+    }
+}
+
+// The key digest is compared in full (32 bytes) for the flag 0x02: a protected file whose
+// digest differs in any one byte is refused, also in its second half.
+TEST(Security, LoginComparesEveryByteOfTheDigest)
+{
+    for (const size_t at : {148u, 163u, 164u, 171u, 179u}) {
+        SCOPED_TRACE(at);
+        qbtest::boxes().clear();
+        qbtest::TempDir d;
+        const std::string path = d.file("g.qbd");
+        Bytes file = protectedFile(simpleDb(3), kPassword);
+        file[at] ^= 0x40;
+        writeBytes(path, file);
+        auto e = openEngine(path);
+        ASSERT_TRUE(e);
+        qbtest::boxes().expect(667);
+        EXPECT_FALSE(e->Login(kPassword));
+        EXPECT_EQ(nullptr, e->m_oSecurity.pDataCipher);
+    }
+}
+
+// The algorithm flag 0x01: a password with a 16-byte digest, written as the 16 bytes and 16
+// zero bytes.  Its reader reads 32 bytes but compares the 16 that the writer writes (what a
+// device that sets the flag writes): bytes 16 to 31 of the digest area do not count.  A
+// rewrite of the security block keeps the flag and writes 16 digest bytes and 16 zeros.
+TEST(Security, TheSixteenByteDigestFlag)
+{
+    auto sixteen = [](Bytes file) {
+        file[19] = 0x01;
+        std::fill(file.begin() + 164, file.begin() + 180, 0);
+        putU64(file, 68, fileHash(file));
+        return file;
+    };
+    struct Case {
+        const char* what;
+        size_t changed;  // digest byte changed (0: none)
+        bool logsIn;
+    };
+    for (const Case& c : {Case{"as written", 0, true}, Case{"a byte of the 16", 150, false},
+                          Case{"the last of the 16", 163, false}, Case{"a byte behind them", 170, true}}) {
+        SCOPED_TRACE(c.what);
+        qbtest::boxes().clear();
+        qbtest::TempDir d;
+        const std::string path = d.file("s.qbd");
+        Bytes file = sixteen(protectedFile(simpleDb(4), kPassword));
+        if (c.changed) file[c.changed] ^= 0x10;
+        writeBytes(path, file);
+        auto e = openEngine(path);
+        ASSERT_TRUE(e);
+        if (!c.logsIn) qbtest::boxes().expect(667);
+        EXPECT_EQ(c.logsIn, e->Login(kPassword));
+        if (!c.logsIn) continue;
+        // The records decrypt, and a changed password keeps the flag and the 16-byte form.
+        Db out;
+        ASSERT_TRUE(e->ChangePassWord(kPassword, "sixteen"));
+        const Bytes after = readBytes(path);
+        EXPECT_EQ((Bytes{0x30, 0x00, 0x00, 0x01}), Bytes(after.begin() + 16, after.begin() + 20));
+        EXPECT_EQ(Bytes(file.begin() + 148, file.begin() + 164), Bytes(after.begin() + 148, after.begin() + 164));
+        EXPECT_EQ(Bytes(16, 0), Bytes(after.begin() + 164, after.begin() + 180));
+        auto again = openEngine(path);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->Login("sixteen"));
+    }
+}
+
+// After setting and removing the password the listing starts again: no earlier page, no
+// search, the first page from the first record.
+TEST(Security, RewritesClearThePageStack)
+{
+    for (const bool encrypt : {true, false}) {
+        SCOPED_TRACE(encrypt ? "encrypt" : "decrypt");
+        qbtest::TempDir d;
+        const std::string path = d.file("p.qbd");
+        const Db plain = simpleDb(120);
+        writeBytes(path, encrypt ? buildDb(plain) : protectedFile(plain, kPassword));
+        auto e = openEngine(path, encrypt ? nullptr : kPassword);
+        ASSERT_TRUE(e);
+        ASSERT_TRUE(e->Init("r1", 2, true, false));  // a search, then two pages on
+        for (int page = 0; page < 3; ++page) {
+            if (page) ASSERT_TRUE(e->Init(nullptr, 0, false, false));
+            for (u32 i = 0; i < ENG_PAGE_RECORDS; ++i) delete e->GetNextResult(false, false);
+            e->Stop();
+        }
+        ASSERT_TRUE(e->HasPreviousPage());
+        ASSERT_EQ(1, e->m_bSearch);
+        ASSERT_TRUE(encrypt ? e->EncryptBase(nullptr, nullptr, kPassword)
+                            : e->DecryptBase(nullptr, nullptr, kPassword));
+        EXPECT_FALSE(e->HasPreviousPage());
+        EXPECT_EQ(0, e->m_bSearch);
+        EXPECT_EQ(1, e->m_bRestarted);
+        EXPECT_EQ(0, e->m_bEnd);
+        EXPECT_EQ(e->GetRecordAreaStart(), e->m_nListPos);
+        ASSERT_TRUE(e->Init(nullptr, 0, false, false));  // forward from the first record
+        std::unique_ptr<CRecord> first(e->GetNextResult(false, false));
+        e->Stop();
+        ASSERT_NE(nullptr, first);
+        EXPECT_EQ(0, std::memcmp(first->m_oID, plain.recs[0].id.data(), 16));
     }
 }
