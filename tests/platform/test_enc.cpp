@@ -202,6 +202,12 @@ TEST(EncConverters, ResultsFailuresAndOutputRoom)
         {"overlong slash", u2ascii, {0xC0, 0xAF}, 8, -2, {}, 0},
         {"overlong three-byte", u2latin, {0xE0, 0x83, 0xA9}, 8, -2, {}, 0},
         {"surrogate", Part(ENC_UTF8ToISO8859x, 0), {0xED, 0xA0, 0x80}, 8, -2, {}, 0},
+        {"surrogate, ASCII", u2ascii, {'a', 0xED, 0xA0, 0x80}, 8, -2, {'a'}, 1},
+        {"last surrogate, Latin-1", u2latin, {0xED, 0xBF, 0xBF}, 8, -2, {}, 0},
+        // A surrogate is malformed from its second byte on, also where the input ends there.
+        {"cut-off surrogate, ASCII fails", u2ascii, {'a', 0xED, 0xA0}, 8, -2, {'a'}, 1},
+        {"cut-off surrogate, Latin-1 fails", u2latin, {0xED, 0xA0}, 8, -2, {}, 0},
+        {"cut-off U+D7FF, Latin-1 stops", u2latin, {'b', 0xED, 0x9F}, 8, 1, {'b'}, 1},
         // Input ending inside a sequence
         {"cut-off sequence, ASCII stops", u2ascii, {'a', 0xE2, 0x82}, 8, 1, {'a'}, 1},
         {"cut-off sequence, Latin-1 stops", u2latin, {'a', 'b', 0xC3}, 8, 2, {'a', 'b'}, 2},
