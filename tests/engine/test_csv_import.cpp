@@ -450,13 +450,14 @@ TEST(CsvImport, RefusedInput)
     qbtest::boxes().expect(629);
     EXPECT_EQ(runImport(csv, db, &one), FALSE_RESULT);
 
-    // A target in a folder that does not exist.
-    qbtest::boxes().allowAny();
+    // A target in a folder that does not exist: the header is refused first (629); a header
+    // that fits gets as far as the new file, which cannot be made there (619).
+    qbtest::boxes().expect(629);
     EXPECT_EQ(runImport(csv, d.file("none/x.qbd"), &wide), FALSE_RESULT);
-    qbtest::boxes().clear();
     qbtest::writeFile(csv, "h\n1\n");
-    qbtest::boxes().allowAny();
+    qbtest::boxes().expect(619);
     EXPECT_EQ(runImport(csv, d.file("none/x.qbd"), &one), RAISED);
+    EXPECT_EQ(qbtest::boxes().log().back().argument, d.file("none/x.qbd"));
     EXPECT_FALSE(qbref::fileExists(d.file("none")));
 }
 
@@ -567,9 +568,11 @@ TEST(CsvExport, Refusals)
     Bytes file = qbref::readBytes(euro);
     file.resize(file.size() - 2);
     qbref::writeBytes(euro, file);
-    qbtest::boxes().allowAny();
+    // The record's message, the walk's, then the export's.
+    qbtest::boxes().expect(643);
+    qbtest::boxes().expect(634);
+    qbtest::boxes().expect(620);
     EXPECT_FALSE(runExport(csv, euro, 1));
-    EXPECT_FALSE(qbtest::boxes().ids().empty());
 }
 
 TEST(CsvExport, ProgressAndStop)

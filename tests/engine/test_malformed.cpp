@@ -143,6 +143,8 @@ TEST(Malformed, HostileClipboardForms)
         {"field past the data", form(1, 3, qbref::unhex("09 61 00")), 0},
         {"field without its NUL", form(1, 2, qbref::unhex("01 61")), 0},
         {"field of length zero", form(2, 3, qbref::unhex("00 01 00")), 0},
+        // 11 bytes: the header and 3 data bytes, no trailer; the one field claims 5.
+        {"eleven bytes, the field claims more than is there", form(1, 3, qbref::unhex("05 61 00")).substr(0, 11), 0},
     };
     for (const Case& c : hostile) {
         SCOPED_TRACE(c.name);

@@ -164,7 +164,12 @@ TEST(Merge, ScenarioTable)
         ASSERT_TRUE(parseDb(buildDb(dbOf(c.device)), dv));
         std::vector<Rec> model = refMerge(dk.recs, dv.recs, c.purge, c.drop);
         ASSERT_EQ(model.size(), c.want.size());
-        for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(model[i].time, c.want[i].time);
+        for (size_t i = 0; i < model.size(); ++i) {
+            EXPECT_EQ(model[i].id, c.want[i].id) << i;
+            EXPECT_EQ(model[i].time, c.want[i].time) << i;
+            EXPECT_EQ(model[i].flag, c.want[i].flag) << i;
+            EXPECT_EQ(model[i].data, c.want[i].data) << i;
+        }
         EXPECT_EQ(0xABCDu, getU32(readBytes(s.desktop), 12));
     }
 }
