@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "engine_test_util.h"
+#include "refmodel.h"
 
 using namespace engtest;
 
@@ -136,4 +137,59 @@ TEST(Convert, ThroughASymbolicLinkTheRealFileIsReplaced)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(qbref::le32(qbtest::readFile(real), 4), 0x01040000u);
     EXPECT_EQ(entries(d.file("real")), 1u);
+}
+
+// A previous-version file with a password converts with its security block and its cipher
+// texts unchanged: the converted file logs in with the same password and its records
+// decrypt (checked by the engine and by the independent cipher).
+TEST(Convert, AProtectedDatabaseKeepsItsPassword)
+{
+    using namespace qbref;
+    const std::string password = "previous password";
+    Bytes dataKey(32);
+    for (int i = 0; i < 32; ++i) dataKey[i] = u8(i * 5 + 3);
+    const Keys keys = keysOf(dataKey);
+    Bytes old = makeHeader(2, 9, 0x01030000);
+    wrapKey(old, dataKey, password);
+    const Bytes dsc = makeDescriptors({"Name", "Phone"});
+    old.insert(old.end(), dsc.begin(), dsc.end());
+    const std::vector<std::vector<std::string>> rows = {{"Ann", "123"}, {"Bob", "456"}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Bytes data = aesEncrypt(keys.recordKey, makeFields(rows[i]));
+        const size_t at = old.size();
+        old.resize(at + 14);
+        old[at + 1] = 2;
+        putU32(old, at + 2, u32(data.size()));
+        putU32(old, at + 6, u32(20 + i));
+        putU32(old, at + 10, u32(1600000000 + i));
+        old.insert(old.end(), data.begin(), data.end());
+    }
+    qbtest::TempDir d;
+    const std::string path = d.file("locked.qbd");
+    writeBytes(path, old);
+    ASSERT_TRUE(ExecutePatchV13toV14(path.c_str()));
+    const Bytes now = readBytes(path);
+    EXPECT_TRUE(std::equal(old.begin() + 8, old.begin() + 68, now.begin() + 8));   // count .. wrapped key
+    EXPECT_TRUE(std::equal(old.begin() + 76, old.begin() + 180, now.begin() + 76)); // .. digest
+    EXPECT_EQ(fileHash(now), getU64(now, 68));
+    Db converted;
+    ASSERT_TRUE(parseDb(now, converted));
+    ASSERT_EQ(2u, converted.recs.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Bytes plain;
+        ASSERT_TRUE(aesDecrypt(keys.recordKey, converted.recs[i].data, plain));
+        EXPECT_EQ(makeFields(rows[i]), plain);
+    }
+    auto e = open(path);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->HasPassword());
+    ASSERT_TRUE(e->Login(password.c_str()));
+    ASSERT_TRUE(e->Init(nullptr, 0, true, false));
+    for (const auto& row : rows) {
+        std::unique_ptr<CRecord> r(e->GetNextResult(false, false));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(texts(r.get()), row);
+    }
+    e->Stop();
+    EXPECT_EQ(entries(d.path()), 1u);
 }

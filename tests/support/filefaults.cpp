@@ -22,6 +22,8 @@ struct State {
     std::atomic<long> counts[kKinds];
     std::mutex lock;
     std::map<std::pair<int, long>, int> chosen;  // (kind, n) -> errno
+    std::map<std::pair<size_t, long>, int> chosenWrites;  // (bytes, n) -> errno
+    std::map<size_t, long> writesOf;                      // writes so far by size
     struct OpenRule {
         int flags;
         int error;
@@ -106,14 +108,19 @@ size_t FakeWrite(const void* buffer, size_t size, size_t count, FILE* file)
         volatile int fd = file->_fileno;
         (void)fd;
     }
-    if (const int error = Chosen(FileCall::Write)) {
+    int error = Chosen(FileCall::Write);
+    {
+        std::lock_guard<std::mutex> lock(g_state.lock);
+        const size_t bytes = size * count;
+        const long n = ++g_state.writesOf[bytes];
+        auto it = g_state.chosenWrites.find({bytes, n});
+        if (!error && it != g_state.chosenWrites.end()) error = it->second;
+        if (!error) ++g_state.writing[file];
+    }
+    if (error) {
         MarkError(file);
         errno = error;
         return 0;
-    }
-    {
-        std::lock_guard<std::mutex> lock(g_state.lock);
-        ++g_state.writing[file];
     }
     if (const unsigned delay = g_state.writeDelay) ::usleep(delay);
     const size_t done = OSAL_SystemFileIO().write(buffer, size, count, file);
@@ -229,6 +236,8 @@ void FileFaults::reset()
     for (auto& c : g_state.counts) c = 0;
     std::lock_guard<std::mutex> lock(g_state.lock);
     g_state.chosen.clear();
+    g_state.chosenWrites.clear();
+    g_state.writesOf.clear();
     g_state.openRules.clear();
     g_state.openLog.clear();
     g_state.readLog.clear();
@@ -242,6 +251,12 @@ void FileFaults::failCall(FileCall call, long n, int error)
 {
     std::lock_guard<std::mutex> lock(g_state.lock);
     g_state.chosen[{static_cast<int>(call), n}] = error;
+}
+
+void FileFaults::failWriteOf(size_t bytes, long n, int error)
+{
+    std::lock_guard<std::mutex> lock(g_state.lock);
+    g_state.chosenWrites[{bytes, n}] = error;
 }
 
 void FileFaults::failOpens(int flags, int error, long times)

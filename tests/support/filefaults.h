@@ -29,6 +29,9 @@ public:
     void reset();
     // The n-th call (from 1, counted from the last reset) of that kind fails with error.
     void failCall(FileCall call, long n, int error = 5 /* EIO */);
+    // The n-th write of exactly `bytes` bytes fails with error (a write told by what it
+    // writes: a count byte, a descriptor's header).
+    void failWriteOf(size_t bytes, long n = 1, int error = 5 /* EIO */);
     // Opens whose flags hold every bit of flags fail with error, the first `times` of them
     // (-1: all).  Several such rules may stand side by side.
     void failOpens(int flags, int error, long times = -1);
