@@ -96,6 +96,16 @@ std::string Frame(const SyncServer::Reply& r)
 
 }  // namespace
 
+// Keeps an open file or search under the next handle and gives that handle.
+template <class T>
+u32 Keep(std::map<u32, T>& table, u32& next, const T& item, std::atomic<unsigned>& open)
+{
+    const u32 handle = next++;
+    table[handle] = item;
+    open = static_cast<unsigned>(table.size());
+    return handle;
+}
+
 struct SyncServer::Session {
     int fd = -1;
     bool loggedIn = false;
@@ -384,6 +394,24 @@ std::string SyncServer::checkFrame(const Request& r) const
     return std::string();
 }
 
+int SyncServer::fileOf(Session& s, const Request& r, Reply& reply)
+{
+    auto it = s.files.find(r.log.handle);
+    if (it != s.files.end())
+        return it->second;
+    reply.status = ST_BADHANDLE;
+    return -1;
+}
+
+SyncServer::Search* SyncServer::searchOf(Session& s, const Request& r, Reply& reply)
+{
+    auto it = s.searches.find(r.log.handle);
+    if (it != s.searches.end())
+        return &it->second;
+    reply.status = ST_BADHANDLE;
+    return nullptr;
+}
+
 void SyncServer::login(Session& s, const Request& r, Reply& reply)
 {
     if (m_pairing != 0 && r.log.handle != m_pairing)
@@ -440,38 +468,31 @@ void SyncServer::open(Session& s, const Request& r, Reply& reply)
             reply.status = ST_FAILED;
         return;
     }
-    u32 h = s.nextFile++;
-    s.files[h] = fd;
-    m_openFiles = static_cast<unsigned>(s.files.size());
-    reply.value = h;
+    reply.value = Keep(s.files, s.nextFile, fd, m_openFiles);
 }
 
 void SyncServer::close(Session& s, const Request& r, Reply& reply)
 {
-    auto it = s.files.find(r.log.handle);
-    if (it == s.files.end()) {
-        reply.status = ST_BADHANDLE;
+    const int fd = fileOf(s, r, reply);
+    if (fd < 0)
         return;
-    }
-    ::close(it->second);
-    s.files.erase(it);
+    ::close(fd);
+    s.files.erase(r.log.handle);
     m_openFiles = static_cast<unsigned>(s.files.size());
 }
 
 void SyncServer::read(Session& s, const Request& r, Reply& reply)
 {
-    auto it = s.files.find(r.log.handle);
-    if (it == s.files.end()) {
-        reply.status = ST_BADHANDLE;
+    const int fd = fileOf(s, r, reply);
+    if (fd < 0)
         return;
-    }
     u32 want = r.log.value;
     if (r.fault && r.fault->kind == SyncFault::ShortRead && r.fault->number < want)
         want = r.fault->number;
     reply.payload.resize(want);
     size_t got = 0;
     while (got < want) {
-        ssize_t n = ::read(it->second, &reply.payload[got], want - got);
+        ssize_t n = ::read(fd, &reply.payload[got], want - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -487,14 +508,12 @@ void SyncServer::read(Session& s, const Request& r, Reply& reply)
 
 void SyncServer::write(Session& s, const Request& r, Reply& reply)
 {
-    auto it = s.files.find(r.log.handle);
-    if (it == s.files.end()) {
-        reply.status = ST_BADHANDLE;
+    const int fd = fileOf(s, r, reply);
+    if (fd < 0)
         return;
-    }
     size_t done = 0;
     while (done < r.size) {
-        ssize_t w = ::write(it->second, r.payload + done, r.size - done);
+        ssize_t w = ::write(fd, r.payload + done, r.size - done);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0)
@@ -508,27 +527,25 @@ void SyncServer::write(Session& s, const Request& r, Reply& reply)
 
 void SyncServer::setTime(Session& s, const Request& r, Reply& reply)
 {
-    auto it = s.files.find(r.log.handle);
-    if (it == s.files.end()) {
-        reply.status = ST_BADHANDLE;
+    const int fd = fileOf(s, r, reply);
+    if (fd < 0)
         return;
-    }
     timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(r.log.value);
     times[1].tv_nsec = 0;
-    if (futimens(it->second, times) != 0)
+    if (futimens(fd, times) != 0)
         reply.status = ST_NOMODIFY;
 }
 
 void SyncServer::size(Session& s, const Request& r, Reply& reply)
 {
-    auto it = s.files.find(r.log.handle);
+    const int fd = fileOf(s, r, reply);
     struct stat st{};
-    if (it == s.files.end())
-        reply.status = ST_BADHANDLE;
-    else if (fstat(it->second, &st) != 0)
+    if (fd < 0)
+        return;
+    if (fstat(fd, &st) != 0)
         reply.status = ST_FAILED;
     else
         reply.value = m_announcedSize != 0 ? m_announcedSize.load() : static_cast<u32>(st.st_size);
@@ -567,22 +584,17 @@ void SyncServer::findFirst(Session& s, const Request& r, Reply& reply)
         reply.value = 0;  // nothing found
         return;
     }
-    u32 h = s.nextSearch++;
-    s.searches[h] = search;
-    m_openSearches = static_cast<unsigned>(s.searches.size());
-    reply.value = h;
+    reply.value = Keep(s.searches, s.nextSearch, search, m_openSearches);
 }
 
 void SyncServer::findNext(Session& s, const Request& r, Reply& reply)
 {
-    auto it = s.searches.find(r.log.handle);
-    if (it == s.searches.end()) {
-        reply.status = ST_BADHANDLE;
+    Search* search = searchOf(s, r, reply);
+    if (!search)
         return;
-    }
-    if (it->second.index < it->second.names.size())
-        ++it->second.index;
-    reply.value = it->second.index < it->second.names.size() ? r.log.handle : 0;
+    if (search->index < search->names.size())
+        ++search->index;
+    reply.value = search->index < search->names.size() ? r.log.handle : 0;
 }
 
 void SyncServer::findClose(Session& s, const Request& r, Reply& reply)
@@ -595,17 +607,14 @@ void SyncServer::findClose(Session& s, const Request& r, Reply& reply)
 // Found name, size and time.
 void SyncServer::found(Session& s, const Request& r, Reply& reply)
 {
-    auto it = s.searches.find(r.log.handle);
-    if (it == s.searches.end()) {
-        reply.status = ST_BADHANDLE;
+    Search* search = searchOf(s, r, reply);
+    if (!search)
         return;
-    }
-    const Search& search = it->second;
-    if (search.index >= search.names.size()) {
+    if (search->index >= search->names.size()) {
         reply.status = ST_FAILED;
         return;
     }
-    const std::string& name = search.names[search.index];
+    const std::string& name = search->names[search->index];
     if (r.log.command == 13) {
         reply.value = static_cast<u32>(name.size());
         reply.payload = name;
@@ -613,7 +622,7 @@ void SyncServer::found(Session& s, const Request& r, Reply& reply)
         return;
     }
     struct stat st{};
-    if (::stat((search.folder + name).c_str(), &st) != 0) {
+    if (::stat((search->folder + name).c_str(), &st) != 0) {
         reply.status = ST_FAILED;
         return;
     }

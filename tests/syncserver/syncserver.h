@@ -103,6 +103,10 @@ private:
     // One request frame: its checks, the fault scripted for it, its command, the reply.
     bool handle(Session& session, const u8* frame, u32 length);
     std::string checkFrame(const Request& request) const;
+    // The open file (its descriptor) or the search a request names; -1 / null, with the
+    // status 563 in the reply, when it names none.
+    int fileOf(Session& s, const Request& r, Reply& reply);
+    Search* searchOf(Session& s, const Request& r, Reply& reply);
     // One function per command.
     void login(Session& s, const Request& r, Reply& reply);
     void logout(Session& s, const Request& r, Reply& reply);
