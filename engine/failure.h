@@ -12,7 +12,7 @@
 //     message the operation's contract names (617 creation, 620 export, 621 import, 623 sort,
 //     624 merge).  A raised 1 (FAILURE_CANCELLED) is a step the user cancelled (the window
 //     layers raise it) and shows nothing.  Any other raised id has not been shown yet.
-//  4. The window layers call the engine through APP_EngineCall (app/common/enginecall.h),
+//  4. The window layers call the engine through APP_EngineCall (common/enginecall.h),
 //     which catches the raised int and shows an id not yet shown with ReportFailure, so a
 //     failure is shown exactly once.
 #pragma once

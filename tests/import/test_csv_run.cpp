@@ -15,19 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "../engine/support_refreader.h"
 #include "box_recorder.h"
 #include "engine.h"
 #include "globals.h"
 #include "passtype.h"
 #include "quillbox.h"
 #include "quillbox_import.h"
+#include "refformat.h"
 #include "strres.h"
 #include "csvdrive.h"
 #include "test_env.h"
 
-// The reference reader lives with the engine's tests; this program compiles it in.
-#include "../engine/support_refreader.cpp"
 
 namespace {
 
