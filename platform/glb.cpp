@@ -1,6 +1,8 @@
 // General helpers.
 #include "glb.h"
 
+#include "osal.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -390,10 +392,7 @@ int GLB_HexToBinBounded(unsigned char* out, unsigned outSize, const char* text)
 
 long long GLB_GetFileSize(FILE* stream)
 {
-    if (!stream) return -1;
-    struct stat st;
-    if (fstat(fileno(stream), &st) != 0) return -1;
-    return static_cast<long long>(st.st_size);
+    return OSAL_FSize(stream);  // through the file-call table, like every size of the plain layers
 }
 
 long long GLB_GetFileSize(const char* path)
