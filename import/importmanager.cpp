@@ -1,0 +1,207 @@
+// The directory-import worker (see importmanager.h).
+#include "importmanager.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "globals.h"
+#include "pds_model.h"
+#include "pds_wrapper.h"
+#include "progress.h"
+#include "record.h"
+#include "strres.h"
+
+namespace {
+
+enum : u32 {
+    MSG_CREATE = 668,
+    MSG_RECORD = 669,
+    MSG_OVERSIZE = 670,
+    MSG_BINARY_LABEL = 783,  // "BINARY"
+    MSG_NULL = 787,          // "(NULL)"
+    MSG_UNKNOWN_LABEL = 790,  // "UNKNOWN"
+    MSG_LARGE_BINARY = 794,  // "(Large binary data, can't display)"
+};
+
+bool SameText(const char* a, u32 id)
+{
+    const char* b = STRRES_GetStringResource(id, STRRES_Global);
+    return a && b && std::strcmp(a, b) == 0;
+}
+
+// The field name of a marked item: its new name, else its property's name.
+const char* FieldName(const CPDSArray& properties, int i)
+{
+    if (const char* name = properties.GetNew(i)) return name;
+    const PDSA_PROPERTY* p = properties.GetItem(i);
+    return p && p->name ? p->name : "";
+}
+
+}  // namespace
+
+CImportManager::CImportManager(CProgress* dialog)
+    : QThread(dialog),
+      m_pDialog(dialog),
+      m_pWrapper(nullptr),
+      m_pObjectList(nullptr),
+      m_pProperties(nullptr),
+      m_pTargetPath(nullptr),
+      m_nRule(IMP255_TRUNCATE),
+      m_nTotal(0),
+      m_nCount(0),
+      m_nRecords(0),
+      m_bCancel(false),
+      m_bWritten(false)
+{
+}
+
+CImportManager::~CImportManager()
+{
+    wait();
+}
+
+void CImportManager::InitManager(CPDSWrapper* wrapper, CPDSObjectList* objectList, CPDSArray* properties,
+                                 QString* targetPath, IMP255 rule)
+{
+    m_pWrapper = wrapper;
+    m_pObjectList = objectList;
+    m_pProperties = properties;
+    m_pTargetPath = targetPath;
+    m_nRule = rule;
+}
+
+const char* CImportManager::ImportContent(const PDSA_PROPERTY* property)
+{
+    if (!property || !property->content) return nullptr;
+    // The value display puts a text of the active language where it has no value to show.
+    if (SameText(property->label, MSG_UNKNOWN_LABEL) && SameText(property->content, MSG_NULL)) return nullptr;
+    if (SameText(property->label, MSG_BINARY_LABEL) && SameText(property->content, MSG_LARGE_BINARY)) return nullptr;
+    return property->content;
+}
+
+size_t CImportManager::CutLength(const char* text, size_t length, size_t max)
+{
+    if (length <= max) return length;
+    size_t cut = max;
+    // Back over at most three continuation bytes to the first byte of the character.
+    for (int back = 0; cut > 0 && back < 3 && (static_cast<u8>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
+    if ((static_cast<u8>(text[cut]) & 0xC0) == 0x80) cut = max;  // not UTF-8 there
+    return cut;
+}
+
+void CImportManager::Post(int type)
+{
+    QCoreApplication::postEvent(m_pDialog, new QEvent(static_cast<QEvent::Type>(type)));
+}
+
+void CImportManager::run()
+{
+    // Nothing may leave the thread: a failure has been shown where it arose.
+    try {
+        Import();
+    } catch (...) {
+    }
+}
+
+void CImportManager::Import()
+{
+    m_nCount.store(0);
+    m_nTotal.store(0);
+    m_nRecords.store(0);
+    m_bWritten.store(false);
+    Post(EVT_IMPORT_COUNT);
+    if (!m_pWrapper || !m_pObjectList || !m_pProperties || !m_pTargetPath) return;
+
+    CPDSArray& properties = *m_pProperties;
+    CPDSArray entryList;  // the properties of the entry being imported
+    m_pObjectList->SetSearch(nullptr);
+    CEngine engine(GLB_oTempDir.toUtf8().constData(), true);
+
+    // One template per marked item, in list order; the array is sized from the same marks.
+    std::vector<int> marked;
+    for (int i = 0; i < properties.GetCount(); ++i)
+        if (properties.GetSelectState(i)) marked.push_back(i);
+    std::vector<FIELD_TEMPLATE> templates;
+    templates.reserve(marked.size());
+    for (int i : marked) templates.push_back(FIELD_TEMPLATE{properties.GetAssignedFieldType(i), 0, FieldName(properties, i)});
+    std::vector<u32> ids;
+    ids.reserve(marked.size());
+    for (int i : marked) ids.push_back(properties.GetItem(i) ? properties.GetItem(i)->id : 0);
+
+    CRecord* record = nullptr;
+    PDS_OBJECT* entry = nullptr;
+    try {
+        // A database holds 1 to 255 fields; the Order page lets no other count through.
+        if (marked.empty() || marked.size() > 255) throw static_cast<int>(MSG_CREATE);
+        const QByteArray target = m_pTargetPath->toUtf8();
+        if (!engine.CreateNew(target.constData(), templates.data(), static_cast<u8>(templates.size())))
+            throw static_cast<int>(MSG_CREATE);
+        templates.clear();
+
+        if (!m_bCancel.load()) {
+            entry = m_pObjectList->GetFirstEntry(true);
+            m_nTotal.store(static_cast<u32>(m_pObjectList->GetTotal()));
+            if (m_nTotal.load() == 0) Post(EVT_IMPORT_BUSY);
+        }
+        while (entry) {
+            entryList.RemoveAll(false);
+            delete record;
+            record = nullptr;
+            m_nCount.fetch_add(1);
+            Post(EVT_IMPORT_COUNT);
+            if (m_bCancel.load()) break;
+
+            record = new CRecord(nullptr);
+            for (PDSA_PROPERTY* p = m_pObjectList->GetFirstProperty(entry); p; p = m_pObjectList->GetNextProperty())
+                entryList.Add(p, m_pWrapper->GetFieldTypeForProperty(p->id));
+
+            bool drop = false;
+            for (size_t f = 0; f < marked.size() && !drop; ++f) {
+                int at = -1;
+                entryList.GetContent(ids[f], &at);
+                char* content = at >= 0 ? const_cast<char*>(ImportContent(entryList.GetItem(at))) : nullptr;
+                if (content) {
+                    size_t length = std::strlen(content);
+                    if (length > IMP_FIELD_MAX) {
+                        if (m_nRule == IMP255_SKIP) {
+                            drop = true;
+                            break;
+                        }
+                        if (m_nRule == IMP255_CANCEL) throw static_cast<int>(MSG_OVERSIZE);
+                        length = CutLength(content, length, IMP_FIELD_MAX);
+                        content[length] = 0;  // the entry list's own copy
+                    }
+                    record->AddStringField(content, static_cast<u8>(length + 1));
+                } else if (properties.GetSkip(marked[f])) {
+                    drop = true;  // a mandatory value is missing
+                } else {
+                    record->AddStringField("", 1);
+                }
+            }
+            if (!drop) {
+                if (!engine.RecordNew(record)) throw static_cast<int>(MSG_RECORD);
+                m_nRecords.fetch_add(1);
+            }
+            CPDSObjectList::ReleaseAddress(entry);
+            entry = nullptr;
+            if (m_bCancel.load()) break;
+            entry = m_pObjectList->GetNextEntry(true);
+        }
+        CPDSObjectList::ReleaseAddress(entry);
+        entry = nullptr;
+        delete record;
+        record = nullptr;
+        entryList.RemoveAll(false);
+        if (engine.FinishNew()) m_bWritten.store(true);
+    } catch (int id) {
+        // A failure the engine raised has been shown (0); the partial database is dropped
+        // with the engine, which leaves the target as it was.
+        if (id != 0) OSAL_Report(STRRES_Global, static_cast<u32>(id), nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
+        CPDSObjectList::ReleaseAddress(entry);
+        delete record;
+        entryList.RemoveAll(false);
+    }
+}

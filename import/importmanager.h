@@ -1,0 +1,82 @@
+// The directory-import worker: one new database from the entries of one directory
+// container, one record per entry and one field per marked property, in the order of the
+// property list.  It runs in a thread of its own while its progress dialog (CProgress) is
+// open, reports only by posting data-less events to the dialog (EVT_IMPORT_COUNT when the
+// count grew, EVT_IMPORT_BUSY when the source gives no total), and stops when the dialog
+// sets its cancel flag, which it tests before every entry and before asking the source for
+// the next one.
+//
+// The database is built beside its target and put in place only when the import ends
+// without failure (also after Cancel, with the records written so far, and after a failure
+// of the source, which the source has shown, with the entries read); after a failure of its
+// own (668, 669, 670) or of the engine the target stays as it was.  Messages are shown by
+// the GUI thread while the worker waits (the message presenter).
+#pragma once
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+#include "csv.h"
+#include "engine.h"
+#include "qbtypes.h"
+
+class CPDSArray;
+class CPDSObjectList;
+class CPDSWrapper;
+class CProgress;
+struct PDSA_PROPERTY;
+
+enum : int {
+    EVT_IMPORT_COUNT = 1001,  // the count of handled entries changed
+    EVT_IMPORT_BUSY = 1002,   // no total available: show a busy indicator
+};
+
+enum : u32 { IMP_FIELD_MAX = 254 };  // bytes of text a field holds (with its NUL 255)
+
+class CImportManager : public QThread {
+    Q_OBJECT
+public:
+    explicit CImportManager(CProgress* dialog);
+    // Waits for a run still going.
+    ~CImportManager() override;
+
+    // What to import; borrowed, used only while the dialog runs.
+    void InitManager(CPDSWrapper* wrapper, CPDSObjectList* objectList, CPDSArray* properties, QString* targetPath,
+                     IMP255 rule);
+
+    void Cancel() { m_bCancel.store(true); }
+    bool IsCancelled() const { return m_bCancel.load(); }
+    u32 GetCount() const { return m_nCount.load(); }
+    u32 GetTotal() const { return m_nTotal.load(); }
+    // Whether the last run put a database at the target path.
+    bool Written() const { return m_bWritten.load(); }
+    // Records written by the last run.
+    u32 GetWritten() const { return m_nRecords.load(); }
+
+    // The content of a value as it goes into a field: null for a property that has none or
+    // shows only a placeholder of the value display ("(NULL)", the note on large binary
+    // data), which are texts of the user's language and not data.
+    static const char* ImportContent(const PDSA_PROPERTY* property);
+    // The length at which length bytes of text are cut to at most max bytes, never inside a
+    // UTF-8 character (length itself when it is not above max).
+    static size_t CutLength(const char* text, size_t length, size_t max);
+
+protected:
+    void run() override;
+
+private:
+    void Import();
+    void Post(int type);
+
+    CProgress* m_pDialog;
+    CPDSWrapper* m_pWrapper;
+    CPDSObjectList* m_pObjectList;
+    CPDSArray* m_pProperties;
+    QString* m_pTargetPath;
+    IMP255 m_nRule;
+    std::atomic<u32> m_nTotal;
+    std::atomic<u32> m_nCount;
+    std::atomic<u32> m_nRecords;
+    std::atomic<bool> m_bCancel;
+    std::atomic<bool> m_bWritten;
+};

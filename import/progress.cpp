@@ -1,0 +1,77 @@
+// The progress dialog of the directory import (see progress.h).
+#include "progress.h"
+
+#include <QCloseEvent>
+
+#include "importmanager.h"
+
+CProgress::CProgress(QWidget* parent) : QDialog(parent), m_pWorker(nullptr), m_bDone(false)
+{
+    setupUi(this);
+    m_pWorker = new CImportManager(this);
+    connect(m_pWorker, &QThread::finished, this, &CProgress::Finished);
+    adjustSize();
+}
+
+CProgress::~CProgress()
+{
+    m_pWorker->wait();
+    delete m_pWorker;
+}
+
+int CProgress::exec()
+{
+    m_bDone = false;
+    m_pWorker->start();
+    return QDialog::exec();
+}
+
+bool CProgress::event(QEvent* e)
+{
+    switch (static_cast<int>(e->type())) {
+    case EVT_IMPORT_COUNT: {
+        const u32 count = m_pWorker->GetCount();
+        const u32 total = m_pWorker->GetTotal();
+        IDCRecords->display(static_cast<int>(count));
+        if (total != 0) IDCProgress->setValue(static_cast<int>(static_cast<u64>(count) * 100 / total));
+        e->accept();
+        return true;
+    }
+    case EVT_IMPORT_BUSY:
+        IDCProgress->setRange(0, 0);
+        e->accept();
+        return true;
+    default:
+        return QDialog::event(e);
+    }
+}
+
+void CProgress::Finished()
+{
+    m_bDone = true;
+    accept();
+}
+
+void CProgress::on_cancelButton_clicked()
+{
+    m_pWorker->Cancel();
+}
+
+void CProgress::reject()
+{
+    if (m_bDone || !m_pWorker->isRunning()) {
+        QDialog::reject();
+        return;
+    }
+    m_pWorker->Cancel();
+}
+
+void CProgress::closeEvent(QCloseEvent* e)
+{
+    if (m_bDone || !m_pWorker->isRunning()) {
+        QDialog::closeEvent(e);
+        return;
+    }
+    m_pWorker->Cancel();
+    e->ignore();
+}
