@@ -9,6 +9,7 @@
 #pragma once
 #include <QString>
 
+#include "csv.h"
 #include "engine.h"
 #include "pds_model.h"
 

@@ -64,8 +64,7 @@ CPDSILDAPLogon::CPDSILDAPLogon(CPDSIState& state, QWidget* parent)
       m_nSelected(-1),
       m_nSearchKind(LDAP_SEARCH_USERS),
       m_rState(state),
-      m_pPortValidator(nullptr),
-      m_bDeploying(false)
+      m_pPortValidator(nullptr)
 {
     setupUi(this);
     setTitle(PDSI_Text(MSG_TITLE));
@@ -94,7 +93,13 @@ CPDSILDAPLogon::~CPDSILDAPLogon()
 
 void CPDSILDAPLogon::DeployPage()
 {
-    m_bDeploying = true;
+    // What the controls' reactions would make of the settings, but for the port and the
+    // path, which stay as they are: a fixed filter for the two simple searches, and SASL
+    // only with the negotiated bind over version 3.
+    if (m_nSearchKind == LDAP_SEARCH_USERS) m_oFilter = QLatin1String(kUsersFilter);
+    if (m_nSearchKind == LDAP_SEARCH_PERSONS) m_oFilter = QLatin1String(kPersonsFilter);
+    if (m_nTransport == LDAP_TRANSPORT_SASL && (m_nBindKind != LDAP_BIND_NEGOTIATE || m_nVersion != 3))
+        m_nTransport = LDAP_TRANSPORT_PLAIN;
     {
         const QSignalBlocker b1(IDCPort), b2(IDCHost), b3(IDCVersion), b4(IDCBaseDNs), b5(IDCUserName),
             b6(IDCPassWord), b7(IDCUseSSL), b8(IDCUseSASL), b9(IDCAnonymous), b10(IDCSearchScope), b11(IDCAliases),
@@ -117,7 +122,6 @@ void CPDSILDAPLogon::DeployPage()
         QRadioButton* kinds[] = {IDCSimpleSearch, IDCReserved, IDCFilterSearch};
         CheckOnly(m_nSearchKind < 3 ? kinds[m_nSearchKind] : nullptr, {IDCSimpleSearch, IDCReserved, IDCFilterSearch});
     }
-    m_bDeploying = false;
     ShowStates();
     Recheck();
 }

@@ -89,5 +89,4 @@ private:
 
     CPDSIState& m_rState;
     QIntValidator* m_pPortValidator;
-    bool m_bDeploying;
 };

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "box_recorder.h"
+#include "csv.h"
 #include "globals.h"
 #include "importpds.h"
 #include "ldap_profile.h"
