@@ -9,6 +9,7 @@
 #include "exportcsv.h"
 #include "globals.h"
 #include "importcsv.h"
+#include "importpds.h"
 #include "quillbox.h"
 #include "strres.h"
 
@@ -43,8 +44,7 @@ bool SameDatabaseName(const char* openPath, const char* name)
 
 void Quillbox::ImportCSV() { RunImportWizard<CImportCSV>(this); }
 
-// The directory-import wizard comes with the directory sources: RunImportWizard<CImportPDS>.
-void Quillbox::ImportPDS() {}
+void Quillbox::ImportPDS() { RunImportWizard<CImportPDS>(this); }
 
 void Quillbox::ExportCSV()
 {

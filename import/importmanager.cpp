@@ -10,7 +10,7 @@
 #include "globals.h"
 #include "pds_model.h"
 #include "pds_wrapper.h"
-#include "progress.h"
+#include "pdsprogress.h"
 #include "record.h"
 #include "strres.h"
 

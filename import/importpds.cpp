@@ -17,7 +17,7 @@
 #include "containerpicker.h"
 #include "pds_wrapper.h"
 #include "pdspages.h"
-#include "progress.h"
+#include "pdsprogress.h"
 #include "strres.h"
 #include "util_path.h"
 

@@ -66,15 +66,18 @@ public:
     // Every watched parent holds the rows announced for it.
     void Verify()
     {
-        for (auto it = m_counts.begin(); it != m_counts.end(); ++it)
+        for (auto it = m_counts.begin(); it != m_counts.end(); ++it) {
             EXPECT_EQ(m_model->rowCount(it->first), it->second) << it->first.data().toString().toStdString();
+        }
     }
 
 private:
     void Check(const QModelIndex& p, const char* what)
     {
         auto it = m_counts.find(QPersistentModelIndex(p));
-        if (it != m_counts.end()) EXPECT_EQ(m_model->rowCount(p), it->second) << what;
+        if (it != m_counts.end()) {
+            EXPECT_EQ(m_model->rowCount(p), it->second) << what;
+        }
     }
     void Add(const QModelIndex& p, int n)
     {

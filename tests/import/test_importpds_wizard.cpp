@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 #include <QLabel>
 #include <random>
 
@@ -17,6 +19,7 @@
 #include "importmanager.h"
 #include "passtype.h"
 #include "pdsdrive.h"
+#include "quillbox.h"
 
 extern "C" const char* __asan_default_options()
 {
@@ -595,6 +598,80 @@ TEST_F(Wizard, KeptForTheNextRun)
     EXPECT_FALSE(DestinationPage()->isComplete());
     std::unique_ptr<char[]> none(wizard->GetFileName());
     EXPECT_EQ(none.get(), nullptr);
+}
+
+// ---- the main window's command -------------------------------------------------------------
+
+class WindowSlapd : public WizardSlapd {
+protected:
+    void SetUp() override
+    {
+        WizardSlapd::SetUp();
+        if (IsSkipped()) return;
+        qbtest::writeFile(File("setup.qbo"), PeopleSetup());
+        openPath = elsewhere.file("Open.qbd");
+    }
+    void TearDown() override
+    {
+        delete GLB_pEngine;
+        GLB_pEngine = nullptr;
+        WizardSlapd::TearDown();
+    }
+    void OpenDatabase()
+    {
+        GLB_pEngine = new CEngine(GLB_oTempDir.toUtf8().constData(), false);
+        GLB_pEngine->m_oPath = openPath;
+    }
+    // The window's directory import, driven from the set-up file to target; finished, and
+    // cancelled when it is still open then.
+    void ImportThroughTheWindow(const std::string& target)
+    {
+        QTimer::singleShot(0, [&] {
+            auto* w = qobject_cast<CImportPDS*>(QApplication::activeModalWidget());
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->parentWidget(), &window);
+            w->next();
+            w->next();
+            pdstest::FillLogon(PageOf<CPDSILDAPLogon>(*w, PDSI_PAGE_LDAPLOGON), pdstest::People());
+            w->next();
+            PageOf<CPDSIReLoad>(*w, PDSI_PAGE_RELOAD)->IDCSource->setText(QString::fromStdString(File("setup.qbo")));
+            for (int i = 0; i < 3; ++i) w->next();
+            PageOf<CPDSIDestination>(*w, PDSI_PAGE_DESTINATION)->IDCFileName->setText(QString::fromStdString(target));
+            w->next();
+            EXPECT_EQ(w->currentId(), PDSI_PAGE_FINISH);
+            w->button(QWizard::FinishButton)->click();
+            if (w->isVisible()) w->reject();
+        });
+        window.ImportPDS();
+        EXPECT_TRUE(window.findChildren<CImportPDS*>().isEmpty());  // deleted
+    }
+
+    qbtest::TempDir elsewhere;
+    std::string openPath;
+    Quillbox window;
+};
+
+TEST_F(WindowSlapd, AnImportOntoTheOpenDatabasesNameClosesIt)
+{
+    OpenDatabase();
+    qbtest::boxes().expect(510);
+    ImportThroughTheWindow(File("open.QBD"));  // another folder, another case
+    ExpectPeopleDatabase(File("open.QBD"));
+    EXPECT_EQ(GLB_pEngine, nullptr);
+}
+
+TEST_F(WindowSlapd, AFailedImportLeavesTheOpenDatabaseOpen)
+{
+    OpenDatabase();
+    CEngine* open = GLB_pEngine;
+    qbtest::boxes().allowAny();
+    ImportThroughTheWindow(File("no such folder/Open"));
+    EXPECT_EQ(GLB_pEngine, open);
+    for (u32 id : qbtest::boxes().ids()) EXPECT_NE(id, 510u);
+    qbtest::boxes().clear();
+    ImportThroughTheWindow(File("Other"));  // another name
+    EXPECT_EQ(GLB_pEngine, open);
+    EXPECT_TRUE(qbtest::boxes().ids().empty());
 }
 
 }  // namespace

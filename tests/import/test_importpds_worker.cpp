@@ -18,7 +18,7 @@
 #include "importmanager.h"
 #include "ldap_values.h"
 #include "pdsdrive.h"
-#include "progress.h"
+#include "pdsprogress.h"
 
 extern "C" const char* __asan_default_options()
 {

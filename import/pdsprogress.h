@@ -5,7 +5,7 @@
 #pragma once
 #include <QDialog>
 
-#include "ui_progress.h"
+#include "ui_pdsprogress.h"
 
 class CImportManager;
 class QCloseEvent;

@@ -1,5 +1,5 @@
-// The progress dialog of the directory import (see progress.h).
-#include "progress.h"
+// The progress dialog of the directory import (see pdsprogress.h).
+#include "pdsprogress.h"
 
 #include <QCloseEvent>
 
