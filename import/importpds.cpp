@@ -15,6 +15,7 @@
 #include "ldap_source.h"
 #include "ldaplogon.h"
 #include "containerpicker.h"
+#include "csvwizard.h"
 #include "pds_wrapper.h"
 #include "pdspages.h"
 #include "pdsprogress.h"
@@ -24,7 +25,6 @@
 namespace {
 
 enum : u32 {
-    MSG_TITLE = 500,
     MSG_DB_FILTER = 523,
     MSG_SETUP_FILTER = 524,
     MSG_SETUP_SAVE_CAPTION = 597,
@@ -62,15 +62,12 @@ IMP255 PDSI_nIMP255 = IMP255_TRUNCATE;
 
 QString PDSI_Text(u32 id)
 {
-    return Utf8(STRRES_GetStringResource(id, STRRES_Global));
+    return CSVW_Text(id);
 }
 
 void PDSI_Notice(u32 id, const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const char* title = STRRES_GetStringResource(MSG_TITLE, STRRES_Global);
-    const OSAL_BOX box{id, nullptr, OSAL_BTN_OK | 1u, title ? title : "", utf8.constData()};
-    if (OSAL_PRESENTER presenter = OSAL_GetPresenter()) presenter(box);
+    CSVW_Notice(id, text);
 }
 
 CPDSIWaitCursor::CPDSIWaitCursor()

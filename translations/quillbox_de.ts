@@ -41,6 +41,13 @@
     </message>
 </context>
 <context>
+    <name>CPDSIOrder</name>
+    <message>
+        <source>A database holds at most 255 fields, and %1 are marked for import. Set the import mode &quot;skip&quot; for the fields you can do without.</source>
+        <translation>Eine Datenbank fasst höchstens 255 Felder, für den Import sind %1 markiert. Setzen Sie den Importmodus „überspringen“ für die Felder, auf die Sie verzichten können.</translation>
+    </message>
+</context>
+<context>
     <name>CUpdate</name>
     <message>
         <source>too many redirections</source>
@@ -373,6 +380,21 @@
     </message>
 </context>
 <context>
+    <name>IDDContainer</name>
+    <message>
+        <source>Select the Import Directory</source>
+        <translation>Importverzeichnis wählen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>IDDDetail</name>
     <message>
         <source>Record detail</source>
@@ -478,6 +500,311 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
     </message>
 </context>
 <context>
+    <name>IDDPDSIDestination</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Define a new file name (*.qbd) for this database:</source>
+        <translation>Geben Sie einen neuen Dateinamen (*.qbd) für diese Datenbank an:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Behavior in case of fields exceeding 255 bytes:</source>
+        <translation>Verhalten bei Feldern über 255 Byte:</translation>
+    </message>
+    <message>
+        <source>Truncate those fields</source>
+        <translation>Diese Felder kürzen</translation>
+    </message>
+    <message>
+        <source>Skip those fields</source>
+        <translation>Diese Felder überspringen</translation>
+    </message>
+    <message>
+        <source>Cancel the complete import</source>
+        <translation>Den gesamten Import abbrechen</translation>
+    </message>
+    <message>
+        <source>To optionally save the current import settings, enter a filename here:</source>
+        <translation>Um die aktuellen Importeinstellungen zu speichern, geben Sie hier optional einen Dateinamen an:</translation>
+    </message>
+</context>
+<context>
+    <name>IDDPDSIFields</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Search:</source>
+        <translation>Suche:</translation>
+    </message>
+    <message>
+        <source>&lt;&lt;</source>
+        <translation>&lt;&lt;</translation>
+    </message>
+    <message>
+        <source>Show details</source>
+        <translation>Details anzeigen</translation>
+    </message>
+    <message>
+        <source>&gt;&gt;</source>
+        <translation>&gt;&gt;</translation>
+    </message>
+    <message>
+        <source>Mark all</source>
+        <translation>Alle markieren</translation>
+    </message>
+    <message>
+        <source>Unmark all</source>
+        <translation>Alle Markierungen aufheben</translation>
+    </message>
+    <message>
+        <source>Number of marked fields:</source>
+        <translation>Anzahl markierter Felder:</translation>
+    </message>
+    <message>
+        <source>Only fields with content appear in the list. You may have to select more than one entry to find every field you want to import.</source>
+        <translation>Die Liste zeigt nur Felder mit Inhalt. Eventuell müssen Sie mehr als einen Eintrag auswählen, um alle Felder zu finden, die Sie importieren möchten.</translation>
+    </message>
+</context>
+<context>
+    <name>IDDPDSILDAPLogon</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Test, save and reload the login and search profiles settings below</source>
+        <translation>Anmelde- und Suchprofile unten testen, speichern und wieder laden</translation>
+    </message>
+    <message>
+        <source>Profile:</source>
+        <translation>Profil:</translation>
+    </message>
+    <message>
+        <source>Save the profile under the given name</source>
+        <translation>Das Profil unter dem angegebenen Namen speichern</translation>
+    </message>
+    <message>
+        <source>Remove the profile under the given name</source>
+        <translation>Das Profil mit dem angegebenen Namen entfernen</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Test the profile</source>
+        <translation>Das Profil testen</translation>
+    </message>
+    <message>
+        <source>Login Settings</source>
+        <translation>Anmeldeeinstellungen</translation>
+    </message>
+    <message>
+        <source>Connection:</source>
+        <translation>Verbindung:</translation>
+    </message>
+    <message>
+        <source>Host:</source>
+        <translation>Host:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Microsoft Active Directory uses port 3268</source>
+        <translation>Microsoft Active Directory verwendet Port 3268</translation>
+    </message>
+    <message>
+        <source>Version - </source>
+        <translation>Version - </translation>
+    </message>
+    <message>
+        <source>Base DN:</source>
+        <translation>Basis-DN:</translation>
+    </message>
+    <message>
+        <source>Fetch the top distinguished names to start</source>
+        <translation>Die obersten Distinguished Names als Ausgangspunkt abrufen</translation>
+    </message>
+    <message>
+        <source>Fetch DNs</source>
+        <translation>DNs abrufen</translation>
+    </message>
+    <message>
+        <source>Simple authentication</source>
+        <translation>Einfache Authentifizierung</translation>
+    </message>
+    <message>
+        <source>Generic Security Services Application Program Interface</source>
+        <translation>Generic Security Services Application Program Interface</translation>
+    </message>
+    <message>
+        <source>GSS-API</source>
+        <translation>GSS-API</translation>
+    </message>
+    <message>
+        <source>Secure Sockets Layer</source>
+        <translation>Secure Sockets Layer</translation>
+    </message>
+    <message>
+        <source>Use SSL</source>
+        <translation>SSL verwenden</translation>
+    </message>
+    <message>
+        <source>Simple Authentication and Security Layer</source>
+        <translation>Simple Authentication and Security Layer</translation>
+    </message>
+    <message>
+        <source>Use SASL</source>
+        <translation>SASL verwenden</translation>
+    </message>
+    <message>
+        <source>Account:</source>
+        <translation>Konto:</translation>
+    </message>
+    <message>
+        <source>Username:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message>
+        <source>Anonymous connection</source>
+        <translation>Anonyme Verbindung</translation>
+    </message>
+    <message>
+        <source>Search Settings</source>
+        <translation>Sucheinstellungen</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Pfad:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Search:</source>
+        <translation>Suche:</translation>
+    </message>
+    <message>
+        <source>Use search filter below</source>
+        <translation>Suchfilter unten verwenden</translation>
+    </message>
+    <message>
+        <source>Simple search for users</source>
+        <translation>Einfache Suche nach Benutzern</translation>
+    </message>
+    <message>
+        <source>Simple search for persons</source>
+        <translation>Einfache Suche nach Personen</translation>
+    </message>
+    <message>
+        <source>Filter:</source>
+        <translation>Filter:</translation>
+    </message>
+    <message>
+        <source>Search level:</source>
+        <translation>Suchtiefe:</translation>
+    </message>
+    <message>
+        <source>Dereference aliases:</source>
+        <translation>Aliase auflösen:</translation>
+    </message>
+</context>
+<context>
+    <name>IDDPDSIOrder</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+</context>
+<context>
+    <name>IDDPDSIReLoad</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Since all public directory server implementations are different, Quillbox might not be able to query a predefined name for each field. In order to simplify repetition import it is possible to store the settings at the end and reload it before you continue the wizard for the next import.</source>
+        <translation>Da sich alle Verzeichnisdienste unterscheiden, kann Quillbox nicht für jedes Feld einen vorgegebenen Namen abfragen. Um einen Import einfach wiederholen zu können, lassen sich die Einstellungen am Ende speichern und vor dem nächsten Import hier wieder laden.</translation>
+    </message>
+    <message>
+        <source>To reload a previous setting, enter the filename here:</source>
+        <translation>Um eine frühere Einstellung wieder zu laden, geben Sie hier den Dateinamen an:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDPDSISelect</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Use MAPI (Messaging API)</source>
+        <translation>MAPI verwenden (Messaging API)</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Anmelden</translation>
+    </message>
+    <message>
+        <source>Imports the global address lists of Microsoft Exchange servers and the contacts of Microsoft Outlook. This service type exists only in the Windows version of Quillbox.</source>
+        <translation>Importiert die globalen Adresslisten von Microsoft-Exchange-Servern und die Kontakte von Microsoft Outlook. Diese Dienstart gibt es nur in der Windows-Version von Quillbox.</translation>
+    </message>
+    <message>
+        <source>Use LDAP (Lightweight Directory Access Protocol)</source>
+        <translation>LDAP verwenden (Lightweight Directory Access Protocol)</translation>
+    </message>
+    <message>
+        <source>Imports from any LDAP directory service (for example OpenLDAP or Microsoft Active Directory). You need the server&apos;s address, the protocol settings and an account to log on with, unless the server allows anonymous access.</source>
+        <translation>Importiert aus jedem LDAP-Verzeichnisdienst (zum Beispiel OpenLDAP oder Microsoft Active Directory). Sie benötigen die Adresse des Servers, die Protokolleinstellungen und ein Konto zur Anmeldung, sofern der Server keinen anonymen Zugriff erlaubt.</translation>
+    </message>
+</context>
+<context>
+    <name>IDDPDSISource</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Import from directory service:</source>
+        <translation>Import aus dem Verzeichnisdienst:</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Auswählen</translation>
+    </message>
+</context>
+<context>
     <name>IDDPassword</name>
     <message>
         <source>Enter Password</source>
@@ -561,6 +888,29 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
     <message>
         <source>Your current country code:</source>
         <translation>Ihre aktuelle Landesvorwahl:</translation>
+    </message>
+</context>
+<context>
+    <name>IDDProgress</name>
+    <message>
+        <source>Import Progress</source>
+        <translation>Importfortschritt</translation>
+    </message>
+    <message>
+        <source>Processing import from public directory service. Please wait...</source>
+        <translation>Import aus dem Verzeichnisdienst läuft. Bitte warten...</translation>
+    </message>
+    <message>
+        <source>Imported No:</source>
+        <translation>Importiert Nr.:</translation>
+    </message>
+    <message>
+        <source>Progress:</source>
+        <translation>Fortschritt:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>

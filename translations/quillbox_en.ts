@@ -41,6 +41,13 @@
     </message>
 </context>
 <context>
+    <name>CPDSIOrder</name>
+    <message>
+        <source>A database holds at most 255 fields, and %1 are marked for import. Set the import mode &quot;skip&quot; for the fields you can do without.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CUpdate</name>
     <message>
         <source>too many redirections</source>
@@ -373,6 +380,21 @@
     </message>
 </context>
 <context>
+    <name>IDDContainer</name>
+    <message>
+        <source>Select the Import Directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>IDDDetail</name>
     <message>
         <source>Record detail</source>
@@ -476,6 +498,311 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
 </context>
 <context>
+    <name>IDDPDSIDestination</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Define a new file name (*.qbd) for this database:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Behavior in case of fields exceeding 255 bytes:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Truncate those fields</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip those fields</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel the complete import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To optionally save the current import settings, enter a filename here:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDPDSIFields</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;&lt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show details</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&gt;&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mark all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unmark all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Number of marked fields:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only fields with content appear in the list. You may have to select more than one entry to find every field you want to import.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDPDSILDAPLogon</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test, save and reload the login and search profiles settings below</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Profile:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save the profile under the given name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove the profile under the given name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test the profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Login Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Host:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Microsoft Active Directory uses port 3268</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version - </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Base DN:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fetch the top distinguished names to start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fetch DNs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simple authentication</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Generic Security Services Application Program Interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GSS-API</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Secure Sockets Layer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use SSL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simple Authentication and Security Layer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use SASL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Account:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Username:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Anonymous connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use search filter below</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simple search for users</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simple search for persons</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search level:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dereference aliases:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDPDSIOrder</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDPDSIReLoad</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Since all public directory server implementations are different, Quillbox might not be able to query a predefined name for each field. In order to simplify repetition import it is possible to store the settings at the end and reload it before you continue the wizard for the next import.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To reload a previous setting, enter the filename here:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDPDSISelect</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use MAPI (Messaging API)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imports the global address lists of Microsoft Exchange servers and the contacts of Microsoft Outlook. This service type exists only in the Windows version of Quillbox.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use LDAP (Lightweight Directory Access Protocol)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imports from any LDAP directory service (for example OpenLDAP or Microsoft Active Directory). You need the server&apos;s address, the protocol settings and an account to log on with, unless the server allows anonymous access.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDPDSISource</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import from directory service:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>IDDPassword</name>
     <message>
         <source>Enter Password</source>
@@ -558,6 +885,29 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Your current country code:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDProgress</name>
+    <message>
+        <source>Import Progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Processing import from public directory service. Please wait...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imported No:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Progress:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
