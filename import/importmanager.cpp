@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,9 +27,31 @@ enum : u32 {
     MSG_LARGE_BINARY = 794,  // "(Large binary data, can't display)"
 };
 
-bool SameText(const char* a, u32 id)
+// The texts the value display puts where it has no value to show, looked up once per
+// message table: every property of every entry is checked against them.
+struct Placeholders {
+    const STRRES_RESOURCE* table = nullptr;
+    const char* unknownLabel = nullptr;
+    const char* binaryLabel = nullptr;
+    const char* null = nullptr;
+    const char* large = nullptr;
+};
+
+const Placeholders& CurrentPlaceholders()
 {
-    const char* b = STRRES_GetStringResource(id, STRRES_Global);
+    thread_local Placeholders p;
+    if (p.table != STRRES_Global) {
+        p.table = STRRES_Global;
+        p.unknownLabel = STRRES_GetStringResource(MSG_UNKNOWN_LABEL, STRRES_Global);
+        p.binaryLabel = STRRES_GetStringResource(MSG_BINARY_LABEL, STRRES_Global);
+        p.null = STRRES_GetStringResource(MSG_NULL, STRRES_Global);
+        p.large = STRRES_GetStringResource(MSG_LARGE_BINARY, STRRES_Global);
+    }
+    return p;
+}
+
+bool SameText(const char* a, const char* b)
+{
     return a && b && std::strcmp(a, b) == 0;
 }
 
@@ -54,7 +77,8 @@ CImportManager::CImportManager(CProgress* dialog)
       m_nCount(0),
       m_nRecords(0),
       m_bCancel(false),
-      m_bWritten(false)
+      m_bWritten(false),
+      m_bCountPosted(false)
 {
 }
 
@@ -77,8 +101,9 @@ const char* CImportManager::ImportContent(const PDSA_PROPERTY* property)
 {
     if (!property || !property->content) return nullptr;
     // The value display puts a text of the active language where it has no value to show.
-    if (SameText(property->label, MSG_UNKNOWN_LABEL) && SameText(property->content, MSG_NULL)) return nullptr;
-    if (SameText(property->label, MSG_BINARY_LABEL) && SameText(property->content, MSG_LARGE_BINARY)) return nullptr;
+    const Placeholders& p = CurrentPlaceholders();
+    if (SameText(property->content, p.null) && SameText(property->label, p.unknownLabel)) return nullptr;
+    if (SameText(property->content, p.large) && SameText(property->label, p.binaryLabel)) return nullptr;
     return property->content;
 }
 
@@ -92,9 +117,22 @@ size_t CImportManager::CutLength(const char* text, size_t length, size_t max)
     return cut;
 }
 
-void CImportManager::Post(int type)
+void CImportManager::Post(int type, bool now)
 {
+    if (type == EVT_IMPORT_COUNT) {
+        // The dialog shows the newest count when an event reaches it: one waiting event is
+        // enough, and a few a second keep it current without repainting for every entry.
+        const auto time = std::chrono::steady_clock::now();
+        if (!now && time - m_oLastPost < std::chrono::milliseconds(IMP_SHOW_INTERVAL_MS)) return;
+        if (m_bCountPosted.exchange(true)) return;
+        m_oLastPost = time;
+    }
     QCoreApplication::postEvent(m_pDialog, new QEvent(static_cast<QEvent::Type>(type)));
+}
+
+void CImportManager::CountShown()
+{
+    m_bCountPosted.store(false);
 }
 
 void CImportManager::run()
@@ -112,7 +150,8 @@ void CImportManager::Import()
     m_nTotal.store(0);
     m_nRecords.store(0);
     m_bWritten.store(false);
-    Post(EVT_IMPORT_COUNT);
+    m_bCountPosted.store(false);
+    Post(EVT_IMPORT_COUNT, true);
     if (!m_pWrapper || !m_pObjectList || !m_pProperties || !m_pTargetPath) return;
 
     CPDSArray& properties = *m_pProperties;
@@ -204,4 +243,7 @@ void CImportManager::Import()
         delete record;
         entryList.RemoveAll(false);
     }
+    // The final count, whatever the dialog showed last.
+    m_bCountPosted.store(false);
+    Post(EVT_IMPORT_COUNT, true);
 }

@@ -2,9 +2,9 @@
 // container, one record per entry and one field per marked property, in the order of the
 // property list.  It runs in a thread of its own while its progress dialog (CProgress) is
 // open, reports only by posting data-less events to the dialog (EVT_IMPORT_COUNT when the
-// count grew, EVT_IMPORT_BUSY when the source gives no total), and stops when the dialog
-// sets its cancel flag, which it tests before every entry and before asking the source for
-// the next one.
+// count grew, one at a time and a few a second: the dialog shows the newest count, and the
+// final one at the end; EVT_IMPORT_BUSY when the source gives no total), and stops when the dialog sets its cancel flag, which it tests
+// before every entry and before asking the source for the next one.
 //
 // The database is built beside its target and put in place only when the import ends
 // without failure (also after Cancel, with the records written so far, and after a failure
@@ -15,6 +15,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 
 #include "csv.h"
 #include "engine.h"
@@ -31,7 +32,10 @@ enum : int {
     EVT_IMPORT_BUSY = 1002,   // no total available: show a busy indicator
 };
 
-enum : u32 { IMP_FIELD_MAX = 254 };  // bytes of text a field holds (with its NUL 255)
+enum : u32 {
+    IMP_FIELD_MAX = 254,        // bytes of text a field holds (with its NUL 255)
+    IMP_SHOW_INTERVAL_MS = 50,  // the count is shown at most this often
+};
 
 class CImportManager : public QThread {
     Q_OBJECT
@@ -52,6 +56,8 @@ public:
     bool Written() const { return m_bWritten.load(); }
     // Records written by the last run.
     u32 GetWritten() const { return m_nRecords.load(); }
+    // The dialog is about to read the count of the event it got: the next change posts again.
+    void CountShown();
 
     // The content of a value as it goes into a field: null for a property that has none or
     // shows only a placeholder of the value display ("(NULL)", the note on large binary
@@ -66,7 +72,9 @@ protected:
 
 private:
     void Import();
-    void Post(int type);
+    // Posts an event; a count only while none waits and, unless now, not more often than
+    // every IMP_SHOW_INTERVAL_MS.
+    void Post(int type, bool now = false);
 
     CProgress* m_pDialog;
     CPDSWrapper* m_pWrapper;
@@ -79,4 +87,6 @@ private:
     std::atomic<u32> m_nRecords;
     std::atomic<bool> m_bCancel;
     std::atomic<bool> m_bWritten;
+    std::atomic<bool> m_bCountPosted;  // a count event waits for the dialog
+    std::chrono::steady_clock::time_point m_oLastPost;
 };

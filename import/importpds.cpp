@@ -106,7 +106,6 @@ void CPDSIState::ReleaseEntries()
 void CPDSIState::TearDown()
 {
     m_oProperties.RemoveAll(false);
-    if (!m_pWrapper) return;
     delete m_pHierarchy;
     m_pHierarchy = nullptr;
     delete m_pRoot;
@@ -114,7 +113,7 @@ void CPDSIState::TearDown()
     ReleaseEntries();
     delete m_pObjectList;
     m_pObjectList = nullptr;
-    m_pWrapper->End();
+    if (m_pWrapper) m_pWrapper->End();
     delete m_pWrapper;
     m_pWrapper = nullptr;
     m_bListBuilt = false;

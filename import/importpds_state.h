@@ -55,9 +55,9 @@ public:
     CPDSIState(const CPDSIState&) = delete;
     CPDSIState& operator=(const CPDSIState&) = delete;
 
-    // Empties the property list; with a wrapper: deletes the container tree, releases the
-    // entry page, deletes the listing, ends and deletes the wrapper.  Run when the logon page
-    // is left backwards or fails, and by the wizard's end.
+    // Empties the property list, deletes the container tree, releases the entry page, deletes
+    // the listing, ends and deletes the wrapper.  Run when the logon page is left backwards or
+    // fails, and by the wizard's end.
     void TearDown();
     // Releases every entry of the entry page (null slots are skipped) and clears the slots.
     void ReleaseEntries();

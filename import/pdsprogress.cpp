@@ -30,6 +30,7 @@ bool CProgress::event(QEvent* e)
 {
     switch (static_cast<int>(e->type())) {
     case EVT_IMPORT_COUNT: {
+        m_pWorker->CountShown();
         const u32 count = m_pWorker->GetCount();
         const u32 total = m_pWorker->GetTotal();
         IDCRecords->display(static_cast<int>(count));

@@ -1,6 +1,9 @@
 // qb_bench_ldap: reading every entry of a directory container through the LDAP source, page
 // by page (ReadNextChunk under the object list), next to ldapsearch reading the same base,
-// scope and attributes with the same page size to /dev/null, in the same run.
+// scope and attributes with the same page size to /dev/null, in the same run; and the
+// directory import of the same entries into a new database through the import worker
+// (CImportManager behind its progress dialog, offscreen) with every one of the entries' eight
+// attributes marked, next to the reading alone.
 //
 //   qb_bench_ldap [--runs N] [--smoke]
 //
@@ -14,15 +17,18 @@
 // (the high-water mark is reset before each through /proc/self/clear_refs); equal growth
 // means memory does not grow with the number of entries read.
 //
-// --smoke reads the fixture's 70 people once each way and fails only when a reading gives
-// the wrong number of entries or shows a message box, never because of a time.
+// --smoke reads and imports the fixture's 70 people once each way and fails only when a
+// reading gives the wrong number of entries, the import the wrong number of records, or
+// either shows a message box, never because of a time.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,7 +38,11 @@
 #include <string>
 #include <vector>
 
+#include "globals.h"
+#include "importmanager.h"
 #include "ldap_source.h"
+#include "ldap_values.h"
+#include "pdsprogress.h"
 #include "strres.h"
 
 extern char** environ;
@@ -87,7 +97,8 @@ struct Server {
     u32 port = 0;
 };
 
-bool LogOn(CLDAPWrapper& wrapper, const Server& server, const std::string& base)
+bool LogOn(CLDAPWrapper& wrapper, const Server& server, const std::string& base,
+           const char* filter = "(objectClass=*)")
 {
     auto* profile = new CLDAPProfile;
     profile->SetHost(server.host.c_str());
@@ -95,7 +106,7 @@ bool LogOn(CLDAPWrapper& wrapper, const Server& server, const std::string& base)
     profile->m_nVersion = 3;
     profile->m_bAnonymous = true;
     profile->SetBaseDN(base.c_str());
-    profile->SetFilter("(objectClass=*)");
+    profile->SetFilter(filter);
     profile->m_nSearchScope = 1;
     return wrapper.Logon(profile);
 }
@@ -118,6 +129,29 @@ u64 Read(bool attributes, u64 limit, u64* attributeCount)
     }
     if (attributeCount) *attributeCount = a;
     return n;
+}
+
+// The attributes every entry of the sets holds (the bulk set's eight; the people have the
+// same but for mail where it is missing).
+const char* const kAttributes[] = {"objectClass", "uid", "cn", "sn", "givenName", "mail", "telephoneNumber",
+                                   "description"};
+
+// Imports every entry of the listing into a new database at target through the import worker
+// behind its progress dialog, and removes the database again; the number of records written,
+// -1 when the import wrote no database.
+long long Import(CPDSWrapper& wrapper, const QString& target)
+{
+    CLDAPObjectList list;
+    list.Create(nullptr);
+    CPDSArray properties;
+    for (const char* name : kAttributes) properties.Add(name, LDAP_PropertyId(name), false, FIELD_TYPE_STRING);
+    QString path = target;
+    CProgress dialog(nullptr);
+    dialog.Worker()->InitManager(&wrapper, &list, &properties, &path, IMP255_TRUNCATE);
+    dialog.exec();
+    const long long written = dialog.Worker()->Written() ? dialog.Worker()->GetWritten() : -1;
+    QFile::remove(target);
+    return written;
 }
 
 // ldapsearch of the same base, scope, filter and attributes (all), pages of 32, to /dev/null.
@@ -199,7 +233,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Brindlework");
     QCoreApplication::setApplicationName("Quillbox");
     OSAL_SetPresenter(CountBox);
@@ -213,16 +248,20 @@ int main(int argc, char** argv)
     const u64 expected = smoke ? 70 : static_cast<u64>(std::atoll(Env("QB_SLAPD_BULK").c_str()));
     if (smoke) runs = 1;
 
+    GLB_oTempDir = QString::fromUtf8(OSAL_GetPrivateTempDir());
+    const QString target = GLB_oTempDir + "/bench_import.qbd";
+
     CLDAPWrapper wrapper;
     if (!LogOn(wrapper, server, base)) return 1;
     bool ok = true;
     u64 attributes = 0;
     auto entries = [&] { return Read(false, 0, nullptr) == expected; };
     auto withAttributes = [&] { return Read(true, 0, &attributes) == expected; };
+    auto import = [&] { return Import(wrapper, target) == static_cast<long long>(expected); };
     auto reference = [&] { return LdapSearch(server, base); };
     Read(true, 0, nullptr);  // warm the server's caches once
-    const std::vector<Timing> t = Measure(runs, {entries, withAttributes, reference}, &ok);
-    const Timing &ours = t[0], &oursAll = t[1], &theirs = t[2];
+    const std::vector<Timing> t = Measure(runs, {entries, withAttributes, import, reference}, &ok);
+    const Timing &ours = t[0], &oursAll = t[1], &imported = t[2], &theirs = t[3];
 
     long growthFirst = -1, growthAll = -1, resident = -1;
     if (!smoke) {
@@ -235,6 +274,20 @@ int main(int argc, char** argv)
         Read(true, 0, nullptr);
         growthAll = StatusKiB("VmHWM:") - start;
         resident = StatusKiB("VmRSS:");
+    }
+    long importFirst = -1, importAll = -1;
+    if (!smoke) {
+        // The first 1,000 of the bulk set (b00000 to b00999), then all of them.
+        ok = LogOn(wrapper, server, base, "(uid=b00*)") && ok;
+        ResetPeak();
+        long start = StatusKiB("VmRSS:");
+        ok = Import(wrapper, target) == 1000 && ok;
+        importFirst = StatusKiB("VmHWM:") - start;
+        ok = LogOn(wrapper, server, base) && ok;
+        ResetPeak();
+        start = StatusKiB("VmRSS:");
+        ok = Import(wrapper, target) == static_cast<long long>(expected) && ok;
+        importAll = StatusKiB("VmHWM:") - start;
     }
     wrapper.End();
 
@@ -251,11 +304,23 @@ int main(int argc, char** argv)
     row("ReadNextChunk + entry walk (DNs)", ours);
     row("ReadNextChunk + entry walk + every attribute formatted", oursAll);
     row("ldapsearch -x -E pr=32/noprompt to /dev/null", theirs);
+    std::printf("\n### Importing the same entries into a new database, %zu attributes marked\n\n"
+                "| Run | median ms | spread ms | × reading alone | CPU ms | CPU × reading alone |\n"
+                "|---|---:|---:|---:|---:|---:|\n",
+                sizeof kAttributes / sizeof kAttributes[0]);
+    auto importRow = [&](const char* what, const Timing& t) {
+        std::printf("| %s | %.1f | %.1f – %.1f | %.2f | %.1f | %.2f |\n", what, t.median, t.low, t.high,
+                    oursAll.median > 0 ? t.median / oursAll.median : 0.0, t.cpu,
+                    oursAll.cpu > 0 ? t.cpu / oursAll.cpu : 0.0);
+    };
+    importRow("reading alone: entry walk + every attribute formatted", oursAll);
+    importRow("import through CImportManager behind its progress dialog", imported);
     if (!smoke) {
         std::printf("\n%llu attributes formatted per reading.  Peak resident growth: %ld KiB while the first 1,000 "
-                    "entries are read, %ld KiB while all %llu are read (resident afterwards %ld KiB).\n",
+                    "entries are read, %ld KiB while all %llu are read (resident afterwards %ld KiB); %ld KiB while "
+                    "the first 1,000 are imported, %ld KiB while all are.\n",
                     static_cast<unsigned long long>(attributes), growthFirst, growthAll,
-                    static_cast<unsigned long long>(expected), resident);
+                    static_cast<unsigned long long>(expected), resident, importFirst, importAll);
     }
     if (!ok || g_boxes) {
         std::fprintf(stderr, "qb_bench_ldap: a reading failed (%d message boxes)\n", g_boxes);

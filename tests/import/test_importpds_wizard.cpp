@@ -15,6 +15,7 @@
 #include <random>
 
 #include "fake_credentials.h"
+#include "fake_directory.h"
 #include "help.h"
 #include "importmanager.h"
 #include "passtype.h"
@@ -430,6 +431,41 @@ TEST_F(WizardSlapd, LongSamplesAreShownCut)
     EXPECT_EQ(CPDSIFields::DisplayContent(s513.c_str()).toStdString(), std::string(500, 'a') + "...(more)");
     const std::string wide = std::string(499, 'a') + "\xC3\xA4" + std::string(20, 'b');
     EXPECT_EQ(CPDSIFields::DisplayContent(wide.c_str()).toStdString(), std::string(499, 'a') + "...(more)");
+}
+
+// Listing the directory may block: the paging buttons run it under the wait cursor.
+TEST_F(Wizard, PagingUnderTheWaitCursor)
+{
+    class Watched : public qbtest::FakeObjectList {
+    public:
+        using qbtest::FakeObjectList::FakeObjectList;
+        PDS_OBJECT* GetNextEntry(bool forImport) override
+        {
+            const QCursor* cursor = QApplication::overrideCursor();
+            waiting = waiting && cursor && cursor->shape() == Qt::WaitCursor;
+            ++asked;
+            return qbtest::FakeObjectList::GetNextEntry(forImport);
+        }
+        bool waiting = true;
+        int asked = 0;
+    };
+    qbtest::FakeDirectory directory;
+    qbtest::FakeNode& node = directory.node("ou=Many");
+    for (int i = 0; i < 40; ++i) node.entries.push_back({"uid=e" + std::to_string(i), {{"uid", "e"}}});
+    CPDSIState state;
+    auto* list = new Watched(directory);
+    PDS_CONTAINER container{const_cast<char*>("ou=Many"), 0, 0, 0, nullptr, 0};
+    list->Create(&container);
+    state.m_pObjectList = list;
+    state.m_bListBuilt = true;
+    CPDSIFields page(state, nullptr);
+    page.DeployFolderContent(0);
+    EXPECT_EQ(page.IDCList->count(), 32);
+    page.IDC_FF->click();
+    EXPECT_EQ(page.IDCList->count(), 8);
+    EXPECT_GT(list->asked, 32);
+    EXPECT_TRUE(list->waiting);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // ---- the Order page ----------------------------------------------------------------------------
