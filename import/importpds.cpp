@@ -47,11 +47,6 @@ enum : u32 {
 const char kBanner[] = ":/Quillbox/Resources/pdsiwbanner.png";
 const char kWatermark[] = ":/Quillbox/Resources/pdsiwwatermrk.png";
 
-QString Utf8(const char* text)
-{
-    return QString::fromUtf8(text ? text : "");
-}
-
 }  // namespace
 
 QString PDSI_oReloadFile;
@@ -63,6 +58,11 @@ IMP255 PDSI_nIMP255 = IMP255_TRUNCATE;
 QString PDSI_Text(u32 id)
 {
     return CSVW_Text(id);
+}
+
+QString PDSI_Utf8(const char* text)
+{
+    return QString::fromUtf8(text ? text : "");
 }
 
 void PDSI_Notice(u32 id, const QString& text)
@@ -166,7 +166,7 @@ char* CImportPDS::GetFileName()
 void CImportPDS::ShowHelp()
 {
     const QString page =
-        QString::fromLatin1(PDSI_bLDAP ? "%1/ldapimport.html" : "%1/exchangeimport.html").arg(Utf8(STRRES_Language));
+        QString::fromLatin1(PDSI_bLDAP ? "%1/ldapimport.html" : "%1/exchangeimport.html").arg(PDSI_Utf8(STRRES_Language));
     GLB_oHelp.Help(page.toUtf8().constData());
 }
 
@@ -295,7 +295,7 @@ void CPDSISource::initializePage()
 {
     const PDS_CONTAINER* stored = m_rState.m_pWrapper ? m_rState.m_pWrapper->GetStoredContainer() : nullptr;
     if (stored) {
-        IDCAddressBook->setText(Utf8(stored->name));
+        IDCAddressBook->setText(PDSI_Utf8(stored->name));
         m_bComplete = true;
     }
 }
@@ -314,7 +314,7 @@ void CPDSISource::on_IDCChoose_clicked()
         const PDS_CONTHIERARCHY* chosen = picker->GetChosen();
         m_rState.m_pWrapper->StoreCH(chosen);
         m_bComplete = true;
-        const QString name = Utf8(chosen->container ? chosen->container->name : nullptr);
+        const QString name = PDSI_Utf8(chosen->container ? chosen->container->name : nullptr);
         if (IDCAddressBook->text() != name) {
             IDCAddressBook->setText(name);
             m_rState.m_bListBuilt = false;

@@ -76,6 +76,8 @@ public:
 
 // A text of the active message table ("" when it has none).
 QString PDSI_Text(u32 id);
+// A UTF-8 text of the lower layers as a QString ("" for null).
+QString PDSI_Utf8(const char* text);
 
 // A box whose text is not in the message tables (it goes through the message presenter
 // like every other box, under an id of its own beyond the tables' range): information, Ok.

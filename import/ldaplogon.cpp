@@ -29,10 +29,6 @@ const char kPersonsFilter[] = "objectClass=person";
 const char kRootFilter[] = "(objectClass=*)";
 const char kRootAttributes[] = "namingContexts";
 
-QString Utf8(const char* text)
-{
-    return QString::fromUtf8(text ? text : "");
-}
 
 // Checks the button, or none of its exclusive group when button is null.
 void CheckOnly(QRadioButton* button, std::initializer_list<QRadioButton*> group)
@@ -76,9 +72,9 @@ CPDSILDAPLogon::CPDSILDAPLogon(CPDSIState& state, QWidget* parent)
         const QSignalBlocker scope(IDCSearchScope);
         const QSignalBlocker aliases(IDCAliases);
         for (int i = 0; const char* text = CLDAPWrapper::GetSearchScopeReadable(i); ++i)
-            IDCSearchScope->addItem(Utf8(text));
+            IDCSearchScope->addItem(PDSI_Utf8(text));
         for (int i = 0; const char* text = CLDAPWrapper::GetDereferencingReadable(i); ++i)
-            IDCAliases->addItem(Utf8(text));
+            IDCAliases->addItem(PDSI_Utf8(text));
     }
     DeployPage();
 }
@@ -328,12 +324,23 @@ void CPDSILDAPLogon::on_IDCAliases_currentIndexChanged(int index)
 
 void CPDSILDAPLogon::FillProfiles()
 {
-    const QSignalBlocker blocker(IDCProfiles);
-    IDCProfiles->clear();
-    if (CLDAPLogin* login = m_rState.m_pLogin)
-        for (int i = 0; i < login->GetCount(); ++i) IDCProfiles->addItem(Utf8(login->GetProfile(i)->GetName()));
-    IDCProfiles->setCurrentIndex(-1);
-    IDCProfiles->setEditText(QString());
+    {
+        const QSignalBlocker blocker(IDCProfiles);
+        IDCProfiles->clear();
+        if (CLDAPLogin* login = m_rState.m_pLogin)
+            for (int i = 0; i < login->GetCount(); ++i)
+                IDCProfiles->addItem(PDSI_Utf8(login->GetProfile(i)->GetName()));
+    }
+    NoProfileNamed();
+}
+
+void CPDSILDAPLogon::NoProfileNamed()
+{
+    {
+        const QSignalBlocker blocker(IDCProfiles);
+        IDCProfiles->setCurrentIndex(-1);
+        IDCProfiles->setEditText(QString());
+    }
     m_nSelected = -1;
     m_oProfileName.clear();
     IDCSave->setEnabled(false);
@@ -360,14 +367,14 @@ void CPDSILDAPLogon::on_IDCProfiles_currentIndexChanged(int index)
     CLDAPLogin* login = m_rState.m_pLogin;
     if (!login || index < 0 || index >= login->GetCount()) return;
     const CLDAPProfile* p = login->GetProfile(index);
-    m_oHost = Utf8(p->GetHost());
-    m_oUserName = Utf8(p->GetUserName());
-    m_oPassWord = Utf8(p->GetPassWord());
-    m_oBaseDN = Utf8(p->GetBaseDN());
+    m_oHost = PDSI_Utf8(p->GetHost());
+    m_oUserName = PDSI_Utf8(p->GetUserName());
+    m_oPassWord = PDSI_Utf8(p->GetPassWord());
+    m_oBaseDN = PDSI_Utf8(p->GetBaseDN());
     m_nPort = p->m_nPort;
-    m_oPath = Utf8(p->GetPath());
-    m_oFilter = Utf8(p->GetFilter());
-    m_oAttrib = Utf8(p->GetAttrib());
+    m_oPath = PDSI_Utf8(p->GetPath());
+    m_oFilter = PDSI_Utf8(p->GetFilter());
+    m_oAttrib = PDSI_Utf8(p->GetAttrib());
     m_nVersion = p->m_nVersion;
     m_bAnonymous = p->m_bAnonymous;
     m_nBindKind = p->m_nBindKind;
@@ -426,13 +433,8 @@ void CPDSILDAPLogon::on_IDCRemove_clicked()
     {
         const QSignalBlocker blocker(IDCProfiles);
         IDCProfiles->removeItem(removed);
-        IDCProfiles->setCurrentIndex(-1);
-        IDCProfiles->setEditText(QString());
     }
-    m_nSelected = -1;
-    m_oProfileName.clear();
-    IDCSave->setEnabled(false);
-    IDCRemove->setEnabled(false);
+    NoProfileNamed();
     Store();
 }
 
@@ -474,7 +476,7 @@ void CPDSILDAPLogon::on_IDCFetch_clicked()
         PDS_OBJECT* entry = list.GetFirstEntry(false);
         if (!entry) return;
         PDSA_PROPERTY* property = list.GetFirstProperty(entry);
-        if (property) contexts = Utf8(property->content).split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+        if (property) contexts = PDSI_Utf8(property->content).split(QLatin1Char('\n'), Qt::KeepEmptyParts);
         CPDSArray::Release(property);
         CPDSObjectList::ReleaseAddress(entry);
         if (!property) return;

@@ -86,6 +86,8 @@ private:
     void Recheck();
     // Fills the profile box from the list without loading any profile.
     void FillProfiles();
+    // The profile box names no profile; Save and Remove wait for a name.
+    void NoProfileNamed();
 
     CPDSIState& m_rState;
     QIntValidator* m_pPortValidator;

@@ -44,17 +44,13 @@ enum : int {
 const char* const kIconFiles[6] = {"pds_user.png",  "pds_group.png",   "pds_folder_closed.png",
                                    "pds_globe.png", "pass_import.png", "pass_skip.png"};
 
-QString Utf8(const char* text)
-{
-    return QString::fromUtf8(text ? text : "");
-}
 
 // The field name of item i: its new name, else its property's name.
 QString FieldName(const CPDSArray& properties, int i)
 {
-    if (const char* name = properties.GetNew(i)) return Utf8(name);
+    if (const char* name = properties.GetNew(i)) return PDSI_Utf8(name);
     const PDSA_PROPERTY* p = properties.GetItem(i);
-    return Utf8(p ? p->name : nullptr);
+    return PDSI_Utf8(p ? p->name : nullptr);
 }
 
 QStandardItem* ReadOnlyItem(const QString& text)
@@ -98,7 +94,7 @@ CPDSIFields::~CPDSIFields()
 QString CPDSIFields::DisplayContent(const char* content)
 {
     const size_t length = content ? std::strlen(content) : 0;
-    if (length <= DISPLAY_LIMIT) return Utf8(content);
+    if (length <= DISPLAY_LIMIT) return PDSI_Utf8(content);
     // A copy is cut: the content itself belongs to the property list.
     const size_t shown = CImportManager::CutLength(content, length, DISPLAY_SHOWN);
     return QString::fromUtf8(content, static_cast<int>(shown)) + PDSI_Text(MSG_MORE);
@@ -170,7 +166,7 @@ bool CPDSIFields::DeployFolderContent(int from)
     }
     int shown = 0;
     while (entry) {
-        auto* item = new QListWidgetItem(Utf8(entry->name));
+        auto* item = new QListWidgetItem(PDSI_Utf8(entry->name));
         item->setData(Qt::UserRole, entry->kind);
         if (entry->kind >= 0 && entry->kind < 4) item->setIcon(*m_pIcons[entry->kind]);
         IDCList->addItem(item);
@@ -244,7 +240,7 @@ void CPDSIFields::ShowEntry(PDS_OBJECT* entry)
         name->setData(static_cast<uint>(id), ROLE_ID);
         name->setIcon(*m_pIcons[properties.GetSelectState(i) ? ICON_MARKED : ICON_UNMARKED]);
         m_pTable->appendRow(QList<QStandardItem*>() << name << ReadOnlyItem(DisplayContent(shown->content))
-                                                    << ReadOnlyItem(Utf8(shown->label)));
+                                                    << ReadOnlyItem(PDSI_Utf8(shown->label)));
         ++r;
     }
     m_bBusy = false;
@@ -317,8 +313,7 @@ bool CPDSIFields::validatePage()
 {
     // No entry selected: the table empties and the list keeps only the marked properties.
     IDCList->clearSelection();
-    if (m_pTable->rowCount() > 0 || m_pCurrent) ItemSelectionChanged();
-    m_rState.m_oProperties.RemoveAll(true);
+    ItemSelectionChanged();
     return true;
 }
 
@@ -386,15 +381,15 @@ void CPDSIOrder::InsertItem(int row)
     auto* name = new QStandardItem(FieldName(properties, row));
     name->setData(row, ROLE_ROW);
     name->setData(static_cast<uint>(p ? p->id : 0), ROLE_ID);
-    auto* typeCell = new QStandardItem(Utf8(properties.GetAssignedFieldName(row)));
+    auto* typeCell = new QStandardItem(PDSI_Utf8(properties.GetAssignedFieldName(row)));
     typeCell->setData(static_cast<qlonglong>(row), ROLE_ROW);
     typeCell->setIcon(CFieldType::FieldTypeIcon(type));
-    auto* passCell = new QStandardItem(Utf8(CPassType::GetPassTypeReadable(kind)));
+    auto* passCell = new QStandardItem(PDSI_Utf8(CPassType::GetPassTypeReadable(kind)));
     passCell->setData(static_cast<qlonglong>(row), ROLE_ROW);
     if (QIcon* icon = m_pPassDelegate->GetIcon(static_cast<int>(kind))) passCell->setIcon(*icon);
     const bool ready = m_bReady;
     m_bReady = false;
-    m_pModel->insertRow(row, QList<QStandardItem*>() << name << ReadOnlyItem(Utf8(p ? p->content : nullptr))
+    m_pModel->insertRow(row, QList<QStandardItem*>() << name << ReadOnlyItem(PDSI_Utf8(p ? p->content : nullptr))
                                                      << typeCell << passCell);
     m_bReady = ready;
 }

@@ -1,8 +1,6 @@
 // The progress dialog of the directory import (see pdsprogress.h).
 #include "pdsprogress.h"
 
-#include <QCloseEvent>
-
 #include "importmanager.h"
 
 CProgress::CProgress(QWidget* parent) : QDialog(parent), m_pWorker(nullptr), m_bDone(false)
@@ -58,21 +56,11 @@ void CProgress::on_cancelButton_clicked()
     m_pWorker->Cancel();
 }
 
-void CProgress::reject()
+void CProgress::done(int result)
 {
-    if (m_bDone || !m_pWorker->isRunning()) {
-        QDialog::reject();
+    if (!m_bDone && m_pWorker->isRunning()) {
+        m_pWorker->Cancel();
         return;
     }
-    m_pWorker->Cancel();
-}
-
-void CProgress::closeEvent(QCloseEvent* e)
-{
-    if (m_bDone || !m_pWorker->isRunning()) {
-        QDialog::closeEvent(e);
-        return;
-    }
-    m_pWorker->Cancel();
-    e->ignore();
+    QDialog::done(result);
 }

@@ -1,14 +1,15 @@
 // The progress dialog of the directory import: the count of handled entries, a progress bar
 // (a busy indicator when the source gives no total) and Cancel.  It starts its worker
 // (CImportManager) when it is executed and closes when the worker has finished; until then
-// Cancel, the Escape key and the window's close control only ask the worker to stop.
+// Cancel, the Escape key, the window's close control and anything else that would end it
+// (the auto-logoff closing the open windows) only ask the worker to stop, so that nothing
+// waits for a worker that may be waiting for an answer.
 #pragma once
 #include <QDialog>
 
 #include "ui_pdsprogress.h"
 
 class CImportManager;
-class QCloseEvent;
 class QEvent;
 
 class CProgress : public QDialog, public Ui::IDDProgress {
@@ -22,15 +23,12 @@ public:
     // Starts the worker, then runs the dialog modally until the worker has finished.
     int exec() override;
     bool event(QEvent* event) override;
-    // Escape: the worker is asked to stop; the dialog stays until it has.
-    void reject() override;
+    // While the worker runs: the worker is asked to stop, and the dialog stays until it has.
+    void done(int result) override;
 
 public slots:
     void Finished();
     void on_cancelButton_clicked();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     CImportManager* m_pWorker;

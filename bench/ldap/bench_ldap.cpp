@@ -296,25 +296,21 @@ int main(int argc, char** argv)
                 static_cast<unsigned>(LDAP_PAGE_SIZE));
     std::printf("| Reading | median ms | spread ms | × ldapsearch | CPU ms | CPU × ldapsearch |\n"
                 "|---|---:|---:|---:|---:|---:|\n");
-    auto row = [&](const char* what, const Timing& t) {
+    // One row: the times of a run and their ratios to those of the reference.
+    auto row = [](const char* what, const Timing& t, const Timing& reference) {
         std::printf("| %s | %.1f | %.1f – %.1f | %.2f | %.1f | %.2f |\n", what, t.median, t.low, t.high,
-                    theirs.median > 0 ? t.median / theirs.median : 0.0, t.cpu,
-                    theirs.cpu > 0 ? t.cpu / theirs.cpu : 0.0);
+                    reference.median > 0 ? t.median / reference.median : 0.0, t.cpu,
+                    reference.cpu > 0 ? t.cpu / reference.cpu : 0.0);
     };
-    row("ReadNextChunk + entry walk (DNs)", ours);
-    row("ReadNextChunk + entry walk + every attribute formatted", oursAll);
-    row("ldapsearch -x -E pr=32/noprompt to /dev/null", theirs);
+    row("ReadNextChunk + entry walk (DNs)", ours, theirs);
+    row("ReadNextChunk + entry walk + every attribute formatted", oursAll, theirs);
+    row("ldapsearch -x -E pr=32/noprompt to /dev/null", theirs, theirs);
     std::printf("\n### Importing the same entries into a new database, %zu attributes marked\n\n"
                 "| Run | median ms | spread ms | × reading alone | CPU ms | CPU × reading alone |\n"
                 "|---|---:|---:|---:|---:|---:|\n",
                 sizeof kAttributes / sizeof kAttributes[0]);
-    auto importRow = [&](const char* what, const Timing& t) {
-        std::printf("| %s | %.1f | %.1f – %.1f | %.2f | %.1f | %.2f |\n", what, t.median, t.low, t.high,
-                    oursAll.median > 0 ? t.median / oursAll.median : 0.0, t.cpu,
-                    oursAll.cpu > 0 ? t.cpu / oursAll.cpu : 0.0);
-    };
-    importRow("reading alone: entry walk + every attribute formatted", oursAll);
-    importRow("import through CImportManager behind its progress dialog", imported);
+    row("reading alone: entry walk + every attribute formatted", oursAll, oursAll);
+    row("import through CImportManager behind its progress dialog", imported, oursAll);
     if (!smoke) {
         std::printf("\n%llu attributes formatted per reading.  Peak resident growth: %ld KiB while the first 1,000 "
                     "entries are read, %ld KiB while all %llu are read (resident afterwards %ld KiB); %ld KiB while "

@@ -322,18 +322,25 @@ TEST_F(WorkerMemory, CancelAfterTwoEntries)
 
 TEST_F(WorkerMemory, CancelByTheDialogKeysStopsBeforeTheNextEntry)
 {
-    // Escape and the window's close control act as Cancel; the dialog stays until the
-    // worker has finished.
-    for (int how = 0; how < 2; ++how) {
-        SCOPED_TRACE(how ? "close" : "Escape");
+    // Escape, the window's close control and the closing of every open window by the
+    // auto-logoff act as Cancel; the dialog stays until the worker has finished.
+    const char* const ways[] = {"Escape", "close", "done"};
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(ways[how]);
         CProgress* shown = nullptr;
         list.onNext = [&](int asked) {
             if (asked != 1) return;
             QMetaObject::invokeMethod(
-                shown, [&] { how ? (void)shown->close() : shown->reject(); }, Qt::BlockingQueuedConnection);
+                shown,
+                [&] {
+                    if (how == 0) shown->reject();
+                    if (how == 1) shown->close();
+                    if (how == 2) shown->done(QDialog::Rejected);
+                },
+                Qt::BlockingQueuedConnection);
             EXPECT_TRUE(shown->isVisible());
         };
-        const std::string target = Target(how ? "close.qbd" : "escape.qbd");
+        const std::string target = Target((std::string(ways[how]) + ".qbd").c_str());
         const Outcome run = RunImport(&wrapper, &list, &properties, target, IMP255_TRUNCATE,
                                   [&](CProgress& dialog) { shown = &dialog; });
         EXPECT_TRUE(run.written);
