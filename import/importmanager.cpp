@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "enc.h"
 #include "globals.h"
 #include "pds_model.h"
 #include "pds_wrapper.h"
@@ -107,16 +108,6 @@ const char* CImportManager::ImportContent(const PDSA_PROPERTY* property)
     return property->content;
 }
 
-size_t CImportManager::CutLength(const char* text, size_t length, size_t max)
-{
-    if (length <= max) return length;
-    size_t cut = max;
-    // Back over at most three continuation bytes to the first byte of the character.
-    for (int back = 0; cut > 0 && back < 3 && (static_cast<u8>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
-    if ((static_cast<u8>(text[cut]) & 0xC0) == 0x80) cut = max;  // not UTF-8 there
-    return cut;
-}
-
 void CImportManager::Post(int type, bool now)
 {
     if (type == EVT_IMPORT_COUNT) {
@@ -210,7 +201,7 @@ void CImportManager::Import()
                             break;
                         }
                         if (m_nRule == IMP255_CANCEL) throw static_cast<int>(MSG_OVERSIZE);
-                        length = CutLength(content, length, IMP_FIELD_MAX);
+                        length = ENC_UTF8CutLength(content, length, IMP_FIELD_MAX);
                         content[length] = 0;  // the entry list's own copy
                     }
                     record->AddStringField(content, static_cast<u8>(length + 1));

@@ -63,9 +63,6 @@ public:
     // shows only a placeholder of the value display ("(NULL)", the note on large binary
     // data), which are texts of the user's language and not data.
     static const char* ImportContent(const PDSA_PROPERTY* property);
-    // The length at which length bytes of text are cut to at most max bytes, never inside a
-    // UTF-8 character (length itself when it is not above max).
-    static size_t CutLength(const char* text, size_t length, size_t max);
 
 protected:
     void run() override;

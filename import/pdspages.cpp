@@ -8,8 +8,8 @@
 #include <QStandardItemModel>
 #include <cstring>
 
+#include "enc.h"
 #include "fieldtype.h"
-#include "importmanager.h"
 #include "ldap_source.h"
 #include "passtype.h"
 #include "pds_wrapper.h"
@@ -96,7 +96,7 @@ QString CPDSIFields::DisplayContent(const char* content)
     const size_t length = content ? std::strlen(content) : 0;
     if (length <= DISPLAY_LIMIT) return PDSI_Utf8(content);
     // A copy is cut: the content itself belongs to the property list.
-    const size_t shown = CImportManager::CutLength(content, length, DISPLAY_SHOWN);
+    const size_t shown = ENC_UTF8CutLength(content, length, DISPLAY_SHOWN);
     return QString::fromUtf8(content, static_cast<int>(shown)) + PDSI_Text(MSG_MORE);
 }
 

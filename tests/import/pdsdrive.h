@@ -31,14 +31,7 @@
 #include "pdspages.h"
 #include "test_env.h"
 
-// The shared reader of the test support where it is, else the engine tests' copy, compiled
-// here: one source file of each test program includes this header.
-#if __has_include("refformat.h")
 #include "refformat.h"
-#else
-#include "../engine/support_refreader.h"
-#include "../engine/support_refreader.cpp"
-#endif
 
 namespace pdstest {
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 
+#include "enc.h"
 #include "fake_directory.h"
 #include "importmanager.h"
 #include "ldap_values.h"
@@ -145,6 +146,7 @@ TEST_F(WorkerSlapd, OverLongValuesByRule)
     }
 }
 
+// Values and samples are cut at a character boundary.
 TEST(WorkerCut, NeverInsideACharacter)
 {
     struct Case {
@@ -154,15 +156,15 @@ TEST(WorkerCut, NeverInsideACharacter)
     };
     const Case cases[] = {
         {std::string(300, 'a'), 254, 254},
-        {std::string(253, 'a') + "\xC3\xA4" + "z", 254, 253},               // two bytes across 254
-        {std::string(252, 'a') + "\xE2\x82\xAC" + "z", 254, 252},           // three bytes across
-        {std::string(251, 'a') + "\xF0\x9F\x98\x80" + "zz", 254, 251},       // four bytes across
-        {std::string(252, 'a') + "\xC3\xA4" + "zz", 254, 254},               // ends on byte 254
+        {std::string(253, 'a') + "\xC3\xA4" + "z", 254, 253},          // two bytes across 254
+        {std::string(252, 'a') + "\xE2\x82\xAC" + "z", 254, 252},      // three bytes across
+        {std::string(251, 'a') + "\xF0\x9F\x98\x80" + "zz", 254, 251},  // four bytes across
+        {std::string(252, 'a') + "\xC3\xA4" + "zz", 254, 254},          // ends on byte 254
         {std::string(200, 'a'), 254, 200},
-        {std::string(250, 'a') + std::string(10, '\x80'), 254, 254},         // no UTF-8 there
+        {std::string(250, 'a') + std::string(10, '\x80'), 254, 254},    // no UTF-8 there
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CImportManager::CutLength(c.text.c_str(), c.text.size(), c.max), c.cut) << c.text.size();
+        EXPECT_EQ(ENC_UTF8CutLength(c.text.c_str(), c.text.size(), c.max), c.cut) << c.text.size();
 }
 
 // ---- missing values and placeholders ----------------------------------------------------
