@@ -195,15 +195,18 @@ Page* PageOf(QWizard& wizard, int id)
     return static_cast<Page*>(wizard.page(id));
 }
 
-// The logon page filled for the test slapd: anonymous, the base of the fixture, the
-// container path and the filter.
+// The logon page filled for the test slapd (or for the fixture's address when none runs, for
+// the tests that only read the page back): anonymous, the base of the fixture, the container
+// path and the filter.
 inline void FillLogon(CPDSILDAPLogon* page, const std::string& path,
                       const char* filter = "(objectClass=inetOrgPerson)")
 {
-    page->IDCHost->setText(QString::fromStdString(Server()->host));
-    page->IDCPort->setText(QString::number(Server()->port));
+    static const Slapd kNone{"127.0.0.1", "dc=example,dc=com", 389, 0};
+    const Slapd* server = Server() ? Server() : &kNone;
+    page->IDCHost->setText(QString::fromStdString(server->host));
+    page->IDCPort->setText(QString::number(server->port));
     page->IDCAnonymous->setChecked(true);
-    page->IDCBaseDNs->setEditText(QString::fromStdString(Server()->base));
+    page->IDCBaseDNs->setEditText(QString::fromStdString(server->base));
     page->IDCPath->setText(QString::fromStdString(path));
     page->IDCFilterSearch->setChecked(true);
     page->IDCFilter->setPlainText(QString::fromLatin1(filter));
