@@ -20,7 +20,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "globals.h"
@@ -146,34 +145,20 @@ void STARTUP_BuildWelcomeStyle()
 // ---------------------------------------------------------------------------------------
 // The private temporary folder
 
-static const char kTempDirPrefix[] = "quillbox-";
-
 CPrivateTempDir::CPrivateTempDir(const QString& root)
+    : m_oPath(QFile::decodeName(QByteArray::fromStdString(OSAL_MakeRunTempDir(QFile::encodeName(root).toStdString()))))
 {
-    QByteArray pattern = QFile::encodeName(root);
-    while (pattern.size() > 1 && pattern.endsWith('/'))
-        pattern.chop(1);
-    pattern += '/';
-    pattern += kTempDirPrefix;
-    pattern += QByteArray::number(qint64(getpid()));
-    pattern += "-XXXXXX";
-    if (mkdtemp(pattern.data())) {
-        chmod(pattern.constData(), 0700);
-        m_oPath = QFile::decodeName(pattern);
-    }
 }
 
 CPrivateTempDir::~CPrivateTempDir()
 {
-    if (m_oPath.isEmpty())
-        return;
-    std::error_code error;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(m_oPath).toStdString()), error);
+    if (!m_oPath.isEmpty())
+        OSAL_RemoveTree(QFile::encodeName(m_oPath).toStdString());
 }
 
 pid_t STARTUP_TempDirOwner(const QString& name)
 {
-    const QString prefix = QString::fromLatin1(kTempDirPrefix);
+    const QString prefix = QString::fromLatin1(OSAL_RUN_TEMPDIR_PREFIX);
     if (!name.startsWith(prefix))
         return 0;
     const int dash = name.indexOf('-', prefix.size());
@@ -211,9 +196,8 @@ int STARTUP_RemoveStaleTempDirs(const QString& root)
         // Alive (or someone else's process): its folder stays.
         if (kill(owner, 0) == 0 || errno != ESRCH)
             continue;
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-        if (!error)
+        OSAL_RemoveTree(path);
+        if (lstat(path.c_str(), &st) != 0)
             ++removed;
     }
     closedir(dir);

@@ -445,10 +445,27 @@ static int osal_RemoveEntry(const char* path, const struct stat*, int flag, stru
     return 0;
 }
 
-static void osal_RemoveTree(const std::string& path)
+void OSAL_RemoveTree(const std::string& path)
 {
     if (!path.empty())
         nftw(path.c_str(), osal_RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+}
+
+const char OSAL_RUN_TEMPDIR_PREFIX[] = "quillbox-";
+
+std::string OSAL_MakeRunTempDir(const std::string& root)
+{
+    std::string pattern = root;
+    while (pattern.size() > 1 && pattern.back() == '/')
+        pattern.pop_back();
+    pattern += '/';
+    pattern += OSAL_RUN_TEMPDIR_PREFIX;
+    pattern += std::to_string(static_cast<long long>(getpid()));
+    pattern += "-XXXXXX";
+    if (!mkdtemp(&pattern[0]))
+        return std::string();
+    chmod(pattern.c_str(), 0700);
+    return pattern;
 }
 
 static void osal_RemoveTempDirAtExit()
@@ -462,20 +479,13 @@ const char* OSAL_GetPrivateTempDir()
     if (!s_tempDir.empty())
         return s_tempDir.c_str();
     const char* base = getenv("TMPDIR");
-    std::string root = (base && *base == '/') ? base : "/tmp";
-    while (root.size() > 1 && root.back() == '/')
-        root.pop_back();
-    std::string pattern = root + "/quillbox-XXXXXX";
-    std::string buffer(pattern);
-    if (!mkdtemp(&buffer[0])) {
-        if (root == "/tmp")
-            return nullptr;
-        buffer = "/tmp/quillbox-XXXXXX";
-        if (!mkdtemp(&buffer[0]))
-            return nullptr;
-    }
-    chmod(buffer.c_str(), 0700);
-    s_tempDir = buffer;
+    const std::string root = (base && *base == '/') ? base : "/tmp";
+    std::string made = OSAL_MakeRunTempDir(root);
+    if (made.empty() && root != "/tmp")
+        made = OSAL_MakeRunTempDir("/tmp");
+    if (made.empty())
+        return nullptr;
+    s_tempDir = made;
     if (!s_atExitRegistered) {
         s_atExitRegistered = true;
         atexit(osal_RemoveTempDirAtExit);
@@ -486,7 +496,7 @@ const char* OSAL_GetPrivateTempDir()
 void OSAL_RemovePrivateTempDir()
 {
     std::lock_guard<std::mutex> lock(s_tempMutex);
-    osal_RemoveTree(s_tempDir);
+    OSAL_RemoveTree(s_tempDir);
     s_tempDir.clear();
 }
 

@@ -10,6 +10,7 @@
 // functions in crypto.h.
 #pragma once
 #include <cstdio>
+#include <string>
 
 #include "qbtypes.h"
 
@@ -130,8 +131,16 @@ bool OSAL_SetFileDate(FILE* file, const OSAL_FILETIME* time);
 // removes it when it is not needed.  Null when no file could be created.
 char* OSAL_GetTempFileName(const char* folder, const char* prefix);
 
-// The application's private temporary folder: made (mkdtemp, mode 0700) inside the system's
-// temporary folder ($TMPDIR or /tmp) on the first call and removed with its contents at
+// A run's private folder: "quillbox-<pid>-XXXXXX" (mkdtemp, mode 0700) inside root; the pid in
+// the name tells a folder left behind by a run that was killed outright.  "" when it cannot
+// be made.
+extern const char OSAL_RUN_TEMPDIR_PREFIX[];  // "quillbox-"
+std::string OSAL_MakeRunTempDir(const std::string& root);
+// Removes a folder and everything below it, never following a link and staying on its volume.
+void OSAL_RemoveTree(const std::string& path);
+
+// The application's private temporary folder: a run's folder (above) inside the system's
+// temporary folder ($TMPDIR or /tmp) made on the first call and removed with its contents at
 // exit.  Start-up calls it once and keeps a copy of the path; later calls give the same
 // path (valid until OSAL_RemovePrivateTempDir).  Null when it cannot be made.
 const char* OSAL_GetPrivateTempDir();

@@ -68,7 +68,9 @@ TEST(DamagedRewrites, TheRecordWalksStopAtTheEndOfTheFile)
         for (const qbtest::Box& b : qbtest::boxes().log()) ids.push_back(b.id);
         EXPECT_EQ(ids, c.boxes);
         EXPECT_TRUE(readBytes(f.db) == f.oldDb);
-        if (c.op == Op::Merge) EXPECT_TRUE(readBytes(f.device) == f.oldDevice);
+        if (c.op == Op::Merge) {
+            EXPECT_TRUE(readBytes(f.device) == f.oldDevice);
+        }
         EXPECT_EQ(leftOver(f), std::vector<std::string>{});
         removeLeftOvers(f);
     }

@@ -119,7 +119,9 @@ TEST(FailurePaths, EachShowsItsMessageAndKeepsTheDatabase)
         for (const qbtest::Box& b : log) ids.push_back(b.id);
         EXPECT_EQ(ids, c.boxes);
         EXPECT_TRUE(readBytes(f.db) == f.oldDb) << "the database changed";
-        if (c.op == Op::Merge) EXPECT_TRUE(readBytes(f.device) == f.oldDevice) << "the device file changed";
+        if (c.op == Op::Merge) {
+            EXPECT_TRUE(readBytes(f.device) == f.oldDevice) << "the device file changed";
+        }
         EXPECT_EQ(leftOver(f), std::vector<std::string>{});
         if (!log.empty() && log[0].id == 626) {
             EXPECT_EQ(0u, log[0].argument.find(tempFolder())) << log[0].argument;

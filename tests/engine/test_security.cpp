@@ -380,7 +380,9 @@ TEST(Security, RewritesClearThePageStack)
         ASSERT_TRUE(e);
         ASSERT_TRUE(e->Init("r1", 2, true, false));  // a search, then two pages on
         for (int page = 0; page < 3; ++page) {
-            if (page) ASSERT_TRUE(e->Init(nullptr, 0, false, false));
+            if (page) {
+                ASSERT_TRUE(e->Init(nullptr, 0, false, false));
+            }
             for (u32 i = 0; i < ENG_PAGE_RECORDS; ++i) delete e->GetNextResult(false, false);
             e->Stop();
         }
