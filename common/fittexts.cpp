@@ -20,9 +20,18 @@ int MissingHeight(QWidget* window)
         if (!label->wordWrap() || label->window() != window || !label->isVisibleTo(window) || label->text().isEmpty())
             continue;
         // A pixel of rounding is no lost text.
-        const int lacking = label->heightForWidth(label->width()) - label->height();
-        if (lacking > 1)
-            missing = qMax(missing, lacking);
+        const int needed = label->heightForWidth(label->width());
+        const int lacking = needed - label->height();
+        if (lacking <= 1)
+            continue;
+        missing = qMax(missing, lacking);
+        // A label held to fewer lines than its text takes (the subtitle of a wizard page, in a
+        // header of fixed height) may take the lines it needs.
+        if (label->minimumHeight() > 0 && label->minimumHeight() < needed)
+            label->setMinimumHeight(needed);
+        for (QWidget* holder = label; holder && holder != window; holder = holder->parentWidget())
+            if (holder->maximumHeight() < QWIDGETSIZE_MAX)
+                holder->setMaximumHeight(holder->maximumHeight() + lacking);
     }
     return missing;
 }

@@ -12,6 +12,7 @@
 #include "enc.h"
 #include "enginecall.h"
 #include "fieldtype.h"
+#include "fittexts.h"
 #include "glb.h"
 #include "globals.h"
 #include "help.h"
@@ -93,6 +94,8 @@ CImportCSV::CImportCSV(QWidget* parent) : QWizard(parent)
     setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/Quillbox/Resources/csvwbanner.png")));
     setWindowTitle(CSVW_Text(MSG_WIZARD_TITLE));
     connect(this, &QWizard::helpRequested, this, &CImportCSV::ShowHelp);
+    // Long page texts and subtitles (the German ones above all) need more room than the pages ask for.
+    GLB_FitWrappedTextsOnShow(this);
 }
 
 char* CImportCSV::GetFileName()
