@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
 
@@ -59,6 +60,8 @@ enum : u32 {
     MSG_EXISTS = 848,
 };
 const u32 kReport = OSAL_KIND_CRITICAL | OSAL_BTN_OK;
+// The widest a column of the field list starts, unless its heading needs more.
+const int kMaxColumnWidth = 240;
 
 enum : int { PAGE_WELCOME, PAGE_SOURCE, PAGE_OPTIONS, PAGE_FIELDS, PAGE_DESTINATION, PAGE_FINISH };
 enum : int { COL_NAME, COL_SAMPLE, COL_TYPE, COL_MODE, COLUMNS };
@@ -230,6 +233,12 @@ void CCSVIFields::initializePage()
     for (int row = m_pModel->rowCount() - 1; row >= 0; --row)
         m_pModel->removeRow(row);
     DeployList();
+    // Every heading whole; a long sample does not push the other columns out of sight.
+    for (int column = 0; column < m_pModel->columnCount(); ++column) {
+        IDCList->resizeColumnToContents(column);
+        if (IDCList->columnWidth(column) > kMaxColumnWidth)
+            IDCList->setColumnWidth(column, qMax(kMaxColumnWidth, IDCList->header()->sectionSizeHint(column)));
+    }
     m_bListReady = true;
 }
 

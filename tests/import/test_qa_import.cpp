@@ -1,10 +1,13 @@
 // The CSV wizards as a user meets them: every page, in English and in German, shows its texts
-// whole on the test screen (the offscreen screen, 800 x 600), the page's subtitle included.
+// whole on the test screen (the offscreen screen, 800 x 600), the page's subtitle included;
+// the column list shows its headings whole.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTranslator>
+#include <QTreeView>
 #include <string>
 
 #include "csvdrive.h"
@@ -72,6 +75,24 @@ TEST_F(Wizards, EveryPageShowsItsWholeTextsInBothLanguages)
         }
         STRRES_Global = STRRES_oEnglish;
         QCoreApplication::removeTranslator(&german);
+    }
+}
+
+TEST_F(Wizards, TheColumnListShowsItsHeadingsWhole)
+{
+    CImportCSV in(nullptr);
+    in.show();
+    in.next();
+    PageOf<CCSVISource>(in, 1)->IDCSource->setText("people");
+    in.next();
+    in.next();
+    ASSERT_EQ(in.currentId(), 3);
+    CCSVIFields* fields = PageOf<CCSVIFields>(in, 3);
+    ASSERT_EQ(fields->Model()->rowCount(), 5);
+    QHeaderView* header = fields->IDCList->header();
+    for (int column = 0; column < fields->Model()->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
     }
 }
 
