@@ -14,6 +14,7 @@
 #include "enterpwd.h"
 #include "engine.h"
 #include "fieldeditor.h"
+#include "globals.h"
 #include "setpassword.h"
 #include "sort.h"
 #include "test_env.h"
@@ -67,6 +68,22 @@ TEST_F(Fields, EveryDialogShowsItsWholeTextsInBothLanguages)
         }
         QCoreApplication::removeTranslator(&german);
     }
+}
+
+// A user types the name of the new database and presses Enter: that is OK, not Add New.
+TEST_F(Fields, EnterInTheFileNameOfTheFieldEditorIsOk)
+{
+    qbtest::TempDir folder;
+    GLB_oPath = QString::fromStdString(folder.path());
+    CFieldEditor editor(nullptr);
+    editor.Init(&engine);
+    editor.show();
+    editor.form().IDCFileName->setFocus();
+    QTest::keyClicks(editor.form().IDCFileName, "Contacts");
+    QTest::keyClick(editor.form().IDCFileName, Qt::Key_Return);
+    EXPECT_EQ(engine.GetFields()->GetCount(), 5);
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(editor.m_oFileName.toStdString(), folder.file("Contacts.qbd"));
 }
 
 }  // namespace
