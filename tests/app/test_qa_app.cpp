@@ -15,8 +15,10 @@
 #include "engine.h"
 #include "fieldeditor.h"
 #include "globals.h"
+#include "quillbox.h"
 #include "setpassword.h"
 #include "sort.h"
+#include "support_window.h"
 #include "test_env.h"
 #include "text_fit.h"
 
@@ -84,6 +86,18 @@ TEST_F(Fields, EnterInTheFileNameOfTheFieldEditorIsOk)
     EXPECT_EQ(engine.GetFields()->GetCount(), 5);
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_EQ(editor.m_oFileName.toStdString(), folder.file("Contacts.qbd"));
+}
+
+// A file name with an ampersand shows as it is in the recent files, not as a mnemonic.
+class RecentFiles : public qbwin::WindowTest {};
+
+TEST_F(RecentFiles, AnAmpersandInAFileNameShows)
+{
+    const std::string path = Path("Tom & Jerry.qbd");
+    qbwin::MakeNumbered(path, 1);
+    ASSERT_TRUE(window->OpenFile(QString::fromStdString(path)));
+    EXPECT_EQ(window->recentAction(0)->text().toStdString(), "&1 Tom && Jerry.qbd");
+    EXPECT_EQ(window->recentAction(0)->data().toString().toStdString(), path);
 }
 
 }  // namespace
