@@ -3,6 +3,7 @@
 // contents is held to 533 pixels of width); the keys a user presses in them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "box_recorder.h"
 #include "enterpwd.h"
 #include "engine.h"
 #include "fieldeditor.h"
@@ -18,6 +20,8 @@
 #include "quillbox.h"
 #include "setpassword.h"
 #include "sort.h"
+#include "strres.h"
+#include "test_detail_fixture.h"
 #include "support_window.h"
 #include "test_env.h"
 #include "text_fit.h"
@@ -98,6 +102,45 @@ TEST_F(RecentFiles, AnAmpersandInAFileNameShows)
     ASSERT_TRUE(window->OpenFile(QString::fromStdString(path)));
     EXPECT_EQ(window->recentAction(0)->text().toStdString(), "&1 Tom && Jerry.qbd");
     EXPECT_EQ(window->recentAction(0)->data().toString().toStdString(), path);
+}
+
+// A line the user is still typing in (its editor open) belongs to the record when the user
+// clicks Save or Exit at once: the tool buttons take no focus, so nothing else ends the edit.
+class EditingLine : public detailtest::EditorTest {
+protected:
+    // Opens the editor on a new record and types text into the open editor of row 0.
+    void TypeWithoutEnter(const QString& text)
+    {
+        Open(nullptr);
+        editor->show();
+        QApplication::setActiveWindow(editor.get());
+        View()->setCurrentIndex(Model()->index(0, 1));
+        View()->edit(Model()->index(0, 1));
+        QWidget* line = QApplication::focusWidget();
+        ASSERT_NE(qobject_cast<QLineEdit*>(line), nullptr);
+        QTest::keyClicks(line, text);
+    }
+};
+
+TEST_F(EditingLine, SaveKeepsTheLineBeingTyped)
+{
+    TypeWithoutEnter("Ada");
+    Type(1, "0301234");  // an earlier line, finished: Save is enabled
+    ASSERT_TRUE(editor->form().IDCSave->isEnabled());
+    QTest::mouseClick(editor->form().IDCSave, Qt::LeftButton);
+    ASSERT_NE(editor->m_pNewRecord, nullptr);
+    EXPECT_EQ(detailtest::Bytes(editor->m_pNewRecord), detailtest::FieldBytes({"Ada", "0301234", ""}));
+    EXPECT_FALSE(editor->isChanged());
+}
+
+TEST_F(EditingLine, ExitAsksToSaveTheLineBeingTyped)
+{
+    TypeWithoutEnter("Ada");
+    qbtest::boxes().expect(535, OSAL_BTN_YES);
+    QTest::mouseClick(editor->form().cancelButton, Qt::LeftButton);
+    EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>{535});
+    ASSERT_NE(editor->m_pNewRecord, nullptr);
+    EXPECT_EQ(detailtest::Bytes(editor->m_pNewRecord), detailtest::FieldBytes({"Ada", "", ""}));
 }
 
 }  // namespace
