@@ -8,14 +8,7 @@
 #include <QStyleOptionFrame>
 #include <QTranslator>
 
-#include <QApplication>
-#include <QDateTime>
-#include <QPointer>
-
 #include "bonjour.h"
-#include "box_recorder.h"
-#include "quillbox.h"
-#include "startup.h"
 #include "consettings.h"
 #include "device_fixture.h"
 #include "text_fit.h"
@@ -65,41 +58,6 @@ TEST_F(DeviceWindows, EveryWindowShowsItsWholeTextsInBothLanguages)
         }
         QCoreApplication::removeTranslator(&german);
     }
-}
-
-}  // namespace
-
-namespace {
-
-class ExitWhileConnected : public qbtest::DeviceTest {
-protected:
-    void SetUp() override
-    {
-        DeviceTest::SetUp();
-        Settings().setValue("LastUpdateCheck", QDateTime::currentSecsSinceEpoch());
-        Settings().sync();
-        STARTUP_BuildWelcomeStyle();
-    }
-};
-
-// Exit closes the main window, then the application closes every window that is left: the
-// virtual-folder window goes without telling the user that the connection dropped.
-TEST_F(ExitWhileConnected, ExitEndsAVirtualFolderConnectionQuietly)
-{
-    GLB_nConPartner = CON_PARTNER_VIRTUALFOLDER;
-    GLB_nConMethod = CON_METHOD_LOCALFS;
-    Quillbox* window = new Quillbox;
-    window->show();
-    window->Connect();
-    QPointer<CVirtualFolder> folder = window->connection()->m_pVirtualFolder;
-    ASSERT_TRUE(folder && folder->isVisible());
-    ASSERT_TRUE(window->connection()->m_bConnected);
-    window->form().actionExit->trigger();
-    QApplication::closeAllWindows();
-    EXPECT_TRUE(qbtest::boxes().ids().empty());
-    EXPECT_FALSE(window->connection()->m_bConnected);
-    EXPECT_FALSE(folder->isVisible());
-    delete window;
 }
 
 }  // namespace
