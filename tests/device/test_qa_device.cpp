@@ -2,10 +2,13 @@
 // on the test screen (the offscreen screen, 800 x 600).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 #include "bonjour.h"
@@ -58,6 +61,29 @@ TEST_F(DeviceWindows, EveryWindowShowsItsWholeTextsInBothLanguages)
         }
         QCoreApplication::removeTranslator(&german);
     }
+}
+
+// A user types the address for the e-mail and presses Enter: that does not open the file
+// dialog of Add Database.
+TEST_F(DeviceWindows, EnterInTheAddressOfTheVirtualFolderAddsNothing)
+{
+    CVirtualFolder folder(nullptr);
+    folder.show();
+    QApplication::setActiveWindow(&folder);
+    folder.IDCAddress->setFocus();
+    folder.IDCAddress->setText("sync@example.org");
+    QString opened;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->windowTitle();
+            modal->close();
+        }
+    });
+    guard.start(0);
+    QTest::keyClick(folder.IDCAddress, Qt::Key_Return);
+    guard.stop();
+    EXPECT_EQ(opened.toStdString(), "");
 }
 
 }  // namespace
