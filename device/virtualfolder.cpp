@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
 #include <QUrl>
 #include <QVector>
 #include <utility>
@@ -184,6 +185,16 @@ CVirtualFolder::CVirtualFolder(QWidget* parent) : QDialog(parent)
     m_pFileView->setDragEnabled(true);
     m_pFileView->setAcceptDrops(true);
     m_pFileView->setRootIndex(m_pModel->index(GLB_oVirtualFolder));
+    // The names whole as the files come in (the model fills its rows after it inserts them);
+    // a column the user widened stays as wide.
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            const int before = m_pFileView->columnWidth(0);
+            m_pFileView->resizeColumnToContents(0);
+            if (m_pFileView->columnWidth(0) < before)
+                m_pFileView->setColumnWidth(0, before);
+        });
+    });
 
     if (!GLB_oEmailSyncAddress.isEmpty())
         IDCAddress->setText(GLB_oEmailSyncAddress);

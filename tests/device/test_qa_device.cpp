@@ -86,4 +86,18 @@ TEST_F(DeviceWindows, EnterInTheAddressOfTheVirtualFolderAddsNothing)
     EXPECT_EQ(opened.toStdString(), "");
 }
 
+// The databases in the folder show their whole names.
+TEST_F(DeviceWindows, TheVirtualFolderShowsWholeFileNames)
+{
+    const QString name = QString::fromUtf8("Gesch\xC3\xA4""ftskontakte und Lieferanten 2026.qbd");
+    qbtest::writeFile(VirtualFile(name.toStdString()), "x");
+    CVirtualFolder folder(nullptr);
+    folder.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.m_pModel->rowCount(folder.m_pFileView->rootIndex()) == 1; }, 5000));
+    QApplication::processEvents();
+    // The name beside its icon, with a few pixels of margin.
+    const int needed = QFontMetrics(folder.m_pFileView->font()).horizontalAdvance(name) + 16 + 8;
+    EXPECT_GE(folder.m_pFileView->columnWidth(0), needed);
+}
+
 }  // namespace
