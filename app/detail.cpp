@@ -1,6 +1,7 @@
 #include "detail.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -437,10 +438,19 @@ void CDetail::ShowTreeContextMenu(const QPoint& pos)
     menu.exec(m_ui.IDCTable->viewport()->mapToGlobal(pos));
 }
 
+void CDetail::FinishEdit()
+{
+    // The open line editor hands its text to the model when it loses the focus.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != m_ui.IDCTable && m_ui.IDCTable->isAncestorOf(focus))
+        m_ui.IDCTable->setFocus();
+}
+
 void CDetail::on_IDCSave_clicked()
 {
     if (m_bReadOnly)
         return;
+    FinishEdit();
     delete m_pNewRecord;
     m_pNewRecord = new CRecord(m_pEngine ? &m_pEngine->m_oSecurity : nullptr);
 
@@ -491,6 +501,7 @@ void CDetail::on_IDCSendEmail_clicked()
 
 void CDetail::accept()
 {
+    FinishEdit();
     // Only while the database is still open is there anything to save the changes to.
     if (m_bChanged && !m_bReadOnly && m_pEngine && m_pEngine == GLB_pEngine &&
         OSAL_Query(STRRES_Global, 535, nullptr, OSAL_BTN_YES | OSAL_BTN_NO) == OSAL_BTN_YES)

@@ -92,6 +92,9 @@ private:
     void SelectAfterRemoval(int row);
     // The record counts as changed: Save enabled, extent and counter recomputed.
     void Changed();
+    // Ends an edit in place that is still open, keeping its text: the tool buttons take no
+    // focus, so a click on Save or Exit does not end it by itself.
+    void FinishEdit();
 
     Ui::IDDDetail m_ui;
     CEngine* m_pEngine;

@@ -1,9 +1,12 @@
 #include "enterpwd.h"
 
+#include "fittexts.h"
+
 CEnterPwd::CEnterPwd(QWidget* parent) : QDialog(parent)
 {
     m_ui.setupUi(this);
     adjustSize();
+    GLB_FitWrappedTextsOnShow(this);
     m_ui.IDCPassword->setFocus();
 }
 

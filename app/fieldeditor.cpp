@@ -6,6 +6,7 @@
 
 #include "engine.h"
 #include "fieldtype.h"
+#include "fittexts.h"
 #include "globals.h"
 #include "progress.h"
 #include "strres.h"
@@ -41,6 +42,7 @@ CFieldEditor::CFieldEditor(QWidget* parent) : QDialog(parent)
             &CFieldEditor::SelectionChanged);
     connect(m_pModel, &QStandardItemModel::itemChanged, this, &CFieldEditor::ItemHasChanged);
     adjustSize();
+    GLB_FitWrappedTextsOnShow(this);
 }
 
 CFieldEditor::~CFieldEditor()

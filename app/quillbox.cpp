@@ -307,7 +307,9 @@ void Quillbox::UpdateRecentFileActions()
     const int n = qMin(files.size(), kRecentFiles);
     for (int i = 0; i < kRecentFiles; ++i) {
         if (i < n) {
-            m_pRecent[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(files[i]).fileName()));
+            // An ampersand of the name is shown, not taken for a mnemonic.
+            const QString name = QFileInfo(files[i]).fileName().replace(QLatin1Char('&'), QLatin1String("&&"));
+            m_pRecent[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
             m_pRecent[i]->setData(files[i]);
             m_pRecent[i]->setVisible(true);
         } else {

@@ -98,6 +98,8 @@ public slots:
     void TimerEvent();
 
 protected:
+    // Closing the window ends a device connection without saying it dropped: the user ends it.
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

@@ -1,6 +1,7 @@
 // The device commands of the main window: connect, disconnect, connection settings,
 // synchronisation and the device information.  The window owns the connection controller,
 // made on the first Connect and deleted before the rest of the window goes.
+#include <QCloseEvent>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -68,6 +69,14 @@ void Quillbox::Disconnect(bool report)
     if (m_pConnect->m_bConnected)
         m_pConnect->Disconnect(report);
     SetDeviceActions(m_ui, false);
+}
+
+void Quillbox::closeEvent(QCloseEvent* event)
+{
+    // Before the application closes the windows that are left, the virtual-folder window
+    // among them, whose closing would report a dropped connection.
+    Disconnect(false);
+    QMainWindow::closeEvent(event);
 }
 
 void Quillbox::ConTaskFinished()

@@ -5,6 +5,7 @@
 
 #include "engine.h"
 #include "enginecall.h"
+#include "fittexts.h"
 #include "glb.h"
 #include "progress.h"
 #include "strres.h"
@@ -35,6 +36,7 @@ CSetPassWord::CSetPassWord(QWidget* parent) : QDialog(parent)
 {
     m_ui.setupUi(this);
     adjustSize();
+    GLB_FitWrappedTextsOnShow(this);
 }
 
 CSetPassWord::~CSetPassWord()

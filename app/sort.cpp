@@ -4,6 +4,7 @@
 
 #include "engine.h"
 #include "enginecall.h"
+#include "fittexts.h"
 #include "progress.h"
 
 namespace {
@@ -20,6 +21,7 @@ CSort::CSort(QWidget* parent) : QDialog(parent)
 {
     m_ui.setupUi(this);
     adjustSize();
+    GLB_FitWrappedTextsOnShow(this);
 }
 
 void CSort::Init(CEngine* engine)

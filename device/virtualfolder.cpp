@@ -7,6 +7,9 @@
 #include <QMimeData>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTimer>
 #include <QUrl>
 #include <QVector>
 #include <utility>
@@ -149,6 +152,16 @@ bool CDirModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int, 
 CVirtualFolder::CVirtualFolder(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
+    // The field starts with its prompt as text, which must show whole in every language (the
+    // line edit keeps two pixels free on either side of its text).
+    const QMargins margins = IDCAddress->textMargins();
+    QStyleOptionFrame frame;
+    frame.initFrom(IDCAddress);
+    frame.lineWidth = IDCAddress->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, IDCAddress);
+    const QSize text(IDCAddress->fontMetrics().horizontalAdvance(IDCAddress->text()) + 4 + margins.left() + margins.right(),
+                     IDCAddress->fontMetrics().height());
+    const int prompt = IDCAddress->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, IDCAddress).width();
+    IDCAddress->setMinimumWidth(qMax(IDCAddress->minimumWidth(), prompt));
 
     m_pFileView = new CFileView(this);
     m_pFileView->setObjectName(QStringLiteral("IDCFileList"));
@@ -172,6 +185,16 @@ CVirtualFolder::CVirtualFolder(QWidget* parent) : QDialog(parent)
     m_pFileView->setDragEnabled(true);
     m_pFileView->setAcceptDrops(true);
     m_pFileView->setRootIndex(m_pModel->index(GLB_oVirtualFolder));
+    // The names whole as the files come in (the model fills its rows after it inserts them);
+    // a column the user widened stays as wide.
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            const int before = m_pFileView->columnWidth(0);
+            m_pFileView->resizeColumnToContents(0);
+            if (m_pFileView->columnWidth(0) < before)
+                m_pFileView->setColumnWidth(0, before);
+        });
+    });
 
     if (!GLB_oEmailSyncAddress.isEmpty())
         IDCAddress->setText(GLB_oEmailSyncAddress);

@@ -7,6 +7,7 @@
 
 #include "enc.h"
 #include "engine.h"
+#include "fittexts.h"
 #include "globals.h"
 #include "help.h"
 #include "strres.h"
@@ -57,6 +58,8 @@ CExportCSV::CExportCSV(QWidget* parent) : QWizard(parent)
     setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/Quillbox/Resources/csvwbanner.png")));
     setWindowTitle(CSVW_Text(MSG_WIZARD_TITLE));
     connect(this, &QWizard::helpRequested, this, &CExportCSV::ShowHelp);
+    // Long page texts and subtitles (the German ones above all) need more room than the pages ask for.
+    GLB_FitWrappedTextsOnShow(this);
 }
 
 void CExportCSV::ShowHelp()

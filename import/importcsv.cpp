@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
 
@@ -12,6 +13,7 @@
 #include "enc.h"
 #include "enginecall.h"
 #include "fieldtype.h"
+#include "fittexts.h"
 #include "glb.h"
 #include "globals.h"
 #include "help.h"
@@ -58,6 +60,8 @@ enum : u32 {
     MSG_EXISTS = 848,
 };
 const u32 kReport = OSAL_KIND_CRITICAL | OSAL_BTN_OK;
+// The widest a column of the field list starts, unless its heading needs more.
+const int kMaxColumnWidth = 240;
 
 enum : int { PAGE_WELCOME, PAGE_SOURCE, PAGE_OPTIONS, PAGE_FIELDS, PAGE_DESTINATION, PAGE_FINISH };
 enum : int { COL_NAME, COL_SAMPLE, COL_TYPE, COL_MODE, COLUMNS };
@@ -93,6 +97,8 @@ CImportCSV::CImportCSV(QWidget* parent) : QWizard(parent)
     setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/Quillbox/Resources/csvwbanner.png")));
     setWindowTitle(CSVW_Text(MSG_WIZARD_TITLE));
     connect(this, &QWizard::helpRequested, this, &CImportCSV::ShowHelp);
+    // Long page texts and subtitles (the German ones above all) need more room than the pages ask for.
+    GLB_FitWrappedTextsOnShow(this);
 }
 
 char* CImportCSV::GetFileName()
@@ -227,6 +233,12 @@ void CCSVIFields::initializePage()
     for (int row = m_pModel->rowCount() - 1; row >= 0; --row)
         m_pModel->removeRow(row);
     DeployList();
+    // Every heading whole; a long sample does not push the other columns out of sight.
+    for (int column = 0; column < m_pModel->columnCount(); ++column) {
+        IDCList->resizeColumnToContents(column);
+        if (IDCList->columnWidth(column) > kMaxColumnWidth)
+            IDCList->setColumnWidth(column, qMax(kMaxColumnWidth, IDCList->header()->sectionSizeHint(column)));
+    }
     m_bListReady = true;
 }
 

@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "authentication.h"
+#include "fittexts.h"
 #include "globals.h"
 #include "strres.h"
 #include "updatelist.h"
@@ -170,6 +171,8 @@ CUpdate::CUpdate(QWidget* parent) : QDialog(parent)
     m_pManager = new QNetworkAccessManager(this);
     connect(m_pManager, &QNetworkAccessManager::authenticationRequired, this, &CUpdate::AuthenticationRequired);
     adjustSize();
+    // The offer is filled in after this, just before the dialog shows.
+    GLB_FitWrappedTextsOnShow(this);
 }
 
 CUpdate::~CUpdate()

@@ -1,6 +1,6 @@
 // The device commands of the main window: the first Connect, the actions through the states
 // of the connection, Synchronize with an open database, the device information, and the
-// window going away while a device is connected.
+// window going away while a device is connected; Exit while connected.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -192,6 +192,24 @@ TEST_F(DeviceCommands, DeviceInformationAndTheWindowGoingAwayWhileConnected)
     window = nullptr;
     EXPECT_TRUE(folder.isNull());
     EXPECT_TRUE(qbtest::boxes().ids().empty());
+}
+
+// Exit closes the main window, then the application closes every window that is left: the
+// virtual-folder window goes without telling the user that the connection dropped.
+TEST_F(DeviceCommands, ExitEndsAVirtualFolderConnectionQuietly)
+{
+    GLB_nConPartner = CON_PARTNER_VIRTUALFOLDER;
+    GLB_nConMethod = CON_METHOD_LOCALFS;
+    window->show();
+    window->Connect();
+    QPointer<CVirtualFolder> folder = window->connection()->m_pVirtualFolder;
+    ASSERT_TRUE(folder && folder->isVisible());
+    ASSERT_TRUE(window->connection()->m_bConnected);
+    window->form().actionExit->trigger();
+    QApplication::closeAllWindows();
+    EXPECT_TRUE(qbtest::boxes().ids().empty());
+    EXPECT_FALSE(window->connection()->m_bConnected);
+    EXPECT_FALSE(folder->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// Word-wrapped texts that a window would cut off.  A window sized to its contents may still be
+// too low for a wrapped label: the size is capped to the screen's width after its height was
+// worked out, and some labels (the subtitle of a wizard page) keep a fixed height.  The window
+// grows, within the screen, until every wrapped label shows all of its text.
+#pragma once
+
+class QWidget;
+
+// Grows window now until none of its visible word-wrapped labels is lower than its text:
+// taller first, wider where more height does not reach the label.
+void GLB_FitWrappedTexts(QWidget* window);
+
+// Does the same each time window is shown and, for a wizard, each time it turns a page.
+void GLB_FitWrappedTextsOnShow(QWidget* window);

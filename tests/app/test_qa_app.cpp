@@ -1,0 +1,146 @@
+// The application's dialogs as a user meets them: every text shown whole, in English and in
+// German, on the test screen (the offscreen screen, 800 x 600, where a dialog sized to its
+// contents is held to 533 pixels of width); the keys a user presses in them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTranslator>
+#include <functional>
+#include <memory>
+
+#include "box_recorder.h"
+#include "enterpwd.h"
+#include "engine.h"
+#include "fieldeditor.h"
+#include "globals.h"
+#include "quillbox.h"
+#include "setpassword.h"
+#include "sort.h"
+#include "strres.h"
+#include "test_detail_fixture.h"
+#include "support_window.h"
+#include "test_env.h"
+#include "text_fit.h"
+
+namespace {
+
+// A database of the five default fields, in memory only.
+class Fields : public ::testing::Test {
+protected:
+    qbtest::TempDir temp;
+    CEngine engine{temp.path().c_str(), true};
+};
+
+TEST_F(Fields, EveryDialogShowsItsWholeTextsInBothLanguages)
+{
+    const struct {
+        const char* name;
+        std::function<QDialog*(CEngine*)> make;
+    } dialogs[] = {
+        {"field editor",
+         [](CEngine* e) {
+             CFieldEditor* d = new CFieldEditor(nullptr);
+             d->Init(e);
+             return d;
+         }},
+        {"password prompt", [](CEngine*) { return new CEnterPwd(nullptr); }},
+        {"password dialog",
+         [](CEngine* e) {
+             CSetPassWord* d = new CSetPassWord(nullptr);
+             d->Init(e, true);
+             return d;
+         }},
+        {"sort dialog",
+         [](CEngine* e) {
+             CSort* d = new CSort(nullptr);
+             d->Init(e);
+             return d;
+         }},
+    };
+    QTranslator german;
+    ASSERT_TRUE(german.load(QString(QB_BINARY_DIR) + "/quillbox_de.qm"));
+    for (bool inGerman : {false, true}) {
+        if (inGerman)
+            QCoreApplication::installTranslator(&german);
+        for (const auto& dialog : dialogs) {
+            SCOPED_TRACE(std::string(dialog.name) + (inGerman ? ", German" : ", English"));
+            std::unique_ptr<QDialog> d(dialog.make(&engine));
+            d->show();
+            EXPECT_EQ(qbtest::CutTexts(d.get()).join("\n").toStdString(), "");
+        }
+        QCoreApplication::removeTranslator(&german);
+    }
+}
+
+// A user types the name of the new database and presses Enter: that is OK, not Add New.
+TEST_F(Fields, EnterInTheFileNameOfTheFieldEditorIsOk)
+{
+    qbtest::TempDir folder;
+    GLB_oPath = QString::fromStdString(folder.path());
+    CFieldEditor editor(nullptr);
+    editor.Init(&engine);
+    editor.show();
+    editor.form().IDCFileName->setFocus();
+    QTest::keyClicks(editor.form().IDCFileName, "Contacts");
+    QTest::keyClick(editor.form().IDCFileName, Qt::Key_Return);
+    EXPECT_EQ(engine.GetFields()->GetCount(), 5);
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(editor.m_oFileName.toStdString(), folder.file("Contacts.qbd"));
+}
+
+// A file name with an ampersand shows as it is in the recent files, not as a mnemonic.
+class RecentFiles : public qbwin::WindowTest {};
+
+TEST_F(RecentFiles, AnAmpersandInAFileNameShows)
+{
+    const std::string path = Path("Tom & Jerry.qbd");
+    qbwin::MakeNumbered(path, 1);
+    ASSERT_TRUE(window->OpenFile(QString::fromStdString(path)));
+    EXPECT_EQ(window->recentAction(0)->text().toStdString(), "&1 Tom && Jerry.qbd");
+    EXPECT_EQ(window->recentAction(0)->data().toString().toStdString(), path);
+}
+
+// A line the user is still typing in (its editor open) belongs to the record when the user
+// clicks Save or Exit at once: the tool buttons take no focus, so nothing else ends the edit.
+class EditingLine : public detailtest::EditorTest {
+protected:
+    // Opens the editor on a new record and types text into the open editor of row 0.
+    void TypeWithoutEnter(const QString& text)
+    {
+        Open(nullptr);
+        editor->show();
+        QApplication::setActiveWindow(editor.get());
+        View()->setCurrentIndex(Model()->index(0, 1));
+        View()->edit(Model()->index(0, 1));
+        QWidget* line = QApplication::focusWidget();
+        ASSERT_NE(qobject_cast<QLineEdit*>(line), nullptr);
+        QTest::keyClicks(line, text);
+    }
+};
+
+TEST_F(EditingLine, SaveKeepsTheLineBeingTyped)
+{
+    TypeWithoutEnter("Ada");
+    Type(1, "0301234");  // an earlier line, finished: Save is enabled
+    ASSERT_TRUE(editor->form().IDCSave->isEnabled());
+    QTest::mouseClick(editor->form().IDCSave, Qt::LeftButton);
+    ASSERT_NE(editor->m_pNewRecord, nullptr);
+    EXPECT_EQ(detailtest::Bytes(editor->m_pNewRecord), detailtest::FieldBytes({"Ada", "0301234", ""}));
+    EXPECT_FALSE(editor->isChanged());
+}
+
+TEST_F(EditingLine, ExitAsksToSaveTheLineBeingTyped)
+{
+    TypeWithoutEnter("Ada");
+    qbtest::boxes().expect(535, OSAL_BTN_YES);
+    QTest::mouseClick(editor->form().cancelButton, Qt::LeftButton);
+    EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>{535});
+    ASSERT_NE(editor->m_pNewRecord, nullptr);
+    EXPECT_EQ(detailtest::Bytes(editor->m_pNewRecord), detailtest::FieldBytes({"Ada", "", ""}));
+}
+
+}  // namespace
