@@ -2,8 +2,11 @@
 // system, the sync protocol client or the virtual folder.
 #include "hal.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <new>
+#include <string>
 
 #include "nc.h"
 #include "vc.h"
@@ -355,4 +358,32 @@ void HALFindClose(HAL_FINDCONTEXT* search)
     if (const HAL_BACKEND* backend = BackendOf(search->connection))
         backend->findClose(search->connection, search->handle);
     delete search;
+}
+
+// ---- what a failure value alone cannot tell -----------------------------------------------
+
+u32 HALLastFailure(HAL_HANDLE connection)
+{
+    HAL_CONTEXT* context = Context(connection);
+    return BackendOf(context) == &kNetworkBackend ? NCLastFailure(context->nc) : 0;
+}
+
+bool HALIsFolder(const char* path, HAL_HANDLE connection)
+{
+    if (!path || !*path)
+        return false;
+    HAL_CONTEXT* context = Context(connection);
+    const HAL_BACKEND* backend = BackendOf(context);
+    if (backend == &kFolderBackend) {
+        struct stat st;
+        return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (backend != &kNetworkBackend)
+        return false;
+    const std::string pattern = std::string(path) + "/*";
+    const u32 search = NCFindFirstFileQuiet(context->nc, pattern.c_str());
+    if (search == 0 || search == 0xFFFFFFFFu)
+        return false;
+    NCFindClose(context->nc, search);
+    return true;
 }

@@ -126,3 +126,17 @@ u64 HALFoundFileTime(HAL_FINDCONTEXT* search);       // OSAL_FILETIME as 64 bits
 long long HALFoundFileSize(HAL_FINDCONTEXT* search); // 0 on failure (local: -1 when unreadable)
 bool HALFoundFileIsDir(HAL_FINDCONTEXT* search);     // always false on a network connection
 void HALFindClose(HAL_FINDCONTEXT* search);          // ends and frees the search; null ignored
+
+// ---- what a failure value alone cannot tell -------------------------------------------------
+
+// Network: the message id of the failure of the connection's last request (a server status,
+// 554, 555; 554 also for a request refused because the connection has ended), 0 when it
+// succeeded.  So a caller tells a search that found nothing (or a listing that reached its
+// end) from one that failed, and a found size of 0 from a failed one.  Local file system and
+// virtual folder: 0 (their searches fail only on a folder that cannot be opened).
+u32 HALLastFailure(HAL_HANDLE connection);
+// Whether path (a folder path without the trailing '/') names a folder.  Local file system
+// and virtual folder: by the file system.  Network, where the protocol cannot tell a folder
+// from a file: when a search of "<path>/*" finds an entry; the search is closed again, and
+// a status the server answers to it is not shown (a file is simply no folder).
+bool HALIsFolder(const char* path, HAL_HANDLE connection);

@@ -29,6 +29,7 @@ enum : u32 {
     MSG_SOCKET = 552,
     MSG_READ = 554,
     MSG_ANSWER = 555,
+    MSG_INVALID = 562,
     BOX_FLAGS = OSAL_KIND_CRITICAL | OSAL_BTN_OK,  // 0x403
 };
 
@@ -74,6 +75,7 @@ void CloseSocket(NC_CONTEXT* context)
 // connection ends here and every later command fails at once.
 void Break(NC_CONTEXT* context, u32 id)
 {
+    context->lastFailure = id;
     CloseSocket(context);
     context->loggedIn = 0;
     context->connected = 0;
@@ -172,9 +174,12 @@ bool Receive(NC_CONTEXT* context, u32 command, Reply* reply)
     reply->payload = buffer + NC_HEADER_SIZE;
     reply->payloadSize = length - NC_HEADER_SIZE;
     if (reply->status != 0) {
-        Show(reply->status);  // an id the table lacks shows nothing and still fails
+        context->lastFailure = reply->status;
+        if (!context->quiet)
+            Show(reply->status);  // an id the table lacks shows nothing and still fails
         return false;
     }
+    context->lastFailure = 0;
     return true;
 }
 
@@ -184,12 +189,17 @@ bool Receive(NC_CONTEXT* context, u32 command, Reply* reply)
 bool Transact(NC_CONTEXT* context, u32 command, u32 handle, u32 value, const void* payload,
               u32 payloadSize, Reply* reply, bool login = false)
 {
-    if (!context || context->socket < 0 || !context->send || !context->receive)
+    if (!context)
+        return false;
+    context->lastFailure = MSG_READ;  // until a reply says otherwise
+    if (context->socket < 0 || !context->send || !context->receive)
         return false;
     if (!context->loggedIn && !login)
         return false;
-    if (payloadSize > NC_MAX_PAYLOAD || (payloadSize && !payload))
+    if (payloadSize > NC_MAX_PAYLOAD || (payloadSize && !payload)) {
+        context->lastFailure = MSG_INVALID;
         return false;
+    }
 
     u8* frame = context->send;
     const u32 length = NC_HEADER_SIZE + payloadSize + NC_PADDING;
@@ -451,8 +461,10 @@ u32 NCCreateFile(NC_CONTEXT* context, bool write, bool create, const char* path)
     size_t pathLength = std::strlen(path);
     size_t modeLength = std::strlen(mode);
     size_t size = pathLength + 1 + modeLength + 1;
-    if (size > NC_MAX_PAYLOAD)
+    if (size > NC_MAX_PAYLOAD) {
+        context->lastFailure = MSG_INVALID;
         return 0;
+    }
     u8 payload[NC_MAX_PAYLOAD];
     std::memcpy(payload, path, pathLength);
     payload[pathLength] = '\n';
@@ -473,8 +485,11 @@ bool NCCloseFile(NC_CONTEXT* context, u32 file)
 u32 NCReadFile(NC_CONTEXT* context, void* buffer, unsigned size, unsigned count, u32 file)
 {
     const u64 wanted = static_cast<u64>(size) * count;
-    if (!buffer || wanted > NC_MAX_PAYLOAD)
+    if (!buffer || wanted > NC_MAX_PAYLOAD) {
+        if (context)
+            context->lastFailure = MSG_INVALID;
         return 0xFFFFFFFFu;
+    }
     Reply reply;
     if (!Simple(context, NC_CMD_READ, file, static_cast<u32>(wanted), &reply))
         return 0xFFFFFFFFu;
@@ -490,8 +505,11 @@ u32 NCReadFile(NC_CONTEXT* context, void* buffer, unsigned size, unsigned count,
 u32 NCWriteFile(NC_CONTEXT* context, const void* buffer, unsigned size, unsigned count, u32 file)
 {
     const u64 bytes = static_cast<u64>(size) * count;
-    if (!buffer || bytes > NC_MAX_PAYLOAD)
+    if (!buffer || bytes > NC_MAX_PAYLOAD) {
+        if (context)
+            context->lastFailure = MSG_INVALID;
         return 0xFFFFFFFFu;
+    }
     Reply reply;
     if (!Transact(context, NC_CMD_WRITE, file, static_cast<u32>(bytes), buffer, static_cast<u32>(bytes), &reply))
         return 0xFFFFFFFFu;
@@ -524,12 +542,29 @@ u32 NCFindFirstFile(NC_CONTEXT* context, const char* pattern)
     if (!context || !pattern)
         return 0;
     size_t size = std::strlen(pattern) + 1;
-    if (size > NC_MAX_PAYLOAD)
+    if (size > NC_MAX_PAYLOAD) {
+        context->lastFailure = MSG_INVALID;
         return 0;
+    }
     Reply reply;
     if (!Transact(context, NC_CMD_FINDFIRST, 0, static_cast<u32>(size), pattern, static_cast<u32>(size), &reply))
         return 0;
     return reply.value;
+}
+
+u32 NCFindFirstFileQuiet(NC_CONTEXT* context, const char* pattern)
+{
+    if (!context)
+        return 0;
+    context->quiet = 1;
+    u32 search = NCFindFirstFile(context, pattern);
+    context->quiet = 0;
+    return search;
+}
+
+u32 NCLastFailure(const NC_CONTEXT* context)
+{
+    return context ? context->lastFailure : 0;
 }
 
 bool NCFindNextFile(NC_CONTEXT* context, u32 search)
@@ -564,6 +599,7 @@ char* NCFoundFileName(NC_CONTEXT* context, u32 search)
     for (size_t i = n; i < limit; ++i)
         hidden = hidden || bytes[i] != 0;
     if (hidden || !IsPlainName(bytes, n)) {
+        context->lastFailure = MSG_ANSWER;
         Show(MSG_ANSWER);  // the frame itself was sound: the connection stays
         return nullptr;
     }

@@ -59,6 +59,8 @@ struct NC_CONTEXT {
     HAL_CALLBACK disconnect;  // kept, never called by the client
     u8* receive;            // NC_FRAME_SIZE bytes each, from the first login to the end
     u8* send;
+    u32 lastFailure;        // message id of the last command's failure, 0 after a success
+    u8 quiet;               // a server status fails the command without a box
 };
 
 // Time-outs in milliseconds for connecting and for each reply; 0 restores the default of
@@ -93,6 +95,9 @@ long long NCGetFileSize(NC_CONTEXT* context, u32 file);  // -1 on failure
 bool NCSetFileTime(NC_CONTEXT* context, u32 file, const OSAL_FILETIME* time);
 
 u32 NCFindFirstFile(NC_CONTEXT* context, const char* pattern);  // 0 on failure or no match
+// The same, but a status the server answers fails the search without a box (a probe whose
+// failure is an answer, not a fault); 554 and 555 are shown as always.
+u32 NCFindFirstFileQuiet(NC_CONTEXT* context, const char* pattern);
 bool NCFindNextFile(NC_CONTEXT* context, u32 search);
 bool NCFindClose(NC_CONTEXT* context, u32 search);
 // new[] name; null on failure and for a name that is not a plain file name (empty, "." or
@@ -101,6 +106,12 @@ char* NCFoundFileName(NC_CONTEXT* context, u32 search);
 long long NCFoundFileSize(NC_CONTEXT* context, u32 search);  // 0 on failure
 u64 NCFoundFileTime(NC_CONTEXT* context, u32 search);        // OSAL_FILETIME value, 0 on failure
 bool NCFounFileIsDir(NC_CONTEXT* context, u32 search);       // always false, sends nothing
+
+// The message id of the failure of the last command on this context (a server status, 554,
+// 555; 554 also for a command refused because the connection has ended or is not logged in),
+// 0 when it succeeded.  A find-first that found nothing and a find-next at the end are
+// successes.  0 for null.
+u32 NCLastFailure(const NC_CONTEXT* context);
 
 // Checks the header of a reply that has `have` bytes so far (the receive loop runs it as
 // bytes arrive; the fuzz target feeds it directly).  Returns 0 when more bytes are needed
