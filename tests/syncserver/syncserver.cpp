@@ -573,10 +573,12 @@ void SyncServer::findFirst(Session& s, const Request& r, Reply& reply)
     }
     Search search;
     search.folder = local;
+    // As on the device's file system, "*.*" is every name, with a dot or without.
+    const bool every = name == "*.*";
     while (dirent* e = ::readdir(dir)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
             continue;
-        if (::fnmatch(name.c_str(), e->d_name, FNM_CASEFOLD) == 0)
+        if (every || ::fnmatch(name.c_str(), e->d_name, FNM_CASEFOLD) == 0)
             search.names.push_back(e->d_name);
     }
     ::closedir(dir);
