@@ -1,0 +1,571 @@
+// The folder comparison dialog and its sync-type delegate.
+#include "syncfiles.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+#include <cstring>
+#include <strings.h>
+
+#include "dirpicker.h"
+#include "engine.h"
+#include "globals.h"
+#include "strres.h"
+#include "syncdevice.h"
+#include "synchronize.h"
+
+namespace {
+
+enum : u32 {
+    MSG_SELECT_PC_FOLDER = 810,
+    MSG_COMMENT = 811,
+    MSG_DATE = 812,
+    MSG_NAME = 815,
+    MSG_SIZE = 818,
+    PREVIOUS_VERSION = 0x01030000,
+};
+
+enum : int {
+    COL_PC_NAME = 0,
+    COL_PC_SIZE = 1,
+    COL_PC_DATE = 2,
+    COL_TYPE = 3,
+    COL_DEVICE_NAME = 4,
+    COL_DEVICE_SIZE = 5,
+    COL_DEVICE_DATE = 6,
+    COL_COMMENT = 7,
+    COLUMNS = 8,
+};
+
+const char* const kKeyDesktopFolder = "Settings/Desktop folder";
+const char* const kKeyDeviceFolder = "Settings/Device folder";
+
+QString Text(u32 id)
+{
+    return QString::fromUtf8(STRRES_GetStringResource(id, STRRES_Global));
+}
+
+// A folder as the dialog keeps it: white space simplified, '\' made '/', ending with '/'.
+QString NormalisedFolder(const QString& text)
+{
+    QString folder = text.simplified();
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// One listed entry: its name, even-second time and size, and whether any of the three could
+// not be read.  read() gives the three values in turn; failedNow() says whether the value
+// just read came from a failed request.
+struct ENTRY {
+    char* name = nullptr;
+    OSAL_FILETIME time{};
+    u32 size = 0;
+    bool nameFailed = false;
+    bool unreadable = false;
+};
+
+template <class Name, class Time, class Size, class Failed>
+ENTRY ReadEntry(Name name, Time time, Size size, Failed failedNow)
+{
+    ENTRY entry;
+    entry.name = name();
+    entry.nameFailed = !entry.name || failedNow();
+    if (entry.nameFailed) {
+        delete[] entry.name;
+        entry.name = nullptr;
+    }
+    const u64 when = time();
+    const bool timeFailed = when == 0 || failedNow();
+    const long long bytes = size();
+    const bool sizeFailed = bytes < 0 || bytes > 0xFFFFFFFFll || failedNow();
+    entry.unreadable = entry.nameFailed || timeFailed || sizeFailed;
+    if (!timeFailed) {
+        entry.time = OSAL_U64ToFileTime(when);
+        OSAL_AdjustFileTime(&entry.time);
+    }
+    if (!sizeFailed)
+        entry.size = static_cast<u32>(bytes);
+    return entry;
+}
+
+QStandardItem* Cell(const QString& text)
+{
+    QStandardItem* item = new QStandardItem(text);
+    item->setEditable(false);
+    return item;
+}
+
+}  // namespace
+
+// ---- CSyncType ------------------------------------------------------------------------------
+
+CSyncType::CSyncType(QObject* parent) : QItemDelegate(parent)
+{
+    static const char* const files[SYNC_TYPES] = {"sync_even.png", "sync_odd.png", "sync_dont.png",
+                                                  "sync_left.png", "sync_right.png", "sync_halfleft.png",
+                                                  "sync_halfright.png"};
+    for (u32 i = 0; i < SYNC_TYPES; ++i)
+        m_pIcons[i] = new QIcon(QStringLiteral(":/Quillbox/Resources/") + QLatin1String(files[i]));
+}
+
+CSyncType::~CSyncType()
+{
+    for (QIcon* icon : m_pIcons)
+        delete icon;
+}
+
+const char* CSyncType::GetSyncTypeReadable(unsigned int type)
+{
+    return SYNC_TypeText(type);
+}
+
+const QIcon* CSyncType::GetIcon(unsigned int type) const
+{
+    // Types 0..6 by the icons' order even, odd, dont, left, right, halfleft, halfright.
+    static const int slot[SYNC_TYPES] = {2, 4, 3, 6, 5, 0, 1};
+    return m_pIcons[type < SYNC_TYPES ? slot[type] : 2];
+}
+
+SYNC_INFO* CSyncType::RowOf(const QModelIndex& index)
+{
+    const QVariant value = index.data(Qt::UserRole);
+    if (!value.isValid())
+        return nullptr;
+    return reinterpret_cast<SYNC_INFO*>(static_cast<quintptr>(value.toLongLong()));
+}
+
+QWidget* CSyncType::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    QComboBox* editor = new QComboBox(parent);
+    const SYNC_INFO* row = RowOf(index);
+    const u32 offered = row ? SYNC_OfferedTypes(*row, m_bNoReSync) : 1u << SYNC_NONE;
+    for (u32 type = SYNC_NONE; type <= SYNC_MERGE_DEVICE; ++type) {
+        if (offered & (1u << type))
+            editor->addItem(*GetIcon(type), QString::fromUtf8(GetSyncTypeReadable(type)), type);
+    }
+    return editor;
+}
+
+void CSyncType::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    QComboBox* box = static_cast<QComboBox*>(editor);
+    const SYNC_INFO* row = RowOf(index);
+    const int at = row ? box->findData(row->syncType) : -1;
+    box->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void CSyncType::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    QComboBox* box = static_cast<QComboBox*>(editor);
+    SYNC_INFO* row = RowOf(index);
+    if (!row || box->currentIndex() < 0)
+        return;
+    const u32 type = box->currentData().toUInt();
+    model->setData(index, box->currentText(), Qt::EditRole);
+    model->setData(index, *GetIcon(type), Qt::DecorationRole);
+    row->syncType = type;
+}
+
+void CSyncType::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    editor->setGeometry(option.rect);
+}
+
+// ---- CSyncfiles ----------------------------------------------------------------------------
+
+CSyncfiles::CSyncfiles(QWidget* parent) : QDialog(parent)
+{
+    setupUi(this);
+    m_pDeviceIcon = new QIcon(QStringLiteral(":/Quillbox/Resources/sync_pda.png"));
+    m_pDesktopIcon = new QIcon(QStringLiteral(":/Quillbox/Resources/sync_pc.png"));
+    m_pModel = new QStandardItemModel(0, COLUMNS, this);
+    struct {
+        int column;
+        QString text;
+        const QIcon* icon;
+    } const headers[COLUMNS] = {
+        {COL_PC_NAME, Text(MSG_NAME), m_pDesktopIcon},
+        {COL_PC_SIZE, Text(MSG_SIZE), m_pDesktopIcon},
+        {COL_PC_DATE, Text(MSG_DATE), m_pDesktopIcon},
+        {COL_TYPE, QStringLiteral("<=>"), nullptr},
+        {COL_DEVICE_NAME, Text(MSG_NAME), m_pDeviceIcon},
+        {COL_DEVICE_SIZE, Text(MSG_SIZE), m_pDeviceIcon},
+        {COL_DEVICE_DATE, Text(MSG_DATE), m_pDeviceIcon},
+        {COL_COMMENT, Text(MSG_COMMENT), nullptr},
+    };
+    for (const auto& h : headers) {
+        QStandardItem* item = h.icon ? new QStandardItem(*h.icon, h.text) : new QStandardItem(h.text);
+        m_pModel->setHorizontalHeaderItem(h.column, item);
+    }
+    m_pDelegate = new CSyncType(this);
+    IDCList->setItemDelegateForColumn(COL_TYPE, m_pDelegate);
+    IDCList->setModel(m_pModel);
+    CheckDirs();
+    adjustSize();
+}
+
+CSyncfiles::~CSyncfiles()
+{
+    if (m_pConnection)
+        disconnect(m_pConnection, nullptr, this, nullptr);
+    EmptyList();
+    IDCList->setModel(nullptr);
+    delete m_pDelegate;
+    m_pDelegate = nullptr;
+    delete m_pDeviceIcon;
+    delete m_pDesktopIcon;
+}
+
+void CSyncfiles::Init(CSyncDevice* device)
+{
+    m_pConnection = device;
+    m_bBound = false;
+    if (!device) {
+        CheckDirs();
+        return;
+    }
+    switch (device->Partner()) {
+    case CON_PARTNER_WINCE: {
+        QSettings settings(APP_Product.makerName, APP_Product.productName);
+        m_oDeviceFolder = settings.value(kKeyDeviceFolder, QStringLiteral("/My Documents/")).toString();
+        break;
+    }
+    case CON_PARTNER_IPHONE:
+        m_oDeviceFolder = QStringLiteral("/");
+        IDCDeviceFolder->setEnabled(false);
+        IDCBrowseDevice->setEnabled(false);
+        break;
+    case CON_PARTNER_VIRTUALFOLDER:
+    case CON_PARTNER_DROPBOX:
+        m_oDeviceFolder = GLB_oVirtualFolder;
+        IDCDeviceFolder->setEnabled(false);
+        IDCBrowseDevice->setEnabled(false);
+        break;
+    default:
+        // No device folder for this kind of device: nothing can be scanned.
+        IDCDeviceFolder->setEnabled(false);
+        IDCBrowseDevice->setEnabled(false);
+        CheckDirs();
+        return;
+    }
+    m_bBound = true;
+    m_oDesktopFolder = GLB_oPath;
+    const QString device_ = m_oDeviceFolder;
+    IDCDesktopFolder->setText(m_oDesktopFolder);
+    IDCDeviceFolder->setText(device_);
+    // setText fires the slots only on a change: the folders are normalised either way.
+    on_IDCDesktopFolder_textChanged(IDCDesktopFolder->text());
+    on_IDCDeviceFolder_textChanged(IDCDeviceFolder->text());
+    connect(device, &CSyncDevice::MobileFoundNextFile, this, &CSyncfiles::MobileFoundNextFile,
+            Qt::UniqueConnection);
+}
+
+void CSyncfiles::accept()
+{
+    QSettings settings(APP_Product.makerName, APP_Product.productName);
+    settings.setValue(kKeyDesktopFolder, m_oDesktopFolder);
+    settings.setValue(kKeyDeviceFolder, m_oDeviceFolder);
+    QDialog::accept();
+}
+
+HAL_HANDLE CSyncfiles::Handle() const
+{
+    return m_pConnection ? m_pConnection->Connection() : nullptr;
+}
+
+SYNC_INFO* CSyncfiles::NewRow() const
+{
+    SYNC_INFO* row = new SYNC_INFO;
+    row->connection = Handle();
+    return row;
+}
+
+void CSyncfiles::on_IDCDesktopFolder_textChanged(const QString& text)
+{
+    m_oDesktopFolder = NormalisedFolder(text);
+    CheckDirs();
+    IDCSynchronize->setEnabled(false);
+}
+
+void CSyncfiles::on_IDCDeviceFolder_textChanged(const QString& text)
+{
+    m_oDeviceFolder = NormalisedFolder(text);
+    CheckDirs();
+    IDCSynchronize->setEnabled(false);
+}
+
+void CSyncfiles::CheckDirs()
+{
+    // Without a bound device side a scan would wait for a listing that never comes.
+    IDCScan->setEnabled(m_bBound && m_pConnection && !m_oDesktopFolder.isEmpty() && !m_oDeviceFolder.isEmpty());
+}
+
+void CSyncfiles::on_IDCNoReSync_stateChanged(int state)
+{
+    m_bNoReSync = state == Qt::Checked;
+    m_pDelegate->m_bNoReSync = m_bNoReSync;
+}
+
+void CSyncfiles::on_IDCBrowseDesk_clicked()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, Text(MSG_SELECT_PC_FOLDER), m_oDesktopFolder,
+                                                             QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty())
+        IDCDesktopFolder->setText(folder);
+}
+
+void CSyncfiles::on_IDCBrowseDevice_clicked()
+{
+    if (!m_pConnection)
+        return;
+    CDirPicker* picker = new CDirPicker(CDirPicker::MODE_FOLDERS_ONLY_CHOSEN, Handle(), this);
+    if (picker->exec() == QDialog::Accepted) {
+        const QString path = picker->GetFileName();
+        if (!path.isEmpty())
+            IDCDeviceFolder->setText(path);
+    }
+    delete picker;
+}
+
+void CSyncfiles::EmptyList()
+{
+    while (!m_oList.IsEmpty())
+        SYNC_FreeInfo(static_cast<SYNC_INFO*>(m_oList.RemoveAt(m_oList.GetCount() - 1)));
+    if (m_pModel) {
+        for (int i = m_pModel->rowCount() - 1; i >= 0; --i)
+            m_pModel->removeRow(i);
+    }
+}
+
+void CSyncfiles::on_IDCScan_clicked()
+{
+    Scan();
+}
+
+void CSyncfiles::Scan()
+{
+    if (!m_pConnection || !m_bBound)
+        return;
+    const QByteArray pattern = (m_oDeviceFolder + QStringLiteral("*.QBD")).toUtf8();
+    EmptyList();
+    IDCSynchronize->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    m_bScanning = true;
+    m_bDeviceGap = false;
+    m_pConnection->MobileFindFirstFile(pattern.constData());
+    // The listing has reported its end by now; whatever it did, the cursor comes back.
+    m_bScanning = false;
+    unsetCursor();
+}
+
+bool CSyncfiles::DeviceListingFailed(bool reported) const
+{
+    if (reported || m_bDeviceGap)
+        return true;
+    const HAL_HANDLE handle = Handle();
+    if (HALLastFailure(handle) != 0)
+        return true;  // the search or its next step failed at the server
+    const HAL_CONTEXT* context = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(handle));
+    if (context && context->method == CON_METHOD_LOCALFS) {
+        // A local search cannot tell a missing folder from an empty one: look.
+        const QFileInfo folder(m_oDeviceFolder);
+        return !folder.isDir() || !folder.isReadable();
+    }
+    return false;
+}
+
+void CSyncfiles::MobileFoundNextFile(bool end, bool error)
+{
+    if (!m_bScanning || !m_pConnection)
+        return;  // a listing someone else started
+    const HAL_HANDLE handle = Handle();
+    if (!end) {
+        CSyncDevice* device = m_pConnection;
+        ENTRY entry = ReadEntry([device] { return device->MobileFoundFileName(); },
+                                [device] { return device->MobileFoundFileTime(); },
+                                [device] { return device->MobileFoundFileSize(); },
+                                [handle] { return HALLastFailure(handle) != 0; });
+        SYNC_INFO* row = NewRow();
+        row->deviceName = entry.name;
+        row->deviceTime = entry.time;
+        row->deviceSize = entry.size;
+        if (entry.unreadable) {
+            row->unreadable |= SYNC_SIDE_DEVICE;
+            row->entryFailed |= SYNC_SIDE_DEVICE;
+        }
+        if (entry.nameFailed)
+            m_bDeviceGap = true;  // a desktop file of that name cannot be paired with it
+        else if (!SYNC_IsUsableName(entry.name))
+            row->badName |= SYNC_SIDE_DEVICE;
+        m_oList.Add(row);
+        return;
+    }
+
+    const bool failed = DeviceListingFailed(error);
+    m_bScanning = false;
+
+    const QByteArray pattern = (m_oDesktopFolder + QStringLiteral("/*.qbd")).toUtf8();
+    HAL_FINDCONTEXT* search = HALFindFirstFile(pattern.constData(), nullptr);
+    if (search) {
+        do {
+            AddToList(search, false);
+        } while (HALFindNextFile(search));
+        HALFindClose(search);
+    }
+
+    for (int i = 0; i < m_oList.GetCount(); ++i) {
+        SYNC_INFO* row = static_cast<SYNC_INFO*>(m_oList.ElementAt(i));
+        if (failed)
+            row->deviceUnlisted = 1;
+        VerifyFiles(row);
+        CompleteFindDataStructure(row);
+        AddToTreeView(row, i);
+    }
+    IDCSynchronize->setEnabled(true);
+    unsetCursor();
+}
+
+void CSyncfiles::AddToList(HAL_FINDCONTEXT* search, bool device)
+{
+    ENTRY entry = ReadEntry([search] { return HALFoundFileName(search); },
+                            [search] { return HALFoundFileTime(search); },
+                            [search] { return HALFoundFileSize(search); },
+                            [search] { return HALLastFailure(search->connection) != 0; });
+    SYNC_INFO* row = NewRow();
+    const u32 side = device ? SYNC_SIDE_DEVICE : SYNC_SIDE_PC;
+    if (entry.unreadable) {
+        row->unreadable |= side;
+        row->entryFailed |= side;
+    }
+    if (entry.name && !SYNC_IsUsableName(entry.name))
+        row->badName |= side;
+    if (device) {
+        if (entry.nameFailed)
+            m_bDeviceGap = true;
+        row->deviceName = entry.name;
+        row->deviceTime = entry.time;
+        row->deviceSize = entry.size;
+        m_oList.Add(row);
+        return;
+    }
+    row->desktopName = entry.name;
+    row->desktopTime = entry.time;
+    row->desktopSize = entry.size;
+    if (entry.name) {
+        for (int i = 0; i < m_oList.GetCount(); ++i) {
+            SYNC_INFO* pair = static_cast<SYNC_INFO*>(m_oList.ElementAt(i));
+            if (!pair->deviceName || strcasecmp(pair->deviceName, entry.name) != 0)
+                continue;
+            // A second desktop name that matches (a case-sensitive volume) replaces the first.
+            delete[] pair->desktopName;
+            pair->desktopName = row->desktopName;
+            pair->desktopTime = row->desktopTime;
+            pair->desktopSize = row->desktopSize;
+            pair->unreadable = (pair->unreadable & ~SYNC_SIDE_PC) | (row->unreadable & SYNC_SIDE_PC);
+            pair->entryFailed = (pair->entryFailed & ~SYNC_SIDE_PC) | (row->entryFailed & SYNC_SIDE_PC);
+            pair->badName = (pair->badName & ~SYNC_SIDE_PC) | (row->badName & SYNC_SIDE_PC);
+            row->desktopName = nullptr;
+            SYNC_FreeInfo(row);
+            return;
+        }
+    }
+    m_oList.Add(row);
+}
+
+void CSyncfiles::VerifyFiles(SYNC_INFO* row)
+{
+    const QByteArray temp = GLB_oTempDir.toUtf8();
+    struct SIDE {
+        u32 magic = 0;
+        u8* digest = nullptr;
+        u8* key = nullptr;
+        ~SIDE()
+        {
+            delete[] digest;
+            delete[] key;
+        }
+    } device, desktop;
+    try {
+        CEngine engine(temp.constData(), false);
+        const u32 usable = ~(row->badName | row->unreadable);
+        if (row->deviceName && (usable & SYNC_SIDE_DEVICE)) {
+            const QByteArray path = m_oDeviceFolder.toUtf8() + QByteArray(row->deviceName);
+            SYNC_SetValidation(*row, SYNC_SIDE_DEVICE,
+                               engine.Validate(path.constData(), &device.magic, &device.digest, &device.key,
+                                               &row->deviceHash, row->connection, PREVIOUS_VERSION));
+        }
+        if (row->desktopName && (usable & SYNC_SIDE_PC)) {
+            const QByteArray path = m_oDesktopFolder.toUtf8() + QByteArray(row->desktopName);
+            SYNC_SetValidation(*row, SYNC_SIDE_PC,
+                               engine.Validate(path.constData(), &desktop.magic, &desktop.digest, &desktop.key,
+                                               &row->desktopHash, nullptr, PREVIOUS_VERSION));
+        }
+    } catch (int) {
+        // Nothing is raised by a header check; should it ever be, both sides count as unreadable.
+        if (row->deviceName)
+            row->unreadable |= SYNC_SIDE_DEVICE;
+        if (row->desktopName)
+            row->unreadable |= SYNC_SIDE_PC;
+    }
+    if (row->deviceName && row->desktopName)
+        SYNC_CompareSecurity(*row, device.magic, device.digest, device.key, desktop.magic, desktop.digest,
+                             desktop.key);
+}
+
+void CSyncfiles::CompleteFindDataStructure(SYNC_INFO* row)
+{
+    SYNC_Classify(*row, m_bNoReSync);
+}
+
+void CSyncfiles::AddToTreeView(SYNC_INFO* row, int index)
+{
+    QList<QStandardItem*> cells;
+    for (int c = 0; c < COLUMNS; ++c)
+        cells << Cell(QString());
+    QStandardItem* type = cells[COL_TYPE];
+    type->setEditable(true);
+    type->setText(QString::fromUtf8(CSyncType::GetSyncTypeReadable(row->syncType)));
+    type->setData(static_cast<qlonglong>(reinterpret_cast<quintptr>(row)), Qt::UserRole);
+    type->setIcon(*m_pDelegate->GetIcon(row->syncType));
+    // A side whose entry could not be read shows only its name ("?" when even that could not
+    // be read): never a size or a time that may not have been read.
+    struct {
+        const char* name;
+        u32 size;
+        const OSAL_FILETIME* time;
+        bool listed;
+        bool failed;
+        int column;
+    } const sides[2] = {
+        {row->desktopName, row->desktopSize, &row->desktopTime, row->desktopName != nullptr,
+         (row->entryFailed & SYNC_SIDE_PC) != 0, COL_PC_NAME},
+        {row->deviceName, row->deviceSize, &row->deviceTime,
+         row->deviceName != nullptr || (row->entryFailed & SYNC_SIDE_DEVICE) != 0,
+         (row->entryFailed & SYNC_SIDE_DEVICE) != 0, COL_DEVICE_NAME},
+    };
+    for (const auto& side : sides) {
+        if (!side.listed)
+            continue;
+        cells[side.column]->setText(side.name ? QString::fromUtf8(side.name) : QStringLiteral("?"));
+        if (side.failed)
+            continue;
+        cells[side.column + 1]->setText(QString::number(side.size));
+        cells[side.column + 2]->setText(QString::fromUtf8(OSAL_ReadableFileTime(side.time)));
+    }
+    if (!row->comment.isEmpty())
+        cells[COL_COMMENT]->setText(row->comment);
+    m_pModel->insertRow(index, cells);
+}
+
+void CSyncfiles::on_IDCSynchronize_clicked()
+{
+    CSynchronize* progress = new CSynchronize(this);
+    progress->GetManager()->InitManager(&m_oList, m_oDesktopFolder, m_oDeviceFolder, IDCMature->isChecked(),
+                                        IDCDelete->isChecked(), m_bNoReSync);
+    progress->exec();
+    delete progress;
+    Scan();
+}

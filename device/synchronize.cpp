@@ -1,0 +1,439 @@
+// The synchronisation worker and its progress dialog.
+#include "synchronize.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "engine_rewrite.h"
+#include "globals.h"
+#include "strres.h"
+
+namespace {
+
+enum : u32 {
+    MSG_ASSEMBLE = 568,
+    MSG_COPY_DEVICE_BASE = 569,
+    MSG_COPY_BACK = 570,
+    MSG_DEST_PC = 571,
+    MSG_DEST_DEVICE = 572,
+    MSG_FILE_COPY = 573,
+    MSG_OPEN_DEST = 574,
+    MSG_OPEN_SOURCE = 575,
+    MSG_READ_SOURCE = 576,
+    MSG_SCAN_PC = 577,
+    MSG_SCAN_DEVICE = 578,
+    MSG_SOURCE_PC = 579,
+    MSG_SOURCE_DEVICE = 580,
+    MSG_WRITE_DEST = 581,
+    QUESTION = OSAL_KIND_CRITICAL | OSAL_BTN_YES | OSAL_BTN_NO,
+    COPY_CHUNK = 16384,
+};
+
+char* CopyUtf8(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    char* copy = new char[bytes.size() + 1];
+    std::memcpy(copy, bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
+    return copy;
+}
+
+// Asks a Yes/No question (critical) of the GUI thread; true unless the answer is No.
+bool GoOn(u32 id, const char* argument)
+{
+    return OSAL_Query(STRRES_Global, id, argument, QUESTION) != OSAL_BTN_NO;
+}
+
+// A table text with two "%s" filled with a folder and a name (never used as a format).
+QString FolderAndName(u32 id, const char* folder, const char* name)
+{
+    QString text = QString::fromUtf8(STRRES_GetStringResource(id, STRRES_Global));
+    const QString parts[2] = {QString::fromUtf8(folder), QString::fromUtf8(name ? name : "")};
+    int from = 0;
+    for (const QString& part : parts) {
+        const int at = text.indexOf(QLatin1String("%s"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, part);
+        from = at + part.size();
+    }
+    return text;
+}
+
+// Whether the connection keeps its files on this machine (none: the local file system; the
+// virtual folder).
+bool IsLocal(HAL_HANDLE connection)
+{
+    const HAL_CONTEXT* context = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
+    return !context || context->method == CON_METHOD_LOCALFS;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+// ---- CSyncManager ---------------------------------------------------------------------------
+
+CSyncManager::CSyncManager(CSynchronize* dialog) : QThread(dialog), m_pDialog(dialog) {}
+
+CSyncManager::~CSyncManager()
+{
+    m_bCancel = true;
+    wait();
+    delete[] m_pDeviceFolder;
+    delete[] m_pDesktopFolder;
+    delete[] m_pTempFolder;
+}
+
+void CSyncManager::InitManager(GLB_CDynArray* list, const QString& desktopFolder, const QString& deviceFolder,
+                               bool deleteMature, bool deleteOld, bool noReSync)
+{
+    m_pList = list;
+    delete[] m_pDesktopFolder;
+    delete[] m_pDeviceFolder;
+    delete[] m_pTempFolder;
+    m_pDesktopFolder = CopyUtf8(desktopFolder);
+    m_pDeviceFolder = CopyUtf8(deviceFolder);
+    m_pTempFolder = CopyUtf8(GLB_oTempDir);
+    m_bDeleteMature = deleteMature;
+    m_bDeleteOld = deleteOld;
+    m_bNoReSync = noReSync;
+}
+
+void CSyncManager::Post(int type)
+{
+    QCoreApplication::postEvent(m_pDialog, new QEvent(static_cast<QEvent::Type>(type)));
+}
+
+void CSyncManager::Percent(u32 percent)
+{
+    if (percent > m_nPercent) {
+        m_nPercent = percent;
+        Post(EVT_SYNC_PERCENT);
+    }
+}
+
+bool CSyncManager::Carries(const SYNC_INFO& row)
+{
+    if (row.syncType == SYNC_NONE || row.syncType >= SYNC_EQUAL)
+        return false;
+    // A type the row may not take (a problem row, a merge the security settings refuse, a
+    // copy from a side that has no file) is never carried out, whoever set it; nor is a
+    // name that could not be used as a file name.
+    if (!(SYNC_OfferedTypes(row, false) & (1u << row.syncType)))
+        return false;
+    return (!row.deviceName || SYNC_IsUsableName(row.deviceName)) &&
+           (!row.desktopName || SYNC_IsUsableName(row.desktopName));
+}
+
+void CSyncManager::run()
+{
+    try {
+        Run();
+    } catch (...) {
+        // Nothing leaves the thread; the dialog closes on finished() as after any end.
+    }
+}
+
+void CSyncManager::Run()
+{
+    const int count = m_pList ? m_pList->GetCount() : 0;
+    int total = 0;
+    for (int i = 0; i < count; ++i) {
+        SYNC_INFO* row = static_cast<SYNC_INFO*>(m_pList->ElementAt(i));
+        if (!Carries(*row))
+            continue;
+        if (row->syncType == SYNC_MERGE_PC || row->syncType == SYNC_MERGE_DEVICE) {
+            if (m_bNoReSync) {
+                row->syncType = row->syncType == SYNC_MERGE_PC ? SYNC_TODEVICE : SYNC_TOPC;
+                total += 1;
+            } else {
+                total += 5;
+            }
+        } else {
+            total += 1;
+        }
+    }
+    m_nTotal = total;
+    Post(EVT_SYNC_START);
+
+    for (int i = 0; i < count; ++i) {
+        SYNC_INFO* row = static_cast<SYNC_INFO*>(m_pList->ElementAt(i));
+        if (!Carries(*row))
+            continue;
+        if (m_bCancel)
+            return;
+        m_nIndex = i;
+        Post(EVT_SYNC_ITEM);
+        const bool merge = row->syncType == SYNC_MERGE_PC || row->syncType == SYNC_MERGE_DEVICE;
+        if (!(merge ? SyncOperation(row) : CopyOperation(row)))
+            return;
+    }
+}
+
+bool CSyncManager::CopyOperation(SYNC_INFO* row)
+{
+    m_nPhase = 0;
+    m_nPercent = 0;
+    Post(EVT_SYNC_PHASE);
+
+    const bool toPC = row->syncType == SYNC_TOPC;
+    const HAL_HANDLE device = row->connection;
+    // The source is the file of its own side; the destination keeps the name its side
+    // already has (the pair was matched without regard to case), else the source's.
+    const char* sourceName = toPC ? row->deviceName : row->desktopName;
+    const char* destinationName = toPC ? (row->desktopName ? row->desktopName : row->deviceName)
+                                       : (row->deviceName ? row->deviceName : row->desktopName);
+    const std::string source = std::string(toPC ? m_pDeviceFolder : m_pDesktopFolder) + sourceName;
+    const std::string destination = std::string(toPC ? m_pDesktopFolder : m_pDeviceFolder) + destinationName;
+    const HAL_HANDLE sourceHandle = toPC ? device : nullptr;
+
+    const u64 in = HALCreateFile(false, false, source.c_str(), sourceHandle);
+    if (!in)
+        return GoOn(MSG_OPEN_SOURCE, source.c_str());
+    // The length is that of the source as it is now (it may have changed since the scan).
+    const long long size = HALGetFileSize(in, sourceHandle);
+
+    if (!toPC && IsLocal(device) && SameFile(source, destination)) {
+        // The virtual folder holding the desktop file itself: nothing to copy (creating the
+        // destination would empty the source).
+        HALCloseFile(in, sourceHandle);
+        return true;
+    }
+
+    RW_TEMP temp;  // the new desktop file, beside its target
+    u64 out = 0;   // the device file
+    bool opened = true;
+    if (toPC) {
+        try {
+            RW_CreateTemp(RW_TargetFolder(destination.c_str()).c_str(), temp);
+        } catch (int) {
+            opened = false;
+        }
+    } else {
+        out = HALCreateFile(true, true, destination.c_str(), device);
+        opened = out != 0;
+    }
+    if (!opened) {
+        HALCloseFile(in, sourceHandle);
+        return GoOn(MSG_OPEN_DEST, destination.c_str());
+    }
+    auto closeAll = [&] {
+        HALCloseFile(in, sourceHandle);
+        if (toPC)
+            RW_DiscardTemp(temp);
+        else if (out)
+            HALCloseFile(out, device);
+        out = 0;
+    };
+    if (m_bCancel) {
+        closeAll();
+        return false;
+    }
+
+    enum { COMPLETE, FAILED_READ, FAILED_WRITE, CANCELLED } outcome = COMPLETE;
+    if (size < 0) {
+        outcome = FAILED_READ;
+    } else {
+        const u64 length = static_cast<u64>(size);
+        std::vector<u8> buffer(COPY_CHUNK);
+        u64 copied = 0;
+        while (copied < length) {
+            const u64 left = length - copied;
+            const unsigned want = left < COPY_CHUNK ? static_cast<unsigned>(left) : COPY_CHUNK;
+            const u32 got = HALReadFile(buffer.data(), 1, want, in, sourceHandle);
+            // Nothing read before the end is a failure too: the copy never loops on it.
+            if (got == 0xFFFFFFFFu || got == 0 || got > want) {
+                outcome = FAILED_READ;
+                break;
+            }
+            copied += got;
+            Percent(static_cast<u32>(copied * 100 / length));
+            if (m_bCancel) {
+                outcome = CANCELLED;
+                break;
+            }
+            const bool written = toPC ? std::fwrite(buffer.data(), 1, got, temp.file) == got
+                                      : HALWriteFile(buffer.data(), 1, got, out, device) == got;
+            if (!written) {
+                outcome = FAILED_WRITE;
+                break;
+            }
+        }
+    }
+
+    if (outcome == COMPLETE) {
+        if (toPC) {
+            // The device time (already even), then the finished file in place of the old one.
+            OSAL_FILETIME time = row->deviceTime;
+            bool placed = OSAL_SetFileDate(temp.file, &time);
+            if (placed) {
+                try {
+                    RW_CommitTemp(temp, destination.c_str());
+                } catch (int) {
+                    placed = false;
+                }
+            }
+            if (!placed)
+                outcome = FAILED_WRITE;
+        } else {
+            // Both sides carry the desktop time cut to an even second.
+            OSAL_FILETIME time = row->desktopTime;
+            OSAL_AdjustFileTime(&time);
+            const bool set = HALSetFileTime(out, &time, device);
+            const bool closed = HALCloseFile(out, device);
+            out = 0;
+            // Locally (the virtual folder) setting the time flushes the last bytes, and
+            // closing writes them: either failing is a failed write.  A network client has
+            // reported its own failure.
+            if (IsLocal(device) && (!set || !closed))
+                outcome = FAILED_WRITE;
+            else
+                HALSetFileTime(in, &time, nullptr);
+        }
+    }
+    closeAll();
+
+    switch (outcome) {
+    case COMPLETE:
+        return true;
+    case FAILED_READ:
+        return GoOn(MSG_READ_SOURCE, nullptr);
+    case FAILED_WRITE:
+        return GoOn(MSG_WRITE_DEST, nullptr);
+    default:
+        return false;
+    }
+}
+
+bool CSyncManager::SyncOperation(SYNC_INFO* row)
+{
+    m_nPercent = 0;
+    m_nLastPhase = 0xFFFFFFFFu;  // every merge announces its first phase
+    const std::string devicePath = std::string(m_pDeviceFolder) + row->deviceName;
+    const std::string desktopPath = std::string(m_pDesktopFolder) + row->desktopName;
+    OSAL_FILETIME time = row->syncType == SYNC_MERGE_PC ? row->desktopTime : row->deviceTime;
+    try {
+        CEngine engine(m_pTempFolder, false);
+        return engine.SyncFiles(SyncCallBack, this, devicePath.c_str(), desktopPath.c_str(), m_bDeleteOld,
+                                m_bDeleteMature, &time, row->connection);
+    } catch (int) {
+        return false;  // the merge raises nothing; were it to, the run stops
+    }
+}
+
+bool CSyncManager::SyncCallBack(unsigned int phase, unsigned int percent, const void* context)
+{
+    CSyncManager* worker = const_cast<CSyncManager*>(static_cast<const CSyncManager*>(context));
+    if (phase != worker->m_nLastPhase) {
+        worker->m_nPhase = phase + 1;
+        worker->m_nPercent = 0;
+        worker->Post(EVT_SYNC_PHASE);
+        worker->m_nLastPhase = phase;
+    }
+    worker->Percent(percent);
+    return worker->m_bCancel;
+}
+
+// ---- CSynchronize ---------------------------------------------------------------------------
+
+CSynchronize::CSynchronize(QWidget* parent) : QDialog(parent)
+{
+    setupUi(this);
+    m_pManager = new CSyncManager(this);
+    connect(m_pManager, &QThread::finished, this, &CSynchronize::Finished);
+    adjustSize();
+}
+
+CSynchronize::~CSynchronize()
+{
+    // The worker is told to stop and waited for.  It may be waiting for an answer of this
+    // thread (a question): events are served meanwhile, so that it can be given.
+    m_pManager->m_bCancel = true;
+    while (!m_pManager->wait(20))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    disconnect(m_pManager, nullptr, this, nullptr);
+    delete m_pManager;
+    m_pManager = nullptr;
+}
+
+int CSynchronize::exec()
+{
+    m_pManager->start(QThread::InheritPriority);
+    return QDialog::exec();
+}
+
+void CSynchronize::reject()
+{
+    if (m_pManager->isRunning()) {
+        m_pManager->m_bCancel = true;  // it closes when the worker has finished
+        return;
+    }
+    QDialog::reject();
+}
+
+void CSynchronize::Finished()
+{
+    accept();
+}
+
+void CSynchronize::on_cancelButton_clicked()
+{
+    m_pManager->m_bCancel = true;
+}
+
+bool CSynchronize::event(QEvent* event)
+{
+    switch (static_cast<int>(event->type())) {
+    case EVT_SYNC_START:
+        IDCAll->setRange(0, m_pManager->m_nTotal);
+        break;
+    case EVT_SYNC_ITEM: {
+        const SYNC_INFO* row = m_pManager->m_pList
+                                   ? static_cast<const SYNC_INFO*>(m_pManager->m_pList->ElementAt(m_pManager->m_nIndex))
+                                   : nullptr;
+        if (!row)
+            break;
+        const char* desk = m_pManager->m_pDesktopFolder;
+        const char* dev = m_pManager->m_pDeviceFolder;
+        if (row->syncType == SYNC_TODEVICE || row->syncType == SYNC_MERGE_PC) {
+            IDCSourceFileName->setText(FolderAndName(MSG_SOURCE_PC, desk, row->desktopName));
+            IDCDestinationFileName->setText(
+                FolderAndName(MSG_DEST_DEVICE, dev, row->deviceName ? row->deviceName : row->desktopName));
+        } else if (row->syncType == SYNC_TOPC || row->syncType == SYNC_MERGE_DEVICE) {
+            IDCSourceFileName->setText(FolderAndName(MSG_SOURCE_DEVICE, dev, row->deviceName));
+            IDCDestinationFileName->setText(
+                FolderAndName(MSG_DEST_PC, desk, row->desktopName ? row->desktopName : row->deviceName));
+        }
+        break;
+    }
+    case EVT_SYNC_PHASE: {
+        static const u32 texts[6] = {MSG_FILE_COPY, MSG_COPY_DEVICE_BASE, MSG_SCAN_PC,
+                                     MSG_SCAN_DEVICE, MSG_ASSEMBLE, MSG_COPY_BACK};
+        const u32 phase = m_pManager->m_nPhase;
+        IDCSynchronizationDescription->setText(
+            phase < 6 ? QString::fromUtf8(STRRES_GetStringResource(texts[phase], STRRES_Global)) : QString());
+        IDCSingle->setValue(0);
+        IDCAll->setValue(m_pManager->m_nDone);
+        m_pManager->m_nDone = m_pManager->m_nDone + 1;
+        break;
+    }
+    case EVT_SYNC_PERCENT:
+        IDCSingle->setValue(static_cast<int>(m_pManager->m_nPercent));
+        break;
+    default:
+        return QDialog::event(event);
+    }
+    event->accept();
+    return true;
+}

@@ -1,0 +1,110 @@
+// A synchronisation run: the worker thread CSyncManager carries out the sync types of the
+// folder comparison's pair list (whole-file copies either way, record-level merges through
+// the engine) while the modal progress dialog CSynchronize shows the current pair, its phase
+// and two bars.
+//
+// The worker tells the dialog only by posting data-less events (1001 run started, 1002 next
+// pair, 1003 next phase, 1004 percentage grew); on each the dialog reads the worker's fields,
+// which are atomics.  Cancel (the button, Escape, the window's close control) sets a flag the
+// worker tests before each pair, after each chunk and in every engine callback; the dialog
+// closes only when the worker has finished.  Questions of the worker (and of the engine and
+// the device file access it calls) are shown by the GUI thread while the worker waits.
+//
+// A copy to the desktop is built in a temporary file beside its target, given its time and
+// renamed over the target: a failed, cancelled or broken copy leaves the desktop file as it
+// was.  A copy to the device cannot be made that way (the protocol has no rename): its
+// failure is asked about, and the desktop source stays.  A copy runs to the end of its source
+// as it is when opened.
+#pragma once
+#include <QDialog>
+#include <QEvent>
+#include <QThread>
+#include <atomic>
+
+#include "glb_containers.h"
+#include "syncinfo.h"
+#include "ui_synchronize.h"
+
+class CSynchronize;
+
+// The worker's events.
+enum : int {
+    EVT_SYNC_START = 1001,    // the total step count is known
+    EVT_SYNC_ITEM = 1002,     // the next pair begins
+    EVT_SYNC_PHASE = 1003,    // a new phase of the pair begins
+    EVT_SYNC_PERCENT = 1004,  // the phase's percentage grew
+};
+
+class CSyncManager : public QThread {
+    Q_OBJECT
+public:
+    explicit CSyncManager(CSynchronize* dialog);
+    ~CSyncManager() override;
+
+    // The pair list (kept, not owned), both folders (each ending with "/") and the options:
+    // delete mature records on the device, delete old records, no re-synchronisation.
+    void InitManager(GLB_CDynArray* list, const QString& desktopFolder, const QString& deviceFolder,
+                     bool deleteMature, bool deleteOld, bool noReSync);
+
+    // One pair; true = go on with the next pair, false = stop the run.
+    bool CopyOperation(SYNC_INFO* row);
+    bool SyncOperation(SYNC_INFO* row);
+    // The engine's phase callback (context: the worker); true asks the engine to stop.
+    static bool SyncCallBack(unsigned int phase, unsigned int percent, const void* context);
+
+    // Whether the run carries the row out (a type it may take, usable names).
+    static bool Carries(const SYNC_INFO& row);
+
+    CSynchronize* m_pDialog;
+    GLB_CDynArray* m_pList = nullptr;
+    char* m_pDeviceFolder = nullptr;
+    char* m_pDesktopFolder = nullptr;
+    char* m_pTempFolder = nullptr;
+    bool m_bDeleteOld = false;
+    bool m_bDeleteMature = false;
+    bool m_bNoReSync = false;
+
+    // Read by the dialog on its events (the steps done are written by the dialog alone).
+    std::atomic<int> m_nTotal{0};
+    std::atomic<int> m_nDone{0};
+    std::atomic<int> m_nIndex{0};
+    std::atomic<u32> m_nPercent{0};
+    std::atomic<bool> m_bCancel{false};
+    std::atomic<u32> m_nPhase{0};  // 0 file copy; 1 to 5 the merge phases 0 to 4
+
+protected:
+    void run() override;
+
+private:
+    void Post(int type);
+    void Percent(u32 percent);
+    void Run();
+
+    u32 m_nLastPhase = 0xFFFFFFFFu;  // the engine phase seen last in the current merge
+};
+
+class CSynchronize : public QDialog, public Ui::IDDSynchronize {
+    Q_OBJECT
+public:
+    explicit CSynchronize(QWidget* parent);
+    // Waits for the worker (it is told to stop first) before deleting it.
+    ~CSynchronize() override;
+
+    CSyncManager* GetManager() const { return m_pManager; }
+
+public slots:
+    // Starts the worker, then runs the dialog modally; it ends when the worker has finished.
+    int exec() override;
+    // While the worker runs, Escape and the close control only cancel.
+    void reject() override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private slots:
+    void Finished();
+    void on_cancelButton_clicked();
+
+private:
+    CSyncManager* m_pManager;
+};

@@ -1,0 +1,181 @@
+// The rules of the folder comparison.
+#include "syncinfo.h"
+
+#include <QCoreApplication>
+#include <cstring>
+#include <strings.h>
+
+#include "strres.h"
+
+namespace {
+
+enum : u32 {
+    MSG_OLD_PC = 502,
+    MSG_OLD_DEVICE = 503,
+    MSG_NODB_PC = 804,
+    MSG_NODB_DEVICE = 805,
+    MSG_PASSWORD = 806,
+    MSG_SECURITY = 807,
+    MSG_UNREADABLE_PC = 808,
+    MSG_UNREADABLE_DEVICE = 809,
+    MSG_EQUAL = 813,
+    MSG_NOSYNC = 816,
+    MSG_RECORDFINE = 817,
+    MSG_TOPC = 819,
+    MSG_TODEVICE = 820,
+    MSG_UNEQUAL = 821,
+};
+
+QString Text(u32 id)
+{
+    return QString::fromUtf8(STRRES_GetStringResource(id, STRRES_Global));
+}
+
+// The comment of a side mask: the desktop's text, a line feed when both sides are named,
+// the device's text.
+QString SideComment(u32 mask, const QString& pc, const QString& device)
+{
+    QString comment;
+    if (mask & SYNC_SIDE_PC)
+        comment += pc;
+    if ((mask & SYNC_SIDE_PC) && (mask & SYNC_SIDE_DEVICE))
+        comment += QLatin1Char('\n');
+    if (mask & SYNC_SIDE_DEVICE)
+        comment += device;
+    return comment;
+}
+
+u64 Value(const OSAL_FILETIME& time)
+{
+    return OSAL_FileTimeToU64(&time);
+}
+
+bool HasProblem(const SYNC_INFO& row)
+{
+    return row.badName || row.unreadable || row.notDatabase || row.oldVersion ||
+           (row.deviceUnlisted && !row.deviceName);
+}
+
+}  // namespace
+
+void SYNC_FreeInfo(SYNC_INFO* row)
+{
+    if (!row)
+        return;
+    delete[] row->deviceName;
+    delete[] row->desktopName;
+    delete row;
+}
+
+bool SYNC_IsUsableName(const char* name)
+{
+    if (!name)
+        return false;
+    const size_t n = std::strlen(name);
+    if (n == 0 || !std::strcmp(name, ".") || !std::strcmp(name, ".."))
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
+            return false;
+    }
+    return n >= 4 && strcasecmp(name + n - 4, ".qbd") == 0;
+}
+
+void SYNC_SetValidation(SYNC_INFO& row, u32 side, u32 result)
+{
+    if (result == 2)
+        row.oldVersion |= side;
+    else if (result == 1)
+        row.notDatabase |= side;
+    else if (result != 0)
+        row.unreadable |= side;
+}
+
+void SYNC_CompareSecurity(SYNC_INFO& row, u32 deviceMagic, const u8* deviceDigest, const u8* deviceKey,
+                          u32 desktopMagic, const u8* desktopDigest, const u8* desktopKey)
+{
+    if (!deviceDigest || !deviceKey || !desktopDigest || !desktopKey)
+        return;
+    if (deviceMagic != desktopMagic || std::memcmp(deviceDigest, desktopDigest, 16) != 0)
+        row.securityMismatch = 1;
+    else if (std::memcmp(deviceKey, desktopKey, 16) != 0)
+        row.passwordMismatch = 1;
+}
+
+void SYNC_Classify(SYNC_INFO& row, bool noReSync)
+{
+    row.comment.clear();
+    if (row.badName) {
+        row.comment = SideComment(row.badName,
+                                  QCoreApplication::translate("CSyncfiles", "Unusable file name on the PC!"),
+                                  QCoreApplication::translate("CSyncfiles", "Unusable file name on the device!"));
+        row.syncType = SYNC_NONE;
+        return;
+    }
+    if (row.unreadable) {
+        row.comment = SideComment(row.unreadable, Text(MSG_UNREADABLE_PC), Text(MSG_UNREADABLE_DEVICE));
+        row.syncType = SYNC_NONE;
+        return;
+    }
+    if (row.notDatabase) {
+        row.comment = SideComment(row.notDatabase, Text(MSG_NODB_PC), Text(MSG_NODB_DEVICE));
+        row.syncType = SYNC_NONE;
+        return;
+    }
+    if (row.oldVersion) {
+        row.comment = SideComment(row.oldVersion, Text(MSG_OLD_PC), Text(MSG_OLD_DEVICE));
+        row.syncType = SYNC_NONE;
+        return;
+    }
+    if (row.deviceUnlisted && !row.deviceName) {
+        // The device folder could not be listed: the device may hold this file, so copying
+        // the desktop file there could replace it.
+        row.comment = QCoreApplication::translate(
+            "CSyncfiles", "The device folder could not be listed completely: this file may also exist on the device.");
+        row.syncType = SYNC_NONE;
+        return;
+    }
+    if (row.securityMismatch)
+        row.comment = Text(MSG_SECURITY);
+    else if (row.passwordMismatch)
+        row.comment = Text(MSG_PASSWORD);
+
+    const bool copyOnly = row.securityMismatch || noReSync;
+    if (!row.desktopName)
+        row.syncType = SYNC_TOPC;
+    else if (!row.deviceName)
+        row.syncType = SYNC_TODEVICE;
+    else if (Value(row.deviceTime) == Value(row.desktopTime))
+        row.syncType = row.deviceSize == row.desktopSize ? SYNC_EQUAL : SYNC_UNEQUAL;
+    else if (row.deviceHash != 0 && row.deviceHash == row.desktopHash)
+        row.syncType = SYNC_EQUAL;
+    else if (Value(row.deviceTime) > Value(row.desktopTime))
+        row.syncType = copyOnly ? SYNC_TOPC : SYNC_MERGE_DEVICE;
+    else
+        row.syncType = copyOnly ? SYNC_TODEVICE : SYNC_MERGE_PC;
+}
+
+u32 SYNC_OfferedTypes(const SYNC_INFO& row, bool noReSync)
+{
+    const u32 none = 1u << SYNC_NONE;
+    if (HasProblem(row) || (!row.deviceName && !row.desktopName))
+        return none;
+    if (!row.desktopName)
+        return none | 1u << SYNC_TOPC;
+    if (!row.deviceName)
+        return none | 1u << SYNC_TODEVICE;
+    const u32 copies = none | 1u << SYNC_TODEVICE | 1u << SYNC_TOPC;
+    if (row.securityMismatch || noReSync)
+        return copies;
+    return copies | 1u << SYNC_MERGE_PC | 1u << SYNC_MERGE_DEVICE;
+}
+
+const char* SYNC_TypeText(u32 type)
+{
+    static const u32 ids[SYNC_TYPES] = {MSG_NOSYNC, MSG_TODEVICE, MSG_TOPC, MSG_RECORDFINE,
+                                        MSG_RECORDFINE, MSG_EQUAL, MSG_UNEQUAL};
+    if (type >= SYNC_TYPES)
+        return nullptr;
+    return STRRES_GetStringResource(ids[type], STRRES_Global);
+}
