@@ -48,6 +48,21 @@
     </message>
 </context>
 <context>
+    <name>CSyncfiles</name>
+    <message>
+        <source>Unusable file name on the PC!</source>
+        <translation>Unbrauchbarer Dateiname auf dem PC!</translation>
+    </message>
+    <message>
+        <source>Unusable file name on the device!</source>
+        <translation>Unbrauchbarer Dateiname auf dem Gerät!</translation>
+    </message>
+    <message>
+        <source>The device folder could not be listed completely: this file may also exist on the device.</source>
+        <translation>Der Ordner auf dem Gerät konnte nicht vollständig gelesen werden: Diese Datei kann auch auf dem Gerät vorhanden sein.</translation>
+    </message>
+</context>
+<context>
     <name>CUpdate</name>
     <message>
         <source>too many redirections</source>
@@ -450,6 +465,25 @@
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDDirPicker</name>
+    <message>
+        <source>Browse For Folder</source>
+        <translation>Ordner suchen</translation>
+    </message>
+    <message>
+        <source>Select device folder</source>
+        <translation>Ordner auf dem Gerät auswählen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -989,6 +1023,68 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDSyncFiles</name>
+    <message>
+        <source>Synchronize files</source>
+        <translation>Dateien synchronisieren</translation>
+    </message>
+    <message>
+        <source>Desktop synchronization folder:</source>
+        <translation>Synchronisationsordner auf dem PC:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Mobile device synchronization folder:</source>
+        <translation>Synchronisationsordner auf dem mobilen Gerät:</translation>
+    </message>
+    <message>
+        <source>Delete all old records from the database during synchronization. The database will be smaller in size, however old records can&apos;t be recovered anymore.</source>
+        <translation>Alle alten Datensätze während der Synchronisation aus der Datenbank löschen. Die Datenbank wird kleiner, alte Datensätze können aber nicht mehr wiederhergestellt werden.</translation>
+    </message>
+    <message>
+        <source>Enable only file based synchronization. Don&apos;t synchronize on record level.</source>
+        <translation>Nur dateibasierte Synchronisation. Nicht auf Datensatzebene synchronisieren.</translation>
+    </message>
+    <message>
+        <source>Delete mature records on the mobile device that do no longer exist on the desktop.</source>
+        <translation>Veraltete Datensätze auf dem mobilen Gerät löschen, die auf dem PC nicht mehr vorhanden sind.</translation>
+    </message>
+    <message>
+        <source>This setting is useful if you have deleted records on the desktop and did a compression without previous synchronization. Already deleted records would then be created again if they still exist on the mobile device.</source>
+        <translation>Diese Einstellung ist nützlich, wenn Sie Datensätze auf dem PC gelöscht und die Datenbank ohne vorherige Synchronisation komprimiert haben. Bereits gelöschte Datensätze würden sonst wieder angelegt, wenn sie auf dem mobilen Gerät noch vorhanden sind.</translation>
+    </message>
+    <message>
+        <source>Scan for files</source>
+        <translation>Nach Dateien suchen</translation>
+    </message>
+    <message>
+        <source>Synchronize</source>
+        <translation>Synchronisieren</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>IDDSynchronize</name>
+    <message>
+        <source>File synchronization progress</source>
+        <translation>Fortschritt der Dateisynchronisation</translation>
+    </message>
+    <message>
+        <source>Overall synchronization progress:</source>
+        <translation>Gesamtfortschritt der Synchronisation:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>

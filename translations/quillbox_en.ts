@@ -48,6 +48,21 @@
     </message>
 </context>
 <context>
+    <name>CSyncfiles</name>
+    <message>
+        <source>Unusable file name on the PC!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unusable file name on the device!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device folder could not be listed completely: this file may also exist on the device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CUpdate</name>
     <message>
         <source>too many redirections</source>
@@ -449,6 +464,25 @@
     </message>
     <message>
         <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDDirPicker</name>
+    <message>
+        <source>Browse For Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select device folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -986,6 +1020,68 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDSyncFiles</name>
+    <message>
+        <source>Synchronize files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Desktop synchronization folder:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mobile device synchronization folder:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete all old records from the database during synchronization. The database will be smaller in size, however old records can&apos;t be recovered anymore.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable only file based synchronization. Don&apos;t synchronize on record level.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete mature records on the mobile device that do no longer exist on the desktop.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This setting is useful if you have deleted records on the desktop and did a compression without previous synchronization. Already deleted records would then be created again if they still exist on the mobile device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan for files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Synchronize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IDDSynchronize</name>
+    <message>
+        <source>File synchronization progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Overall synchronization progress:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
