@@ -8,11 +8,11 @@
 #include <cstring>
 #include <strings.h>
 
+#include "connect.h"
 #include "dirpicker.h"
 #include "engine.h"
 #include "globals.h"
 #include "strres.h"
-#include "syncdevice.h"
 #include "synchronize.h"
 
 namespace {
@@ -219,15 +219,15 @@ CSyncfiles::~CSyncfiles()
     delete m_pDesktopIcon;
 }
 
-void CSyncfiles::Init(CSyncDevice* device)
+void CSyncfiles::Init(CConnect* connection)
 {
-    m_pConnection = device;
+    m_pConnection = connection;
     m_bBound = false;
-    if (!device) {
+    if (!connection) {
         CheckDirs();
         return;
     }
-    switch (device->Partner()) {
+    switch (connection->m_nPartner) {
     case CON_PARTNER_WINCE: {
         QSettings settings(APP_Product.makerName, APP_Product.productName);
         m_oDeviceFolder = settings.value(kKeyDeviceFolder, QStringLiteral("/My Documents/")).toString();
@@ -259,7 +259,7 @@ void CSyncfiles::Init(CSyncDevice* device)
     // setText fires the slots only on a change: the folders are normalised either way.
     on_IDCDesktopFolder_textChanged(IDCDesktopFolder->text());
     on_IDCDeviceFolder_textChanged(IDCDeviceFolder->text());
-    connect(device, &CSyncDevice::MobileFoundNextFile, this, &CSyncfiles::MobileFoundNextFile,
+    connect(connection, &CConnect::MobileFoundNextFile, this, &CSyncfiles::MobileFoundNextFile,
             Qt::UniqueConnection);
 }
 
@@ -273,7 +273,7 @@ void CSyncfiles::accept()
 
 HAL_HANDLE CSyncfiles::Handle() const
 {
-    return m_pConnection ? m_pConnection->Connection() : nullptr;
+    return m_pConnection ? m_pConnection->m_pConnection : nullptr;
 }
 
 SYNC_INFO* CSyncfiles::NewRow() const
@@ -349,6 +349,7 @@ void CSyncfiles::Scan()
 {
     if (!m_pConnection || !m_bBound)
         return;
+    m_pScanned = Handle();
     const QByteArray pattern = (m_oDeviceFolder + QStringLiteral("*.QBD")).toUtf8();
     EmptyList();
     IDCSynchronize->setEnabled(false);
@@ -366,6 +367,8 @@ bool CSyncfiles::DeviceListingFailed(bool reported) const
     if (reported || m_bDeviceGap)
         return true;
     const HAL_HANDLE handle = Handle();
+    if (!handle)
+        return true;  // no connection: nothing was listed
     if (HALLastFailure(handle) != 0)
         return true;  // the search or its next step failed at the server
     const HAL_CONTEXT* context = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(handle));
@@ -383,7 +386,7 @@ void CSyncfiles::MobileFoundNextFile(bool end, bool error)
         return;  // a listing someone else started
     const HAL_HANDLE handle = Handle();
     if (!end) {
-        CSyncDevice* device = m_pConnection;
+        CConnect* device = m_pConnection;
         ENTRY entry = ReadEntry([device] { return device->MobileFoundFileName(); },
                                 [device] { return device->MobileFoundFileTime(); },
                                 [device] { return device->MobileFoundFileSize(); },
@@ -562,6 +565,11 @@ void CSyncfiles::AddToTreeView(SYNC_INFO* row, int index)
 
 void CSyncfiles::on_IDCSynchronize_clicked()
 {
+    if (!m_pScanned || Handle() != m_pScanned) {
+        // The connection the rows were listed through has ended: they are listed again.
+        Scan();
+        return;
+    }
     CSynchronize* progress = new CSynchronize(this);
     progress->GetManager()->InitManager(&m_oList, m_oDesktopFolder, m_oDeviceFolder, IDCMature->isChecked(),
                                         IDCDelete->isChecked(), m_bNoReSync);

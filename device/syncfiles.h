@@ -23,7 +23,7 @@
 #include "syncinfo.h"
 #include "ui_syncfiles.h"
 
-class CSyncDevice;
+class CConnect;
 
 // The editor of the sync-type column: a combo box of the types the row may take.
 class CSyncType : public QItemDelegate {
@@ -60,17 +60,17 @@ public:
     explicit CSyncfiles(QWidget* parent);
     ~CSyncfiles() override;
 
-    // Binds the dialog to the device side of the connection: the device folder by the kind
-    // of device, the desktop folder, the listing signal.  Called once, before exec.  A
-    // device kind without a device folder leaves both folders empty and Scan disabled.
-    void Init(CSyncDevice* device);
+    // Binds the dialog to the connection: the device folder by the kind of device, the
+    // desktop folder, the listing signal.  Called once, before exec.  A device kind without
+    // a device folder leaves both folders empty and Scan disabled.
+    void Init(CConnect* connection);
 
     // Stores both folders in the settings, then closes as accepted.
     void accept() override;
 
     // The pair list (SYNC_INFO*), row i of the list model showing element i.
     GLB_CDynArray m_oList{10, 1};
-    QPointer<CSyncDevice> m_pConnection;
+    QPointer<CConnect> m_pConnection;
     QString m_oDesktopFolder;  // ends with "/"
     QString m_oDeviceFolder;   // ends with "/"
     QStandardItemModel* m_pModel = nullptr;
@@ -104,6 +104,8 @@ private:
     // Whether the device listing that just ended failed (beyond finding nothing).
     bool DeviceListingFailed(bool reported) const;
     HAL_HANDLE Handle() const;
+
+    HAL_HANDLE m_pScanned = nullptr;  // the connection the rows were listed through
 
     bool m_bBound = false;     // Init found a device folder for the kind of device
     bool m_bScanning = false;  // a device listing of this dialog is running

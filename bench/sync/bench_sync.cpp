@@ -40,7 +40,7 @@
 #include "nc.h"
 #include "osal.h"
 #include "strres.h"
-#include "syncdevice.h"
+#include "connect.h"
 #include "syncfiles.h"
 #include "synchronize.h"
 #include "syncserver.h"
@@ -114,12 +114,29 @@ void Settle()
 
 const long long T0 = 1700000000;
 
+// The connection controller with the device selection answered: the loopback sync server.
+class LoopbackConnect : public CConnect {
+public:
+    explicit LoopbackConnect(unsigned short serverPort) : CConnect(nullptr), port(serverPort) {}
+    unsigned short port;
+
+protected:
+    bool SelectDevice(QString* replyDomain) override
+    {
+        m_oAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+        m_nPort = port;
+        m_nPairing = 0;
+        *replyDomain = QStringLiteral("local.");
+        return true;
+    }
+};
+
 class Bench {
 public:
     std::string root, desk, dev, masters;
     qbtest::SyncServer* server = nullptr;
     HAL_HANDLE connection = nullptr;
-    CHalDevice* device = nullptr;
+    CConnect* device = nullptr;
     std::vector<std::string> names;  // "S00.qbd" ...
     u64 copyBytes = 0;
 
@@ -313,12 +330,13 @@ int main(int argc, char** argv)
         return 1;
     }
     b.server = &server;
-    b.connection = HALInitMobile(CON_METHOD_WLAN, CON_PARTNER_IPHONE, nullptr, server.port(), "127.0.0.1", nullptr, false);
-    if (!b.connection || HALLogin(b.connection, 0) != 1) {
+    LoopbackConnect device(server.port());
+    device.Connect(CON_METHOD_WLAN, CON_PARTNER_IPHONE);
+    if (!device.m_bConnected) {
         std::fprintf(stderr, "no connection to the loopback sync server\n");
         return 1;
     }
-    CHalDevice device(CON_PARTNER_IPHONE, b.connection);
+    b.connection = device.m_pConnection;
     b.device = &device;
 
     auto placePairs = [&](bool deskSide, bool devSide) {
@@ -422,7 +440,7 @@ int main(int argc, char** argv)
         }
     }
 
-    HALUninitMobile(b.connection);
+    device.Clean();
     server.stop();
     if (dir.empty())
         QDir(QString::fromStdString(b.root)).removeRecursively();

@@ -29,12 +29,13 @@
 #include "globals.h"
 #include "hal.h"
 #include "nc.h"
-#include "syncdevice.h"
+#include "connect.h"
+#include "fake_credentials.h"
 #include "syncfiles.h"
 #include "synchronize.h"
 #include "syncserver.h"
 #include "test_env.h"
-#include "vc.h"
+#include "virtualfolder.h"
 
 namespace synctest {
 
@@ -107,10 +108,22 @@ inline std::vector<std::pair<int, int>> Ids(const std::string& path)
     return out;
 }
 
-// A virtual-folder window stand-in: the device file access needs only its VC_CONTEXT.
-class FakeVirtualFolder : public VC_CONTEXT {
+// The connection controller with the device selection answered: the loopback sync server.
+class LoopbackConnect : public CConnect {
 public:
-    void VCClose() override { VCDisconnected(); }
+    explicit LoopbackConnect(QWidget* parent) : CConnect(parent) {}
+    unsigned short port = 0;
+
+protected:
+    bool SelectDevice(QString* replyDomain) override
+    {
+        m_oAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+        m_nPort = port;
+        m_nPairing = 0;
+        m_oRecordName.clear();
+        *replyDomain = QStringLiteral("local.");
+        return true;
+    }
 };
 
 // Counts SIGPIPE while it lives (the test programs otherwise ignore it).
@@ -211,42 +224,48 @@ protected:
     }
     void TearDown() override
     {
-        m_dialog.reset();
-        m_hal.reset();
-        if (m_connection)
-            HALUninitMobile(m_connection);
-        m_connection = nullptr;
-        m_server.reset();
+        EndAll();
         NCSetTimeouts(0, 0);
         QSettings(APP_Product.makerName, APP_Product.productName).clear();
         m_root.reset();
     }
 
-    // A network connection to the test server serving the device root, logged in.
+    // The controller connected to the test server serving the device root.
     void ConnectNetwork(CON_PARTNER partner = CON_PARTNER_WINCE)
     {
         m_server = std::make_unique<qbtest::SyncServer>(m_deviceRoot);
         m_server->setKeepRaw(false);
         ASSERT_TRUE(m_server->start());
-        m_connection = HALInitMobile(CON_METHOD_WLAN, partner, nullptr, m_server->port(), "127.0.0.1", nullptr, false);
-        ASSERT_NE(m_connection, nullptr);
-        ASSERT_EQ(HALLogin(m_connection, 0), 1);
-        m_hal = std::make_unique<CHalDevice>(partner, m_connection);
+        auto controller = std::make_unique<LoopbackConnect>(&m_window);
+        controller->port = m_server->port();
+        controller->Connect(CON_METHOD_WLAN, partner);
+        ASSERT_TRUE(controller->m_bConnected);
+        m_connection = controller->m_pConnection;
+        m_controller = std::move(controller);
+        m_server->clearLog();
     }
-    // A virtual-folder connection (the device folder is GLB_oVirtualFolder).
+    // The controller connected to the virtual folder (GLB_oVirtualFolder, its window shown).
     void ConnectVirtual()
     {
         m_device = GLB_oVirtualFolder.toStdString();
-        m_connection = HALInitMobile(CON_METHOD_LOCALFS, CON_PARTNER_VIRTUALFOLDER,
-                                     static_cast<VC_CONTEXT*>(&m_window), 0, nullptr, nullptr, false);
-        ASSERT_NE(m_connection, nullptr);
-        m_hal = std::make_unique<CHalDevice>(CON_PARTNER_VIRTUALFOLDER, m_connection);
+        m_controller = std::make_unique<CConnect>(&m_window);
+        m_controller->Connect(CON_METHOD_LOCALFS, CON_PARTNER_VIRTUALFOLDER);
+        ASSERT_TRUE(m_controller->m_bConnected);
+        m_connection = m_controller->m_pConnection;
+    }
+    // Ends the dialog, the connection and the server (a test that starts over).
+    void EndAll()
+    {
+        m_dialog.reset();
+        m_controller.reset();
+        m_connection = nullptr;
+        m_server.reset();
     }
     CSyncfiles* Dialog()
     {
         if (!m_dialog) {
             m_dialog = std::make_unique<CSyncfiles>(nullptr);
-            m_dialog->Init(m_hal.get());
+            m_dialog->Init(m_controller.get());
         }
         return m_dialog.get();
     }
@@ -289,9 +308,10 @@ protected:
     std::unique_ptr<qbtest::TempDir> m_root;
     std::string m_desktop, m_deviceRoot, m_device;
     std::unique_ptr<qbtest::SyncServer> m_server;
-    FakeVirtualFolder m_window;
-    HAL_HANDLE m_connection = nullptr;
-    std::unique_ptr<CHalDevice> m_hal;
+    qbtest::FakeCredentials m_credentials;
+    QWidget m_window;
+    HAL_HANDLE m_connection = nullptr;  // the controller's
+    std::unique_ptr<CConnect> m_controller;
     std::unique_ptr<CSyncfiles> m_dialog;
 };
 

@@ -457,12 +457,7 @@ TEST_F(SyncRun, ConnectionDroppedDuringACopy)
     const std::string old = Database({{40, 100, "old"}});
     for (bool goOn : {false, true}) {
         SCOPED_TRACE(goOn);
-        if (m_connection)
-            HALUninitMobile(m_connection);
-        m_connection = nullptr;
-        m_dialog.reset();
-        m_hal.reset();
-        m_server.reset();
+        EndAll();
         QDir(QString::fromStdString(m_desktop)).removeRecursively();
         QDir(QString::fromStdString(m_device)).removeRecursively();
         QDir().mkpath(QString::fromStdString(m_desktop));

@@ -19,7 +19,7 @@ TEST_F(SyncScan, FoldersByKindOfDevice)
     ConnectNetwork(CON_PARTNER_WINCE);
     {
         CSyncfiles dialog(nullptr);
-        dialog.Init(m_hal.get());
+        dialog.Init(m_controller.get());
         EXPECT_EQ(dialog.m_oDeviceFolder.toStdString(), "/My Documents/");
         EXPECT_EQ(dialog.m_oDesktopFolder.toStdString(), m_desktop + "/");
         EXPECT_TRUE(dialog.IDCDeviceFolder->isEnabled());
@@ -39,13 +39,13 @@ TEST_F(SyncScan, FoldersByKindOfDevice)
     EXPECT_EQ(settings.value("Settings/Desktop folder").toString().toStdString(), "/");
     {
         CSyncfiles dialog(nullptr);  // a Windows mobile device reads its folder back
-        dialog.Init(m_hal.get());
+        dialog.Init(m_controller.get());
         EXPECT_EQ(dialog.m_oDeviceFolder.toStdString(), "/Stored/");
     }
     {
-        CHalDevice iphone(CON_PARTNER_IPHONE, m_connection);
+        m_controller->m_nPartner = CON_PARTNER_IPHONE;
         CSyncfiles dialog(nullptr);
-        dialog.Init(&iphone);
+        dialog.Init(m_controller.get());
         EXPECT_EQ(dialog.m_oDeviceFolder.toStdString(), "/");
         EXPECT_FALSE(dialog.IDCDeviceFolder->isEnabled());
         EXPECT_FALSE(dialog.IDCBrowseDevice->isEnabled());
@@ -58,7 +58,7 @@ TEST_F(SyncScan, NoScanWithoutDeviceFolder)
 {
     ConnectNetwork(CON_PARTNER_ANDROID);
     CSyncfiles dialog(nullptr);
-    dialog.Init(m_hal.get());
+    dialog.Init(m_controller.get());
     EXPECT_TRUE(dialog.IDCDesktopFolder->text().isEmpty());
     EXPECT_TRUE(dialog.IDCDeviceFolder->text().isEmpty());
     EXPECT_FALSE(dialog.IDCScan->isEnabled());
@@ -68,7 +68,7 @@ TEST_F(SyncScan, NoScanWithoutDeviceFolder)
     QMetaObject::invokeMethod(&dialog, "on_IDCScan_clicked", Qt::DirectConnection);
     EXPECT_EQ(dialog.m_oList.GetCount(), 0);
     EXPECT_NE(dialog.cursor().shape(), Qt::WaitCursor);
-    EXPECT_EQ(m_server->commands(), std::vector<u32>{NC_CMD_LOGIN});
+    EXPECT_TRUE(m_server->commands().empty());
 }
 
 // Every case of the comparison as the scan finds it: pairing without regard to case, the
