@@ -545,6 +545,46 @@ TEST_F(SyncRun, SourceThatCannotBeOpened)
     }
 }
 
+// A write to the device that fails is asked about (581) and sets no time; the desktop
+// source stays as it was.
+TEST_F(SyncRun, WriteToTheDeviceFails)
+{
+    ConnectNetwork();
+    const std::string big = Database({{40, 200, "new"}}, 40000);
+    Put(Desk("W.qbd"), big, T0);
+    Scan();
+    ASSERT_EQ(RowOf("W.qbd")->syncType, 1u);
+    m_server->clearLog();
+    m_server->script({qbtest::SyncFault::Delay, NC_CMD_WRITE, 0, ""});
+    m_server->script({qbtest::SyncFault::Status, NC_CMD_WRITE, 561, ""});
+    qbtest::boxes().expect(561);
+    qbtest::boxes().expect(581, OSAL_BTN_YES);
+    Synchronize();
+    EXPECT_EQ(qbtest::readFile(Desk("W.qbd")), big);
+    EXPECT_EQ(MTime(Desk("W.qbd")), T0);
+    for (const qbtest::SyncRequest& r : m_server->requests())
+        EXPECT_NE(r.command, NC_CMD_SETTIME);
+}
+
+// The virtual folder holding the desktop file itself (the desktop folder set to it): a copy
+// chosen for such a pair leaves the file alone instead of emptying it.
+TEST_F(SyncRun, FileThatIsItsOwnDestination)
+{
+    ConnectVirtual();
+    const std::string db = Database({{1, 100, "x"}});
+    Put(Dev("Self.qbd"), db, T0);
+    Dialog()->IDCDesktopFolder->setText(GLB_oVirtualFolder);
+    Scan();
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Row(0)->syncType, 5u);
+    for (u32 type : {SYNC_TODEVICE, SYNC_TOPC}) {
+        Row(0)->syncType = type;  // as the editor would store it
+        Synchronize();
+        EXPECT_EQ(qbtest::readFile(Dev("Self.qbd")), db);
+        ASSERT_EQ(Rows(), 1);
+    }
+}
+
 // A device file of size 0 copied to the desktop gives an empty file with the device's time.
 TEST_F(SyncRun, EmptyFileCopy)
 {
