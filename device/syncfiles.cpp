@@ -15,6 +15,41 @@
 #include "strres.h"
 #include "synchronize.h"
 
+// One listed entry: its name, even-second time and size, and whether any of the three could
+// not be read.  ReadEntry reads the three in turn; failedNow says whether the request just
+// made failed (a size of 0 or a name may come from a failed request of the network client).
+struct SYNC_ENTRY {
+    char* name = nullptr;
+    OSAL_FILETIME time{};
+    u32 size = 0;
+    bool nameFailed = false;
+    bool unreadable = false;
+};
+
+template <class Name, class Time, class Size, class Failed>
+static SYNC_ENTRY ReadEntry(Name name, Time time, Size size, Failed failedNow)
+{
+    SYNC_ENTRY entry;
+    entry.name = name();
+    entry.nameFailed = !entry.name || failedNow();
+    if (entry.nameFailed) {
+        delete[] entry.name;
+        entry.name = nullptr;
+    }
+    const u64 when = time();
+    const bool timeFailed = when == 0 || failedNow();
+    const long long bytes = size();
+    const bool sizeFailed = bytes < 0 || bytes > 0xFFFFFFFFll || failedNow();
+    entry.unreadable = entry.nameFailed || timeFailed || sizeFailed;
+    if (!timeFailed) {
+        entry.time = OSAL_U64ToFileTime(when);
+        OSAL_AdjustFileTime(&entry.time);
+    }
+    if (!sizeFailed)
+        entry.size = static_cast<u32>(bytes);
+    return entry;
+}
+
 namespace {
 
 enum : u32 {
@@ -54,41 +89,6 @@ QString NormalisedFolder(const QString& text)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
-}
-
-// One listed entry: its name, even-second time and size, and whether any of the three could
-// not be read.  read() gives the three values in turn; failedNow() says whether the value
-// just read came from a failed request.
-struct ENTRY {
-    char* name = nullptr;
-    OSAL_FILETIME time{};
-    u32 size = 0;
-    bool nameFailed = false;
-    bool unreadable = false;
-};
-
-template <class Name, class Time, class Size, class Failed>
-ENTRY ReadEntry(Name name, Time time, Size size, Failed failedNow)
-{
-    ENTRY entry;
-    entry.name = name();
-    entry.nameFailed = !entry.name || failedNow();
-    if (entry.nameFailed) {
-        delete[] entry.name;
-        entry.name = nullptr;
-    }
-    const u64 when = time();
-    const bool timeFailed = when == 0 || failedNow();
-    const long long bytes = size();
-    const bool sizeFailed = bytes < 0 || bytes > 0xFFFFFFFFll || failedNow();
-    entry.unreadable = entry.nameFailed || timeFailed || sizeFailed;
-    if (!timeFailed) {
-        entry.time = OSAL_U64ToFileTime(when);
-        OSAL_AdjustFileTime(&entry.time);
-    }
-    if (!sizeFailed)
-        entry.size = static_cast<u32>(bytes);
-    return entry;
 }
 
 QStandardItem* Cell(const QString& text)
@@ -387,23 +387,11 @@ void CSyncfiles::MobileFoundNextFile(bool end, bool error)
     const HAL_HANDLE handle = Handle();
     if (!end) {
         CConnect* device = m_pConnection;
-        ENTRY entry = ReadEntry([device] { return device->MobileFoundFileName(); },
+        SYNC_ENTRY entry = ReadEntry([device] { return device->MobileFoundFileName(); },
                                 [device] { return device->MobileFoundFileTime(); },
                                 [device] { return device->MobileFoundFileSize(); },
                                 [handle] { return HALLastFailure(handle) != 0; });
-        SYNC_INFO* row = NewRow();
-        row->deviceName = entry.name;
-        row->deviceTime = entry.time;
-        row->deviceSize = entry.size;
-        if (entry.unreadable) {
-            row->unreadable |= SYNC_SIDE_DEVICE;
-            row->entryFailed |= SYNC_SIDE_DEVICE;
-        }
-        if (entry.nameFailed)
-            m_bDeviceGap = true;  // a desktop file of that name cannot be paired with it
-        else if (!SYNC_IsUsableName(entry.name))
-            row->badName |= SYNC_SIDE_DEVICE;
-        m_oList.Add(row);
+        AddEntry(entry, true);
         return;
     }
 
@@ -433,10 +421,15 @@ void CSyncfiles::MobileFoundNextFile(bool end, bool error)
 
 void CSyncfiles::AddToList(HAL_FINDCONTEXT* search, bool device)
 {
-    ENTRY entry = ReadEntry([search] { return HALFoundFileName(search); },
+    SYNC_ENTRY entry = ReadEntry([search] { return HALFoundFileName(search); },
                             [search] { return HALFoundFileTime(search); },
                             [search] { return HALFoundFileSize(search); },
                             [search] { return HALLastFailure(search->connection) != 0; });
+    AddEntry(entry, device);
+}
+
+void CSyncfiles::AddEntry(SYNC_ENTRY& entry, bool device)
+{
     SYNC_INFO* row = NewRow();
     const u32 side = device ? SYNC_SIDE_DEVICE : SYNC_SIDE_PC;
     if (entry.unreadable) {
@@ -446,6 +439,8 @@ void CSyncfiles::AddToList(HAL_FINDCONTEXT* search, bool device)
     if (entry.name && !SYNC_IsUsableName(entry.name))
         row->badName |= side;
     if (device) {
+        // Device entries are not compared with each other.  One whose name could not be
+        // read leaves a gap: a desktop file of that name cannot be paired with it.
         if (entry.nameFailed)
             m_bDeviceGap = true;
         row->deviceName = entry.name;

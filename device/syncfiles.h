@@ -24,6 +24,7 @@
 #include "ui_syncfiles.h"
 
 class CConnect;
+struct SYNC_ENTRY;
 
 // The editor of the sync-type column: a combo box of the types the row may take.
 class CSyncType : public QItemDelegate {
@@ -95,6 +96,7 @@ private slots:
 private:
     SYNC_INFO* NewRow() const;
     void AddToList(HAL_FINDCONTEXT* search, bool device);
+    void AddEntry(struct SYNC_ENTRY& entry, bool device);
     void VerifyFiles(SYNC_INFO* row);
     void CompleteFindDataStructure(SYNC_INFO* row);
     void AddToTreeView(SYNC_INFO* row, int index);

@@ -106,27 +106,25 @@ void SYNC_CompareSecurity(SYNC_INFO& row, u32 deviceMagic, const u8* deviceDiges
 void SYNC_Classify(SYNC_INFO& row, bool noReSync)
 {
     row.comment.clear();
-    if (row.badName) {
-        row.comment = SideComment(row.badName,
-                                  QCoreApplication::translate("CSyncfiles", "Unusable file name on the PC!"),
-                                  QCoreApplication::translate("CSyncfiles", "Unusable file name on the device!"));
-        row.syncType = SYNC_NONE;
-        return;
-    }
-    if (row.unreadable) {
-        row.comment = SideComment(row.unreadable, Text(MSG_UNREADABLE_PC), Text(MSG_UNREADABLE_DEVICE));
-        row.syncType = SYNC_NONE;
-        return;
-    }
-    if (row.notDatabase) {
-        row.comment = SideComment(row.notDatabase, Text(MSG_NODB_PC), Text(MSG_NODB_DEVICE));
-        row.syncType = SYNC_NONE;
-        return;
-    }
-    if (row.oldVersion) {
-        row.comment = SideComment(row.oldVersion, Text(MSG_OLD_PC), Text(MSG_OLD_DEVICE));
-        row.syncType = SYNC_NONE;
-        return;
+    // An unusable name, a side that cannot be read, is no database or has the previous
+    // version: in this order.
+    const struct {
+        u32 mask;
+        QString pc;
+        QString device;
+    } problems[] = {
+        {row.badName, QCoreApplication::translate("CSyncfiles", "Unusable file name on the PC!"),
+         QCoreApplication::translate("CSyncfiles", "Unusable file name on the device!")},
+        {row.unreadable, Text(MSG_UNREADABLE_PC), Text(MSG_UNREADABLE_DEVICE)},
+        {row.notDatabase, Text(MSG_NODB_PC), Text(MSG_NODB_DEVICE)},
+        {row.oldVersion, Text(MSG_OLD_PC), Text(MSG_OLD_DEVICE)},
+    };
+    for (const auto& problem : problems) {
+        if (problem.mask) {
+            row.comment = SideComment(problem.mask, problem.pc, problem.device);
+            row.syncType = SYNC_NONE;
+            return;
+        }
     }
     if (row.deviceUnlisted && !row.deviceName) {
         // The device folder could not be listed: the device may hold this file, so copying

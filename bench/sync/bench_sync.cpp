@@ -373,38 +373,32 @@ int main(int argc, char** argv)
                 mergeAll.push_back(t);
         }
 
-        // Copies to the device: the desktop files alone.
-        for (int side = 0; side < 2; ++side) {
-            placePairs(true, false);
-            if ((side == 0) == workerFirst) {
-                CSyncfiles* dialog = b.Scan();
-                if (b.Types(dialog, SYNC_TODEVICE, static_cast<int>(files), "copies to the device")) {
-                    const double t = b.Worker(dialog);
-                    if (b.SameFiles("copies to the device"))
-                        toDevice.push_back(t);
+        // Copies to the device (the desktop files alone) and to the desktop (the device
+        // files alone): through the worker, and the raw copy.
+        const struct {
+            bool toDevice;
+            u32 type;
+            const char* what;
+            std::vector<double>* worker;
+            std::vector<double>* raw;
+        } copies[] = {{true, SYNC_TODEVICE, "copies to the device", &toDevice, &rawToDevice},
+                      {false, SYNC_TOPC, "copies to the desktop", &toDesktop, &rawToDesktop}};
+        for (const auto& copy : copies) {
+            for (int side = 0; side < 2; ++side) {
+                placePairs(copy.toDevice, !copy.toDevice);
+                if ((side == 0) == workerFirst) {
+                    CSyncfiles* dialog = b.Scan();
+                    if (b.Types(dialog, copy.type, static_cast<int>(files), copy.what)) {
+                        const double t = b.Worker(dialog);
+                        if (b.SameFiles(copy.what))
+                            copy.worker->push_back(t);
+                    }
+                    delete dialog;
+                } else {
+                    const double t = copy.toDevice ? b.RawToDevice() : b.RawToDesktop();
+                    if (b.SameFiles(copy.what))
+                        copy.raw->push_back(t);
                 }
-                delete dialog;
-            } else {
-                const double t = b.RawToDevice();
-                if (b.SameFiles("raw copies to the device"))
-                    rawToDevice.push_back(t);
-            }
-        }
-        // Copies to the desktop: the device files alone.
-        for (int side = 0; side < 2; ++side) {
-            placePairs(false, true);
-            if ((side == 0) == workerFirst) {
-                CSyncfiles* dialog = b.Scan();
-                if (b.Types(dialog, SYNC_TOPC, static_cast<int>(files), "copies to the desktop")) {
-                    const double t = b.Worker(dialog);
-                    if (b.SameFiles("copies to the desktop"))
-                        toDesktop.push_back(t);
-                }
-                delete dialog;
-            } else {
-                const double t = b.RawToDesktop();
-                if (b.SameFiles("raw copies to the desktop"))
-                    rawToDesktop.push_back(t);
             }
         }
         // The merge of the big pair: through the worker, and SyncFiles alone.
