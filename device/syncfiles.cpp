@@ -252,10 +252,9 @@ void CSyncfiles::Init(CConnect* connection)
         return;
     }
     m_bBound = true;
-    m_oDesktopFolder = GLB_oPath;
-    const QString device_ = m_oDeviceFolder;
-    IDCDesktopFolder->setText(m_oDesktopFolder);
-    IDCDeviceFolder->setText(device_);
+    const QString deviceFolder = m_oDeviceFolder;
+    IDCDesktopFolder->setText(GLB_oPath);
+    IDCDeviceFolder->setText(deviceFolder);
     // setText fires the slots only on a change: the folders are normalised either way.
     on_IDCDesktopFolder_textChanged(IDCDesktopFolder->text());
     on_IDCDeviceFolder_textChanged(IDCDeviceFolder->text());

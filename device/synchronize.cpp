@@ -359,10 +359,10 @@ CSynchronize::~CSynchronize()
 {
     // The worker is told to stop and waited for.  It may be waiting for an answer of this
     // thread (a question): events are served meanwhile, so that it can be given.
+    disconnect(m_pManager, nullptr, this, nullptr);
     m_pManager->m_bCancel = true;
     while (!m_pManager->wait(20))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    disconnect(m_pManager, nullptr, this, nullptr);
     delete m_pManager;
     m_pManager = nullptr;
 }
