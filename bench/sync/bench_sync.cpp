@@ -107,6 +107,23 @@ void RemoveFiles(const std::string& folder)
         dir.remove(name);
 }
 
+// The load average of the machine (the first three numbers of /proc/loadavg).
+std::string LoadAverage()
+{
+    FILE* f = std::fopen("/proc/loadavg", "r");
+    char text[64] = "";
+    if (f) {
+        if (!std::fgets(text, sizeof text, f))
+            text[0] = 0;
+        std::fclose(f);
+    }
+    std::string load(text);
+    size_t end = 0;
+    for (int fields = 0; fields < 3 && end != std::string::npos; ++fields)
+        end = load.find(' ', end ? end + 1 : 0);
+    return end == std::string::npos ? load : load.substr(0, end);
+}
+
 void Settle()
 {
     ::sync();
@@ -355,6 +372,7 @@ int main(int argc, char** argv)
         Settle();
     };
 
+    const std::string loadBefore = LoadAverage();
     std::vector<double> scan, toDevice, rawToDevice, toDesktop, rawToDesktop, merge, syncFiles, mergeAll;
     for (int rep = 0; rep < reps; ++rep) {
         const bool workerFirst = rep % 2 == 0;
@@ -447,8 +465,10 @@ int main(int argc, char** argv)
     const double deskRatio = sRawToDesk.median > 0 && sToDesk.median > 0 ? rate(sToDesk) / rate(sRawToDesk) : 0;
     const double mergeRatio = sSync.median > 0 ? sMerge.median / sSync.median : 0;
 
-    std::printf("## Synchronisation against the loopback sync server (%u × %.2f MB, big pair %u records, %.1f MB; %d run%s)\n\n",
-                files, mb / files, big, static_cast<double>(bigBytes) / (1024.0 * 1024.0), reps, reps == 1 ? "" : "s");
+    std::printf("## Synchronisation against the loopback sync server (%u × %.2f MB, big pair %u records, %.1f MB; "
+                "%d run%s; load average before: %s, after: %s)\n\n",
+                files, mb / files, big, static_cast<double>(bigBytes) / (1024.0 * 1024.0), reps, reps == 1 ? "" : "s",
+                loadBefore.c_str(), LoadAverage().c_str());
     std::printf("| Operation | Median ms (min–max) | MB/s | Compared with | Ratio |\n");
     std::printf("|---|---|---|---|---|\n");
     std::printf("| Scan, %u pairs | %s | | | |\n", files, Ms(sScan).c_str());
