@@ -8,10 +8,9 @@
 
 #include "glb.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
-
-enum : u32 { MSG_FILE_NAME = 802 };
 
 // A name that can be one part of a path: not empty, not "." or "..", no '/', '\\' or control
 // character.
@@ -117,7 +116,7 @@ CTreeModel::CTreeModel(u32 mode, HAL_HANDLE connection, QObject* parent)
                                              "dir_folder_closed.png", "dir_folder_open.png", "dir_empty.png"};
     for (int i = 0; i < KINDS; ++i)
         m_oIcons[i] = QIcon(QStringLiteral(":/Quillbox/Resources/") + QLatin1String(files[i]));
-    m_pRoot = new CTreeItem({QString::fromUtf8(STRRES_GetStringResource(MSG_FILE_NAME, STRRES_Global))},
+    m_pRoot = new CTreeItem({QString::fromUtf8(STRRES_GetStringResource(MSGID_FILE_NAME, STRRES_Global))},
                             KIND_UNKNOWN, nullptr);
     GetDirectoryContent("/", m_pRoot, true);
 }

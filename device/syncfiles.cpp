@@ -13,6 +13,7 @@
 #include "engine.h"
 #include "globals.h"
 #include "strres.h"
+#include "strres_ids.h"
 #include "synchronize.h"
 
 // One listed entry: its name, even-second time and size, and whether any of the three could
@@ -52,14 +53,7 @@ static SYNC_ENTRY ReadEntry(Name name, Time time, Size size, Failed failedNow)
 
 namespace {
 
-enum : u32 {
-    MSG_SELECT_PC_FOLDER = 810,
-    MSG_COMMENT = 811,
-    MSG_DATE = 812,
-    MSG_NAME = 815,
-    MSG_SIZE = 818,
-    PREVIOUS_VERSION = 0x01030000,
-};
+enum : u32 { PREVIOUS_VERSION = 0x01030000 };
 
 enum : int {
     COL_PC_NAME = 0,
@@ -187,14 +181,14 @@ CSyncfiles::CSyncfiles(QWidget* parent) : QDialog(parent)
         QString text;
         const QIcon* icon;
     } const headers[COLUMNS] = {
-        {COL_PC_NAME, Text(MSG_NAME), m_pDesktopIcon},
-        {COL_PC_SIZE, Text(MSG_SIZE), m_pDesktopIcon},
-        {COL_PC_DATE, Text(MSG_DATE), m_pDesktopIcon},
+        {COL_PC_NAME, Text(MSGID_NAME), m_pDesktopIcon},
+        {COL_PC_SIZE, Text(MSGID_SIZE), m_pDesktopIcon},
+        {COL_PC_DATE, Text(MSGID_DATE_LABEL), m_pDesktopIcon},
         {COL_TYPE, QStringLiteral("<=>"), nullptr},
-        {COL_DEVICE_NAME, Text(MSG_NAME), m_pDeviceIcon},
-        {COL_DEVICE_SIZE, Text(MSG_SIZE), m_pDeviceIcon},
-        {COL_DEVICE_DATE, Text(MSG_DATE), m_pDeviceIcon},
-        {COL_COMMENT, Text(MSG_COMMENT), nullptr},
+        {COL_DEVICE_NAME, Text(MSGID_NAME), m_pDeviceIcon},
+        {COL_DEVICE_SIZE, Text(MSGID_SIZE), m_pDeviceIcon},
+        {COL_DEVICE_DATE, Text(MSGID_DATE_LABEL), m_pDeviceIcon},
+        {COL_COMMENT, Text(MSGID_COMMENT), nullptr},
     };
     for (const auto& h : headers) {
         QStandardItem* item = h.icon ? new QStandardItem(*h.icon, h.text) : new QStandardItem(h.text);
@@ -310,7 +304,7 @@ void CSyncfiles::on_IDCNoReSync_stateChanged(int state)
 
 void CSyncfiles::on_IDCBrowseDesk_clicked()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, Text(MSG_SELECT_PC_FOLDER), m_oDesktopFolder,
+    const QString folder = QFileDialog::getExistingDirectory(this, Text(MSGID_SELECT_PC_FOLDER), m_oDesktopFolder,
                                                              QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
         IDCDesktopFolder->setText(folder);

@@ -13,24 +13,11 @@
 #include "engine_rewrite.h"
 #include "globals.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
 enum : u32 {
-    MSG_ASSEMBLE = 568,
-    MSG_COPY_DEVICE_BASE = 569,
-    MSG_COPY_BACK = 570,
-    MSG_DEST_PC = 571,
-    MSG_DEST_DEVICE = 572,
-    MSG_FILE_COPY = 573,
-    MSG_OPEN_DEST = 574,
-    MSG_OPEN_SOURCE = 575,
-    MSG_READ_SOURCE = 576,
-    MSG_SCAN_PC = 577,
-    MSG_SCAN_DEVICE = 578,
-    MSG_SOURCE_PC = 579,
-    MSG_SOURCE_DEVICE = 580,
-    MSG_WRITE_DEST = 581,
     QUESTION = OSAL_KIND_CRITICAL | OSAL_BTN_YES | OSAL_BTN_NO,
     COPY_CHUNK = 16384,
 };
@@ -200,7 +187,7 @@ bool CSyncManager::CopyOperation(SYNC_INFO* row)
 
     const u64 in = HALCreateFile(false, false, source.c_str(), sourceHandle);
     if (!in)
-        return GoOn(MSG_OPEN_SOURCE, source.c_str());
+        return GoOn(MSGID_UNABLE_OPEN_SOURCE_FILE, source.c_str());
     // The length is that of the source as it is now (it may have changed since the scan).
     const long long size = HALGetFileSize(in, sourceHandle);
 
@@ -226,7 +213,7 @@ bool CSyncManager::CopyOperation(SYNC_INFO* row)
     }
     if (!opened) {
         HALCloseFile(in, sourceHandle);
-        return GoOn(MSG_OPEN_DEST, destination.c_str());
+        return GoOn(MSGID_UNABLE_OPEN_DESTINATION_FILE, destination.c_str());
     }
     auto closeAll = [&] {
         HALCloseFile(in, sourceHandle);
@@ -308,9 +295,9 @@ bool CSyncManager::CopyOperation(SYNC_INFO* row)
     case COMPLETE:
         return true;
     case FAILED_READ:
-        return GoOn(MSG_READ_SOURCE, nullptr);
+        return GoOn(MSGID_UNABLE_READ_SOURCE_FILE, nullptr);
     case FAILED_WRITE:
-        return GoOn(MSG_WRITE_DEST, nullptr);
+        return GoOn(MSGID_UNABLE_WRITE_DESTINATION_FILE, nullptr);
     default:
         return false;
     }
@@ -407,19 +394,19 @@ bool CSynchronize::event(QEvent* event)
         const char* desk = m_pManager->m_pDesktopFolder;
         const char* dev = m_pManager->m_pDeviceFolder;
         if (row->syncType == SYNC_TODEVICE || row->syncType == SYNC_MERGE_PC) {
-            IDCSourceFileName->setText(FolderAndName(MSG_SOURCE_PC, desk, row->desktopName));
+            IDCSourceFileName->setText(FolderAndName(MSGID_SOURCE_PC, desk, row->desktopName));
             IDCDestinationFileName->setText(
-                FolderAndName(MSG_DEST_DEVICE, dev, row->deviceName ? row->deviceName : row->desktopName));
+                FolderAndName(MSGID_DESTINATION_DEVICE, dev, row->deviceName ? row->deviceName : row->desktopName));
         } else if (row->syncType == SYNC_TOPC || row->syncType == SYNC_MERGE_DEVICE) {
-            IDCSourceFileName->setText(FolderAndName(MSG_SOURCE_DEVICE, dev, row->deviceName));
+            IDCSourceFileName->setText(FolderAndName(MSGID_SOURCE_DEVICE, dev, row->deviceName));
             IDCDestinationFileName->setText(
-                FolderAndName(MSG_DEST_PC, desk, row->desktopName ? row->desktopName : row->deviceName));
+                FolderAndName(MSGID_DESTINATION_PC, desk, row->desktopName ? row->desktopName : row->deviceName));
         }
         break;
     }
     case EVT_SYNC_PHASE: {
-        static const u32 texts[6] = {MSG_FILE_COPY, MSG_COPY_DEVICE_BASE, MSG_SCAN_PC,
-                                     MSG_SCAN_DEVICE, MSG_ASSEMBLE, MSG_COPY_BACK};
+        static const u32 texts[6] = {MSGID_FILE_COPY_PROGRESS, MSGID_COPY_MOBILE_DEVICE_DATABASE, MSGID_SCAN_PC_FILE_CHANGES,
+                                     MSGID_SCAN_MOBILE_DEVICE_FILE, MSGID_ASSEMBLE_NEW_FILE, MSGID_COPY_BACK_MOBILE_DEVICE};
         const u32 phase = m_pManager->m_nPhase;
         IDCSynchronizationDescription->setText(
             phase < 6 ? QString::fromUtf8(STRRES_GetStringResource(texts[phase], STRRES_Global)) : QString());

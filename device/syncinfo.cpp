@@ -6,25 +6,9 @@
 #include <strings.h>
 
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
-
-enum : u32 {
-    MSG_OLD_PC = 502,
-    MSG_OLD_DEVICE = 503,
-    MSG_NODB_PC = 804,
-    MSG_NODB_DEVICE = 805,
-    MSG_PASSWORD = 806,
-    MSG_SECURITY = 807,
-    MSG_UNREADABLE_PC = 808,
-    MSG_UNREADABLE_DEVICE = 809,
-    MSG_EQUAL = 813,
-    MSG_NOSYNC = 816,
-    MSG_RECORDFINE = 817,
-    MSG_TOPC = 819,
-    MSG_TODEVICE = 820,
-    MSG_UNEQUAL = 821,
-};
 
 QString Text(u32 id)
 {
@@ -115,9 +99,9 @@ void SYNC_Classify(SYNC_INFO& row, bool noReSync)
     } problems[] = {
         {row.badName, QCoreApplication::translate("CSyncfiles", "Unusable file name on the PC!"),
          QCoreApplication::translate("CSyncfiles", "Unusable file name on the device!")},
-        {row.unreadable, Text(MSG_UNREADABLE_PC), Text(MSG_UNREADABLE_DEVICE)},
-        {row.notDatabase, Text(MSG_NODB_PC), Text(MSG_NODB_DEVICE)},
-        {row.oldVersion, Text(MSG_OLD_PC), Text(MSG_OLD_DEVICE)},
+        {row.unreadable, Text(MSGID_READ_ACCESS_PC_FILE), Text(MSGID_READ_ACCESS_DEVICE_FILE)},
+        {row.notDatabase, Text(MSGID_FILE_PC_NO_VALID), Text(MSGID_FILE_DEVICE_NO_VALID)},
+        {row.oldVersion, Text(MSGID_DESKTOP_DATABASE_OLD_VERSION), Text(MSGID_MOBILE_DEVICE_DATABASE_OLD)},
     };
     for (const auto& problem : problems) {
         if (problem.mask) {
@@ -135,9 +119,9 @@ void SYNC_Classify(SYNC_INFO& row, bool noReSync)
         return;
     }
     if (row.securityMismatch)
-        row.comment = Text(MSG_SECURITY);
+        row.comment = Text(MSGID_NO_MATCH_SECURITY_SETTINGS);
     else if (row.passwordMismatch)
-        row.comment = Text(MSG_PASSWORD);
+        row.comment = Text(MSGID_DIFFERENT_PASSWORTS_ASSIGNED);
 
     const bool copyOnly = row.securityMismatch || noReSync;
     if (!row.desktopName)
@@ -171,8 +155,8 @@ u32 SYNC_OfferedTypes(const SYNC_INFO& row, bool noReSync)
 
 const char* SYNC_TypeText(u32 type)
 {
-    static const u32 ids[SYNC_TYPES] = {MSG_NOSYNC, MSG_TODEVICE, MSG_TOPC, MSG_RECORDFINE,
-                                        MSG_RECORDFINE, MSG_EQUAL, MSG_UNEQUAL};
+    static const u32 ids[SYNC_TYPES] = {MSGID_NO_SYNC, MSGID_DEVICE, MSGID_PC, MSGID_RECORD_FINE,
+                                        MSGID_RECORD_FINE, MSGID_EQUAL, MSGID_UNEQUAL};
     if (type >= SYNC_TYPES)
         return nullptr;
     return STRRES_GetStringResource(ids[type], STRRES_Global);
