@@ -140,6 +140,9 @@ TEST(Classify, TableOfPairs)
          With([](Pair& p) { p.rawDeviceTime = 0x8000000000000000ull; }), false, 4, "", OALL},
         {"unusable device name", With([](Pair& p) { p.device = "x.txt"; p.desktop = nullptr; p.badName = 2; }),
          false, 0, "Unusable file name on the device!", O0},
+        {"unusable desktop name (it would be a device path)",
+         With([](Pair& p) { p.desktop = "a\\..\\b.qbd"; p.device = nullptr; p.badName = 1; }), false, 0,
+         "Unusable file name on the PC!", O0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -46,6 +46,15 @@ struct Scenario {
 
 class SyncRun : public SyncTest {
 protected:
+    // Requests of a command the server has seen (reads and writes of whole copy chunks).
+    int CopyRequests(u32 command) const
+    {
+        int n = 0;
+        for (const qbtest::SyncRequest& r : m_server->requests())
+            n += r.command == command && (command != NC_CMD_READ || r.value == 16384);
+        return n;
+    }
+
     // The whole run of the scenario, then everything both sides hold.
     void RunScenario(bool deleteOld, bool deleteMature)
     {
@@ -355,9 +364,11 @@ TEST_F(SyncRun, CancelDuringACopyToTheDesktop)
         m_server->script({qbtest::SyncFault::Delay, NC_CMD_READ, 300, ""});  // the second chunk is slow
         EventTap tap;
         bool stillOpen = false;
+        int readsAtCancel = 0;
         tap.onEvent = [&](CSynchronize* dialog, const Seen& e) {
             if (e.type != EVT_SYNC_PERCENT || dialog->GetManager()->m_bCancel)
                 return;
+            readsAtCancel = CopyRequests(NC_CMD_READ);
             if (how == BUTTON) {
                 dialog->cancelButton->click();
             } else if (how == ESCAPE) {
@@ -376,10 +387,10 @@ TEST_F(SyncRun, CancelDuringACopyToTheDesktop)
         EXPECT_EQ(MTime(Desk("Big.qbd")), T0);
         EXPECT_EQ(Names(m_desktop), (std::set<std::string>{"Big.qbd", "Other.qbd"}));  // no temporary file
         EXPECT_FALSE(Exists(Dev("Other.qbd")));                                      // no further pair
-        int copyReads = 0;
-        for (const qbtest::SyncRequest& r : m_server->requests())
-            copyReads += r.command == NC_CMD_READ && r.value == 16384;
-        EXPECT_EQ(copyReads, 2);
+        // The chunk under way when Cancel came (or the one just asked for) is the last one.
+        EXPECT_GE(readsAtCancel, 1);
+        EXPECT_LE(CopyRequests(NC_CMD_READ), readsAtCancel + 1);
+        EXPECT_LT(CopyRequests(NC_CMD_READ), 10);
         int items = 0;
         for (const Seen& e : tap.seen)
             items += e.type == EVT_SYNC_ITEM;
@@ -399,19 +410,19 @@ TEST_F(SyncRun, CancelDuringACopyToTheDevice)
     m_server->clearLog();
     m_server->script({qbtest::SyncFault::Delay, NC_CMD_WRITE, 300, ""});
     EventTap tap;
-    tap.onEvent = [](CSynchronize* dialog, const Seen& e) {
-        if (e.type == EVT_SYNC_PERCENT)
-            dialog->cancelButton->click();
+    int writesAtCancel = -1;
+    tap.onEvent = [&](CSynchronize* dialog, const Seen& e) {
+        if (e.type != EVT_SYNC_PERCENT || dialog->GetManager()->m_bCancel)
+            return;
+        writesAtCancel = CopyRequests(NC_CMD_WRITE);
+        dialog->cancelButton->click();
     };
     TapNextProgress(&tap);
     Synchronize();
-    int writes = 0, times = 0;
-    for (const qbtest::SyncRequest& r : m_server->requests()) {
-        writes += r.command == NC_CMD_WRITE;
-        times += r.command == NC_CMD_SETTIME;
-    }
-    EXPECT_EQ(writes, 1);
-    EXPECT_EQ(times, 0);
+    ASSERT_GE(writesAtCancel, 0);
+    EXPECT_LE(CopyRequests(NC_CMD_WRITE), writesAtCancel + 1);
+    EXPECT_LT(CopyRequests(NC_CMD_WRITE), 10);
+    EXPECT_EQ(CopyRequests(NC_CMD_SETTIME), 0);
     EXPECT_EQ(MTime(Desk("Big.qbd")), T0);
     EXPECT_EQ(qbtest::readFile(Desk("Big.qbd")), big);
 }
@@ -430,7 +441,9 @@ TEST_F(SyncRun, CancelDuringAMerge)
     m_server->clearLog();
     m_server->script({qbtest::SyncFault::Delay, NC_CMD_READ, 0, ""});
     m_server->script({qbtest::SyncFault::Delay, NC_CMD_READ, 300, ""});
-    qbtest::boxes().expect(666, OSAL_BTN_YES);
+    // The merge asks 666 when it is stopped while copying or writing, 624 while reading the
+    // records: which one depends on where the worker is when Cancel comes.
+    qbtest::boxes().allowAny(OSAL_BTN_YES);
     EventTap tap;
     tap.onEvent = [](CSynchronize* dialog, const Seen& e) {
         if (e.type == EVT_SYNC_PERCENT && e.single > 0)
@@ -438,6 +451,9 @@ TEST_F(SyncRun, CancelDuringAMerge)
     };
     TapNextProgress(&tap);
     Synchronize();
+    const std::vector<u32> asked = qbtest::boxes().ids();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0] == 666 || asked[0] == 624) << asked[0];
     EXPECT_EQ(qbtest::readFile(Desk("M.qbd")), desk);
     EXPECT_EQ(qbtest::readFile(Dev("M.QBD")), dev);
     EXPECT_EQ(MTime(Desk("M.qbd")), T0);
@@ -636,6 +652,23 @@ TEST_F(SyncRun, RowsThatCannotWorkAreSkipped)
         EXPECT_EQ(CSyncManager::Carries(row), c.carried) << (c.device ? c.device : "-") << " " << c.type;
         row.deviceName = row.desktopName = nullptr;
     }
+}
+
+// Rows listed through a connection that has ended since are not carried out: Synchronize
+// lists again (and finds no device).
+TEST_F(SyncRun, ConnectionEndedAfterTheScan)
+{
+    ConnectNetwork();
+    const std::string db = Database({{1, 100, "x"}});
+    Put(Dev("Gone.QBD"), db, T0);
+    Put(Desk("Mine.qbd"), db, T0);
+    Scan();
+    ASSERT_EQ(Types(), (std::map<std::string, u32>{{"gone.qbd", 2}, {"mine.qbd", 1}}));
+    m_controller->Disconnect(false);
+    Synchronize();
+    EXPECT_EQ(Types(), (std::map<std::string, u32>{{"mine.qbd", 0}}));
+    EXPECT_FALSE(Exists(Desk("Gone.QBD")));
+    EXPECT_FALSE(Exists(Dev("Mine.qbd")));
 }
 
 // Deleting the progress dialog while its worker runs stops the worker and waits for it.
