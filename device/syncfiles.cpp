@@ -11,6 +11,7 @@
 #include "connect.h"
 #include "dirpicker.h"
 #include "engine.h"
+#include "fittexts.h"
 #include "globals.h"
 #include "strres.h"
 #include "strres_ids.h"
@@ -199,6 +200,7 @@ CSyncfiles::CSyncfiles(QWidget* parent) : QDialog(parent)
     IDCList->setModel(m_pModel);
     CheckDirs();
     adjustSize();
+    GLB_FitWrappedTextsOnShow(this);
 }
 
 CSyncfiles::~CSyncfiles()

@@ -3,6 +3,10 @@
 // hostile or failing device listing.
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTranslator>
+
+#include "dirpicker.h"
+#include "text_fit.h"
 
 #include "sync_fixture.h"
 
@@ -313,6 +317,39 @@ TEST_F(SyncScan, VirtualFolder)
     QDir(QString::fromStdString(m_device)).removeRecursively();
     Scan();
     EXPECT_EQ(Types(), (std::map<std::string, u32>{{"both.qbd", 0}, {"mine.qbd", 0}}));
+}
+
+// The comparison after a scan, the progress dialog with the paths of a pair, and the folder
+// picker show their texts whole, in English and in German.
+TEST_F(SyncScan, DialogsShowTheirWholeTexts)
+{
+    ConnectNetwork();
+    Put(Dev("Addresses of the whole family and friends.QBD"), Database({{1, 100, "one"}}), T0);
+    QTranslator german;
+    ASSERT_TRUE(german.load(QString(QB_BINARY_DIR) + "/quillbox_de.qm"));
+    for (bool inGerman : {false, true}) {
+        SCOPED_TRACE(inGerman ? "German" : "English");
+        if (inGerman)
+            QCoreApplication::installTranslator(&german);
+        m_dialog.reset();
+        Scan();
+        Dialog()->show();
+        EXPECT_TRUE(qbtest::CutTexts(Dialog()).isEmpty()) << qbtest::CutTexts(Dialog()).join("; ").toStdString();
+        {
+            CSynchronize progress(nullptr);
+            progress.GetManager()->InitManager(&Dialog()->m_oList, Dialog()->m_oDesktopFolder, Dialog()->m_oDeviceFolder,
+                                               false, false, false);
+            QEvent item(static_cast<QEvent::Type>(EVT_SYNC_ITEM));
+            QCoreApplication::sendEvent(&progress, &item);
+            progress.show();
+            EXPECT_TRUE(qbtest::CutTexts(&progress).isEmpty()) << qbtest::CutTexts(&progress).join("; ").toStdString();
+        }
+        CDirPicker picker(CDirPicker::MODE_FOLDERS_ONLY_CHOSEN, m_connection, nullptr);
+        picker.show();
+        EXPECT_TRUE(qbtest::CutTexts(&picker).isEmpty()) << qbtest::CutTexts(&picker).join("; ").toStdString();
+        Dialog()->hide();
+    }
+    QCoreApplication::removeTranslator(&german);
 }
 
 }  // namespace
