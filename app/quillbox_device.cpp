@@ -9,6 +9,7 @@
 #include "consettings.h"
 #include "globals.h"
 #include "quillbox.h"
+#include "syncfiles.h"
 #include "strres.h"
 
 namespace {
@@ -98,7 +99,10 @@ void Quillbox::Synchronize()
     GLB_nDeviceID = m_pConnect->m_nDeviceId;
     QSettings settings(APP_Product.makerName, APP_Product.productName);
     settings.setValue(QStringLiteral("Settings/DeviceID"), GLB_nDeviceID);
-    // The folder comparison opens here with the controller.
+    CSyncfiles* dialog = new CSyncfiles(this);
+    dialog->Init(m_pConnect);
+    dialog->exec();
+    delete dialog;
 }
 
 void Quillbox::ShowDeviceInfo()

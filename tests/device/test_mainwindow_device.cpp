@@ -2,6 +2,7 @@
 // of the connection, Synchronize with an open database, the device information, and the
 // window going away while a device is connected; Exit while connected.
 #include <gtest/gtest.h>
+#include "syncfiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,12 +134,16 @@ TEST_F(DeviceCommands, SynchronizeClosesTheOpenDatabaseAfterAskingAndStoresTheDe
     ASSERT_TRUE(window->connection()->m_bConnected);
     window->connection()->m_nDeviceId = 0x1234ABCD;
 
-    // Whether the window's Close closes a database in this build (it comes with the window's
-    // database commands).
-    GLB_pEngine = new CEngine(GLB_oTempDir.toUtf8().constData(), true);
-    window->Close();
-    const bool closes = GLB_pEngine == nullptr;
-    delete GLB_pEngine;
+    // The folder comparison opens with the controller; the test closes it again.
+    int comparisons = 0;
+    auto closeComparison = [&comparisons] {
+        QTimer::singleShot(0, [&comparisons] {
+            if (CSyncfiles* dialog = qobject_cast<CSyncfiles*>(QApplication::activeModalWidget())) {
+                ++comparisons;
+                dialog->reject();
+            }
+        });
+    };
 
     CEngine* open = new CEngine(GLB_oTempDir.toUtf8().constData(), true);
     GLB_pEngine = open;
@@ -148,27 +153,26 @@ TEST_F(DeviceCommands, SynchronizeClosesTheOpenDatabaseAfterAskingAndStoresTheDe
     EXPECT_EQ(GLB_pEngine, open);
     EXPECT_EQ(GLB_nDeviceID, 0u);
     EXPECT_FALSE(Settings().contains("Settings/DeviceID"));
+    EXPECT_EQ(comparisons, 0);
 
     qbtest::boxes().clear();
     qbtest::boxes().expect(508, OSAL_BTN_YES);
+    closeComparison();
     window->Synchronize();
+    EXPECT_EQ(comparisons, 1);
     EXPECT_EQ(GLB_nDeviceID, 0x1234ABCDu);
     Settings().sync();
     EXPECT_EQ(Settings().value("Settings/DeviceID").toUInt(), 0x1234ABCDu);
-    if (closes) {
-        EXPECT_EQ(GLB_pEngine, nullptr);
-    }
-    delete GLB_pEngine;
-    GLB_pEngine = nullptr;
+    EXPECT_EQ(GLB_pEngine, nullptr);  // closed before the comparison opened
 
     // Without an open database nothing is asked.
     qbtest::boxes().clear();
     window->connection()->m_nDeviceId = 7;
+    closeComparison();
     window->Synchronize();
+    EXPECT_EQ(comparisons, 2);
     EXPECT_TRUE(qbtest::boxes().ids().empty());
     EXPECT_EQ(GLB_nDeviceID, 7u);
-    if (!closes)
-        GTEST_SKIP() << "Quillbox::Close does not close a database in this build: 508 was checked, the closing not";
 }
 
 TEST_F(DeviceCommands, DeviceInformationAndTheWindowGoingAwayWhileConnected)

@@ -448,20 +448,10 @@ protected:
 
 TEST_F(Window, AnImportOntoTheOpenDatabasesNameClosesIt)
 {
-    // Whether the window's Close closes a database in this build (it comes with the window's
-    // database commands).
-    OpenDatabase();
-    window.Close();
-    const bool closes = GLB_pEngine == nullptr;
-    delete GLB_pEngine;
-    GLB_pEngine = nullptr;
-
     OpenDatabase();
     qbtest::boxes().expect(510);
     ImportThroughTheWindow(Path("open.QBD"), true);  // another folder, another case
     EXPECT_EQ(Load(dir.file("open.QBD")).records, (std::vector<Texts>{{"1", "2"}}));
-    if (!closes)
-        GTEST_SKIP() << "Quillbox::Close does not close a database in this build: 510 was checked, the closing not";
     EXPECT_EQ(GLB_pEngine, nullptr);
 }
 
