@@ -22,6 +22,13 @@ qb_wait_for_line() {
 
 qb_start_avahi() {
   local dir="$STATE/avahi"
+  # The daemon needs a mount namespace of its own for its runtime folder, which takes root: on a
+  # machine where the tests run as another user it is not started, and the test that needs it
+  # says why it is skipped.
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "avahi: not started: avahi-daemon needs root here (a private /run/avahi-daemon); the DNS-SD test is skipped"
+    return 0
+  fi
   mkdir -p "$dir" /run/avahi-daemon 2>/dev/null
   command -v avahi-daemon >/dev/null && command -v avahi-publish >/dev/null && command -v unshare >/dev/null \
     || { echo "avahi: avahi-daemon, avahi-publish or unshare is missing"; return 1; }
