@@ -19,17 +19,14 @@
 #include "presenter_qt.h"
 #include "quillbox.h"
 #include "quillboxview.h"
+#include "refformat.h"
 #include "setpassword.h"
 #include "sort.h"
 #include "strres.h"
-#include "support_qbdreader.h"
 #include "support_window.h"
 
-using qbwin::DbFile;
-using qbwin::FileBytes;
 using qbwin::ModalDriver;
 using qbwin::On;
-using qbwin::ReadDb;
 using qbwin::Texts;
 
 namespace {
@@ -74,9 +71,9 @@ ModalDriver::Step CancelAt(int percent, const QString& label = QString())
 // Damages the field sequence of record index of a plain database.
 void Damage(const std::string& path, size_t index)
 {
-    DbFile db = ReadDb(path);
+    qbref::File db = qbref::parseFile(path);
     ASSERT_GT(db.records.size(), index);
-    std::string bytes = FileBytes(path);
+    std::string bytes = qbref::readFile(path);
     bytes[db.records[index].offset + 30] = '\xff';
     qbtest::writeFile(path, bytes);
 }
@@ -128,11 +125,11 @@ TEST_F(WindowDialogs, PasswordSetThenReopenChangeAndRemoveThroughTheDialogs)
     EXPECT_EQ(view()->topLevelItemCount(), 0);
     EXPECT_FALSE(ui().actionNext->isEnabled());
     EXPECT_TRUE(GLB_pEngine->HasPassword());
-    DbFile db = ReadDb(path);
-    EXPECT_EQ(db.security, 0x02000030u);
-    EXPECT_EQ(db.count, 300u);
+    qbref::File db = qbref::parseFile(path);
+    EXPECT_EQ(db.header.security, 0x02000030u);
+    EXPECT_EQ(db.header.count, 300u);
     ASSERT_EQ(db.records.size(), 300u);
-    EXPECT_TRUE(db.records[0].texts.empty());  // cipher text
+    EXPECT_TRUE(qbref::plainTexts(db.records[0]).empty());  // cipher text
     EXPECT_EQ(db.records[0].data.size() % 16, 0u);
 
     // Reopen with P; change it to Q (no question, the old password needed).
@@ -176,11 +173,11 @@ TEST_F(WindowDialogs, PasswordSetThenReopenChangeAndRemoveThroughTheDialogs)
     window->Password();
     EXPECT_EQ(driver.left(), 0u);
     EXPECT_FALSE(GLB_pEngine->HasPassword());
-    db = ReadDb(path);
-    EXPECT_EQ(db.security, 0u);
+    db = qbref::parseFile(path);
+    EXPECT_EQ(db.header.security, 0u);
     EXPECT_TRUE(db.hashMatches);
     ASSERT_EQ(db.records.size(), 300u);
-    EXPECT_EQ(db.records[299].texts, Texts({"Name 299", "Phone 299", "Note 299"}));
+    EXPECT_EQ(qbref::plainTexts(db.records[299]), Texts({"Name 299", "Phone 299", "Note 299"}));
     Open(path);  // no password prompt any more
 }
 
@@ -188,7 +185,7 @@ TEST_F(WindowDialogs, APasswordRewriteCancelledOrFailedLeavesTheFileAndTheDialog
 {
     const std::string path = Path("cancel.qbd");
     qbwin::MakeNumbered(path, 300);
-    const std::string plain = FileBytes(path);
+    const std::string plain = qbref::readFile(path);
     Open(path);
     ui().actionFirst->trigger();
     // Encryption cancelled at the start and in the middle; the dialog stays, the list too.
@@ -209,14 +206,14 @@ TEST_F(WindowDialogs, APasswordRewriteCancelledOrFailedLeavesTheFileAndTheDialog
         qbtest::boxes().expect(522, OSAL_BTN_YES);
         window->Password();
         EXPECT_EQ(driver.left(), 0u);
-        EXPECT_EQ(FileBytes(path), plain);
+        EXPECT_EQ(qbref::readFile(path), plain);
         EXPECT_FALSE(GLB_pEngine->HasPassword());
         EXPECT_EQ(view()->topLevelItemCount(), 51);
     }
 
     // Decryption cancelled in the middle, and answered No at its question.
     qbwin::Protect(path, "Pa55#word");
-    const std::string locked = FileBytes(path);
+    const std::string locked = qbref::readFile(path);
     OpenWith(path, "Pa55#word");
     ui().actionFirst->trigger();
     ModalDriver driver;
@@ -232,7 +229,7 @@ TEST_F(WindowDialogs, APasswordRewriteCancelledOrFailedLeavesTheFileAndTheDialog
         .then(On<CSetPassWord>([](CSetPassWord* d) { QTest::mouseClick(d->form().cancelButton, Qt::LeftButton); }));
     window->Password();
     EXPECT_EQ(driver.left(), 0u);
-    EXPECT_EQ(FileBytes(path), locked);
+    EXPECT_EQ(qbref::readFile(path), locked);
     EXPECT_TRUE(GLB_pEngine->HasPassword());
     EXPECT_EQ(view()->topLevelItemCount(), 51);
 
@@ -240,7 +237,7 @@ TEST_F(WindowDialogs, APasswordRewriteCancelledOrFailedLeavesTheFileAndTheDialog
     const std::string damaged = Path("damaged.qbd");
     qbwin::MakeNumbered(damaged, 60);
     Damage(damaged, 57);
-    const std::string bytes = FileBytes(damaged);
+    const std::string bytes = qbref::readFile(damaged);
     Open(damaged);
     ui().actionFirst->trigger();
     qbtest::boxes().clear();
@@ -256,7 +253,7 @@ TEST_F(WindowDialogs, APasswordRewriteCancelledOrFailedLeavesTheFileAndTheDialog
     qbtest::boxes().expect(522, OSAL_BTN_YES);
     window->Password();
     EXPECT_EQ(driver.left(), 0u);
-    EXPECT_EQ(FileBytes(damaged), bytes);
+    EXPECT_EQ(qbref::readFile(damaged), bytes);
     EXPECT_FALSE(GLB_pEngine->HasPassword());
     EXPECT_EQ(view()->topLevelItemCount(), 51);
 }
@@ -273,11 +270,13 @@ struct SortCase {
 };
 
 // The (Last, First) pairs of the valid and, unless purged, invalidated records, in file order.
-std::vector<std::string> Order(const DbFile& db)
+std::vector<std::string> Order(const qbref::File& db)
 {
     std::vector<std::string> out;
-    for (const qbwin::DbRecord& r : db.records)
-        out.push_back(r.texts.at(0) + "," + r.texts.at(1) + (r.flag ? "*" : ""));
+    for (const qbref::Record& r : db.records) {
+        const std::vector<std::string> texts = qbref::plainTexts(r);
+        out.push_back(texts.at(0) + "," + texts.at(1) + (r.flag ? "*" : ""));
+    }
     return out;
 }
 
@@ -330,9 +329,9 @@ TEST_F(WindowDialogs, SortOrdersByTwoKeysAndPurgesDeletedRecords)
         }));
         ui().actionSort->trigger();
         EXPECT_EQ(driver.left(), 0u);
-        DbFile db = ReadDb(path);
+        qbref::File db = qbref::parseFile(path);
         EXPECT_EQ(Order(db), expected);
-        EXPECT_EQ(db.count, u32(expected.size()));
+        EXPECT_EQ(db.header.count, u32(expected.size()));
         EXPECT_TRUE(db.hashMatches);
         EXPECT_EQ(view()->topLevelItemCount(), 0);  // an accepted sort empties the list
         EXPECT_FALSE(ui().actionNext->isEnabled());
@@ -354,7 +353,7 @@ TEST_F(WindowDialogs, SortOrdersByTwoKeysAndPurgesDeletedRecords)
         QTest::mouseClick(f.IDCSort, Qt::LeftButton);
     }));
     window->Sort();
-    EXPECT_EQ(ReadDb(single).records.at(0).texts.at(0), "a");
+    EXPECT_EQ(qbref::plainTexts(qbref::parseFile(single).records.at(0)).at(0), "a");
 }
 
 TEST_F(WindowDialogs, SortProgressLabelsCancelAndFailure)
@@ -390,7 +389,7 @@ TEST_F(WindowDialogs, SortProgressLabelsCancelAndFailure)
 
     // Cancelled while the sorted file is written: the file as it was, the dialog still open.
     ui().actionFirst->trigger();
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = qbref::readFile(path);
     ModalDriver driver;
     driver.then(On<CSort>([](CSort* d) { QTest::mouseClick(d->form().IDCSort, Qt::LeftButton); }))
         .then(CancelAt(50, "Sorted base is stored, please wait....."))
@@ -400,12 +399,12 @@ TEST_F(WindowDialogs, SortProgressLabelsCancelAndFailure)
         }));
     window->Sort();
     EXPECT_EQ(driver.left(), 0u);
-    EXPECT_EQ(FileBytes(path), bytes);
+    EXPECT_EQ(qbref::readFile(path), bytes);
     EXPECT_EQ(view()->topLevelItemCount(), 51);
 
     // A failure is shown by the engine and not taken for success.
     Damage(path, 300);
-    const std::string damaged = FileBytes(path);
+    const std::string damaged = qbref::readFile(path);
     Open(path);
     ui().actionFirst->trigger();
     driver.then(On<CSort>([](CSort* d) {
@@ -418,7 +417,7 @@ TEST_F(WindowDialogs, SortProgressLabelsCancelAndFailure)
     window->Sort();
     EXPECT_EQ(driver.left(), 0u);
     EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>({643, 623}));
-    EXPECT_EQ(FileBytes(path), damaged);
+    EXPECT_EQ(qbref::readFile(path), damaged);
     EXPECT_EQ(view()->topLevelItemCount(), 51);
 }
 
@@ -514,7 +513,7 @@ TEST_F(WindowDialogs, AutoLogoffWithTheListAndWithAnOpenDialog)
     EXPECT_FALSE(left && left->hasFormat(GLB_pClipBoardMIME));
 
     // The sort dialog open, not sorting: it closes, and the sort is not done.
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = qbref::readFile(path);
     OpenWith(path, "Pa55#word", 1);
     ModalDriver driver;
     driver.then(On<CSort>([&](CSort*) {
@@ -524,7 +523,7 @@ TEST_F(WindowDialogs, AutoLogoffWithTheListAndWithAnOpenDialog)
     window->Sort();
     EXPECT_EQ(driver.left(), 0u);
     ExpectLoggedOff(window, "locked.qbd");
-    EXPECT_EQ(FileBytes(path), bytes);
+    EXPECT_EQ(qbref::readFile(path), bytes);
 }
 
 TEST_F(WindowDialogs, AutoLogoffWhileAMessageBoxIsOpen)
@@ -538,7 +537,7 @@ TEST_F(WindowDialogs, AutoLogoffWhileAMessageBoxIsOpen)
     ui().actionFirst->trigger();
     ASSERT_EQ(view()->topLevelItemCount(), 1);
     view()->setCurrentItem(view()->topLevelItem(0));
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = qbref::readFile(path);
 
     g_window = window;
     g_asked = 0;
@@ -549,7 +548,7 @@ TEST_F(WindowDialogs, AutoLogoffWhileAMessageBoxIsOpen)
     OSAL_SetPresenter(recorder);
     EXPECT_EQ(g_asked, u32(QMessageBox::No));  // the box went with its Escape answer
     ExpectLoggedOff(window, "locked.qbd");
-    EXPECT_EQ(FileBytes(path), bytes);
+    EXPECT_EQ(qbref::readFile(path), bytes);
 }
 
 TEST_F(WindowDialogs, AutoLogoffDuringASortWaitsForTheSort)
@@ -583,9 +582,9 @@ TEST_F(WindowDialogs, AutoLogoffDuringASortWaitsForTheSort)
     ExpectLoggedOff(window, "locked.qbd");
     EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>({527}));
     // The complete sorted file.
-    DbFile db = ReadDb(path);
+    qbref::File db = qbref::parseFile(path);
     EXPECT_EQ(db.records.size(), 400u);
-    EXPECT_EQ(db.count, 400u);
+    EXPECT_EQ(db.header.count, 400u);
     EXPECT_TRUE(db.hashMatches);
     OpenWith(path, "Pa55#word");
     ui().actionFirst->trigger();
@@ -601,7 +600,7 @@ TEST_F(WindowDialogs, AutoLogoffClosesTheRecordEditorWithoutAsking)
     OpenWith(path, "Pa55#word", 1);
     ui().actionFirst->trigger();
     view()->setCurrentItem(view()->topLevelItem(2));
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = qbref::readFile(path);
     for (bool saved : {false, true}) {
         SCOPED_TRACE(saved);
         if (!GLB_pEngine) {
@@ -623,6 +622,6 @@ TEST_F(WindowDialogs, AutoLogoffClosesTheRecordEditorWithoutAsking)
         EXPECT_EQ(driver.left(), 0u);
         ExpectLoggedOff(window, "locked.qbd");
         EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>({527}));
-        EXPECT_EQ(FileBytes(path), bytes);  // nothing written to the closed database
+        EXPECT_EQ(qbref::readFile(path), bytes);  // nothing written to the closed database
     }
 }

@@ -24,15 +24,12 @@
 #include "globals.h"
 #include "quillbox.h"
 #include "quillboxview.h"
+#include "refformat.h"
 #include "strres.h"
-#include "support_qbdreader.h"
 #include "support_window.h"
 
-using qbwin::DbFile;
-using qbwin::FileBytes;
 using qbwin::ModalDriver;
 using qbwin::On;
-using qbwin::ReadDb;
 
 namespace {
 
@@ -135,24 +132,24 @@ TEST_F(WindowFiles, FirstSessionNewDatabaseWithOwnFieldsThenReopen)
     ASSERT_TRUE(GLB_pEngine->AddRecord(&record));
 
     // The file as the device would read it.
-    DbFile db = ReadDb(path);
+    qbref::File db = qbref::parseFile(path);
     ASSERT_TRUE(db.ok) << db.error;
-    EXPECT_EQ(db.magic, 0xDB55DB55u);
-    EXPECT_EQ(db.version, 0x01040000u);
-    EXPECT_EQ(db.security, 0u);
-    EXPECT_EQ(db.count, 1u);
+    EXPECT_EQ(db.header.magic, 0xDB55DB55u);
+    EXPECT_EQ(db.header.version, 0x01040000u);
+    EXPECT_EQ(db.header.security, 0u);
+    EXPECT_EQ(db.header.count, 1u);
     EXPECT_TRUE(db.hashMatches);
-    ASSERT_EQ(db.fields.size(), 5u);
+    ASSERT_EQ(db.descriptors.size(), 5u);
     const char* names[] = {"Name", "Phone", "Field 2", "New Field", "Field 3"};
     const uint8_t types[] = {5, 3, 9, 5, 5};
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(db.fields[i].name, names[i]);
-        EXPECT_EQ(db.fields[i].type, types[i]) << i;
-        EXPECT_EQ(db.fields[i].rank, 0u);
-        EXPECT_EQ(db.fields[i].width, 0u);
+        EXPECT_EQ(db.descriptors[i].name, names[i]);
+        EXPECT_EQ(db.descriptors[i].type, types[i]) << i;
+        EXPECT_EQ(db.descriptors[i].rank, 0u);
+        EXPECT_EQ(db.descriptors[i].width, 0u);
     }
     ASSERT_EQ(db.records.size(), 1u);
-    EXPECT_EQ(db.records[0].texts, qbwin::Texts({"Ada", "+49 30 1234", "ada@example.org", "", "x"}));
+    EXPECT_EQ(qbref::plainTexts(db.records[0]), qbwin::Texts({"Ada", "+49 30 1234", "ada@example.org", "", "x"}));
     EXPECT_EQ(db.records[0].flag, 0);
 
     // Reopen from the recent files.
@@ -252,7 +249,7 @@ TEST_F(WindowFiles, EachOpenFailureIsShownOnceAndLeavesTheOpenDatabase)
         window->form().actionFirst->trigger();
         CEngine* before = GLB_pEngine;
         const std::string path = c.make(*this, folder.path());
-        const std::string bytes = FileBytes(path);
+        const std::string bytes = qbref::readFile(path);
         qbtest::boxes().clear();
         for (const auto& box : c.boxes)
             qbtest::boxes().expect(box.first, box.second);
@@ -288,9 +285,9 @@ TEST_F(WindowFiles, EachOpenFailureIsShownOnceAndLeavesTheOpenDatabase)
             EXPECT_EQ(window->recordList()->topLevelItemCount(), 4);
             EXPECT_EQ(window->windowTitle(), "Quillbox - open.qbd");
             if (std::string(c.name) == "previous version, Yes") {
-                EXPECT_EQ(ReadDb(path).version, 0x01040000u);  // converted, not opened
+                EXPECT_EQ(qbref::parseFile(path).header.version, 0x01040000u);  // converted, not opened
             } else if (!bytes.empty()) {
-                EXPECT_EQ(FileBytes(path), bytes);
+                EXPECT_EQ(qbref::readFile(path), bytes);
             }
             // No header copy of a file that was not read as a database.
             if (std::string(c.name) == "missing file" || std::string(c.name) == "text file" ||
@@ -400,7 +397,7 @@ TEST_F(WindowFiles, NewNeverReplacesAFileWithoutAskingAndTakesNamesInTheDefaultF
     QDir(QString::fromStdString(dir.path())).mkdir("sub");
     const std::string existing = Path("sub/kept.qbd");
     qbwin::MakeNumbered(existing, 7);
-    const std::string bytes = FileBytes(existing);
+    const std::string bytes = qbref::readFile(existing);
 
     // A typed path with a folder is asked about too; Cancel keeps the dialog and the file.
     ModalDriver driver;
@@ -410,7 +407,7 @@ TEST_F(WindowFiles, NewNeverReplacesAFileWithoutAskingAndTakesNamesInTheDefaultF
         QTest::mouseClick(editor->form().okButton, Qt::LeftButton);
         EXPECT_TRUE(editor->isVisible());
         EXPECT_EQ(editor->m_oFileName, "sub/kept");
-        EXPECT_EQ(FileBytes(existing), bytes);
+        EXPECT_EQ(qbref::readFile(existing), bytes);
         qbtest::boxes().expect(848, OSAL_BTN_CANCEL);
         QTest::mouseClick(editor->form().okButton, Qt::LeftButton);  // asked again
         EXPECT_TRUE(editor->isVisible());
@@ -419,7 +416,7 @@ TEST_F(WindowFiles, NewNeverReplacesAFileWithoutAskingAndTakesNamesInTheDefaultF
     window->New();
     EXPECT_EQ(driver.left(), 0u);
     EXPECT_EQ(GLB_pEngine, nullptr);
-    EXPECT_EQ(FileBytes(existing), bytes);
+    EXPECT_EQ(qbref::readFile(existing), bytes);
     ASSERT_EQ(qbtest::boxes().log().size(), 2u);
     EXPECT_EQ(qbtest::boxes().log()[0].argument, "kept.qbd");
     EXPECT_EQ(qbtest::boxes().log()[0].flags, 0x400402u);
@@ -433,10 +430,10 @@ TEST_F(WindowFiles, NewNeverReplacesAFileWithoutAskingAndTakesNamesInTheDefaultF
     }));
     window->New();
     ASSERT_NE(GLB_pEngine, nullptr);
-    DbFile db = ReadDb(existing);
-    EXPECT_EQ(db.count, 0u);
+    qbref::File db = qbref::parseFile(existing);
+    EXPECT_EQ(db.header.count, 0u);
     EXPECT_EQ(db.records.size(), 0u);
-    EXPECT_EQ(db.fields.size(), 5u);
+    EXPECT_EQ(db.descriptors.size(), 5u);
     EXPECT_EQ(QDir(QString::fromStdString(dir.path()) + "/sub").entryList(QDir::Files | QDir::Hidden),
               QStringList({"kept.qbd"}));
 
@@ -471,7 +468,7 @@ TEST_F(WindowFiles, BrowseHasAlreadyAskedAboutReplacingItsFile)
     window->New();
     EXPECT_EQ(driver.left(), 0u);
     ASSERT_NE(GLB_pEngine, nullptr);
-    EXPECT_EQ(ReadDb(existing).count, 0u);
+    EXPECT_EQ(qbref::parseFile(existing).header.count, 0u);
     EXPECT_TRUE(qbtest::boxes().log().empty());
 }
 

@@ -15,12 +15,9 @@
 #include "globals.h"
 #include "quillbox.h"
 #include "quillboxview.h"
+#include "refformat.h"
 #include "strres.h"
-#include "support_qbdreader.h"
 #include "support_window.h"
-
-using qbwin::FileBytes;
-using qbwin::ReadDb;
 
 namespace {
 
@@ -210,13 +207,13 @@ TEST_F(WindowList, ColumnWidthsAreWrittenOnceTheDragEnds)
     ui().actionFirst->trigger();
     QHeaderView* header = view()->header();
     QWidget* grip = header->viewport();
-    const std::string before = FileBytes(path);
+    const std::string before = qbref::readFile(path);
 
     // The window's own changes (the last column stretching with it) are not written.
     window->resize(900, 500);
     header->resizeSection(1, 77);
     QCoreApplication::processEvents();
-    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(qbref::readFile(path), before);
 
     // A drag: many steps, nothing written until the button comes up, then the last width once.
     view()->SetWidthWriteDelay(60000);
@@ -224,15 +221,15 @@ TEST_F(WindowList, ColumnWidthsAreWrittenOnceTheDragEnds)
     for (int w = 60; w <= 140; w += 4)
         header->resizeSection(0, w);
     QCoreApplication::processEvents();
-    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(qbref::readFile(path), before);
     EXPECT_TRUE(view()->HasPendingWidths());
     QTest::mouseRelease(grip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QCoreApplication::processEvents();
     EXPECT_FALSE(view()->HasPendingWidths());
-    qbwin::DbFile db = ReadDb(path);
-    ASSERT_EQ(db.fields.size(), 3u);
-    EXPECT_EQ(db.fields[0].width, 140);
-    EXPECT_EQ(db.fields[1].width, 0);
+    qbref::File db = qbref::parseFile(path);
+    ASSERT_EQ(db.descriptors.size(), 3u);
+    EXPECT_EQ(db.descriptors[0].width, 140);
+    EXPECT_EQ(db.descriptors[1].width, 0);
     EXPECT_TRUE(db.hashMatches);
 
     // A pause while the button is still down writes too.
@@ -240,7 +237,7 @@ TEST_F(WindowList, ColumnWidthsAreWrittenOnceTheDragEnds)
     QTest::mousePress(grip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     header->resizeSection(1, 2500);
     QTest::qWait(20);
-    EXPECT_EQ(ReadDb(path).fields[1].width, 2500);
+    EXPECT_EQ(qbref::parseFile(path).descriptors[1].width, 2500);
     QTest::mouseRelease(grip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
 
     // On the next open the column has its width; 2001 or more comes back as fit-to-contents.
@@ -281,7 +278,7 @@ TEST_F(WindowList, CutCopyAndPasteThroughTheClipboard)
         EXPECT_EQ(view()->selectedRow(), view()->indexOfTopLevelItem(current));
         EXPECT_EQ(view()->selectedOffset(), current->data(0, Qt::UserRole).toLongLong());
     }
-    qbwin::DbFile db = ReadDb(path);
+    qbref::File db = qbref::parseFile(path);
     ASSERT_EQ(db.records.size(), 3u);
     EXPECT_EQ(db.records[1].flag, 1);
     EXPECT_TRUE(ui().actionPaste->isEnabled());
@@ -291,15 +288,15 @@ TEST_F(WindowList, CutCopyAndPasteThroughTheClipboard)
     ASSERT_EQ(view()->topLevelItemCount(), 3);
     EXPECT_EQ(Cell(0), "Bob");
     EXPECT_EQ(Cell(0, 1), "+2 666");
-    db = ReadDb(path);
+    db = qbref::parseFile(path);
     ASSERT_EQ(db.records.size(), 4u);
-    EXPECT_EQ(db.count, 4u);
-    EXPECT_EQ(db.records[3].texts, qbwin::Texts({"Bob", "+2 666"}));
+    EXPECT_EQ(db.header.count, 4u);
+    EXPECT_EQ(qbref::plainTexts(db.records[3]), qbwin::Texts({"Bob", "+2 666"}));
     EXPECT_EQ(db.records[3].flag, 0);
     EXPECT_NE(db.records[3].id, db.records[1].id);
     EXPECT_TRUE(db.hashMatches);
     EXPECT_EQ(view()->topLevelItem(0)->data(0, Qt::UserRole).toLongLong(),
-              qlonglong(FileBytes(path).size() - 30 - db.records[3].data.size()));
+              qlonglong(qbref::readFile(path).size() - 30 - db.records[3].data.size()));
 
     // Copy leaves the record in place.
     Select(2);
@@ -310,9 +307,9 @@ TEST_F(WindowList, CutCopyAndPasteThroughTheClipboard)
     // Plain text from another program leaves Paste off and does nothing.
     QApplication::clipboard()->setText("just text");
     EXPECT_FALSE(ui().actionPaste->isEnabled());
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = qbref::readFile(path);
     window->Paste();
-    EXPECT_EQ(FileBytes(path), bytes);
+    EXPECT_EQ(qbref::readFile(path), bytes);
     EXPECT_TRUE(qbtest::boxes().log().empty());
 }
 
@@ -321,7 +318,7 @@ TEST_F(WindowList, AHostileClipboardRecordIsRefused)
     const std::string path = Path("hostile.qbd");
     qbwin::MakeNumbered(path, 2);
     Open(path);
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = qbref::readFile(path);
     const QByteArray forms[] = {
         QByteArray("\x01\0\0\0\xff\0\0\0\x02" "a\0\0\0\0", 14),  // length beyond the data
         QByteArray("\x01\0\0", 3),
@@ -336,7 +333,7 @@ TEST_F(WindowList, AHostileClipboardRecordIsRefused)
         qbtest::boxes().expect(618);
         ui().actionPaste->trigger();
         EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>({618}));
-        EXPECT_EQ(FileBytes(path), bytes);
+        EXPECT_EQ(qbref::readFile(path), bytes);
         EXPECT_EQ(view()->topLevelItemCount(), 0);
     }
 }
@@ -350,29 +347,29 @@ TEST_F(WindowList, ReactivateAsksThenRemovesTheRow)
     ui().actionDeleted->trigger();
     ui().actionFirst->trigger();
     ASSERT_EQ(view()->topLevelItemCount(), 2);
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = qbref::readFile(path);
     Select(1);
     qbtest::boxes().expect(529, OSAL_BTN_NO);
     ui().actionReactivate->trigger();
-    EXPECT_EQ(FileBytes(path), bytes);
+    EXPECT_EQ(qbref::readFile(path), bytes);
     EXPECT_EQ(view()->topLevelItemCount(), 2);
     EXPECT_EQ(qbtest::boxes().log().at(0).flags, 0x14000u);
 
     qbtest::boxes().expect(529, OSAL_BTN_YES);
-    const std::string oldId = ReadDb(path).records[2].id;
+    const qbref::Id oldId = qbref::parseFile(path).records[2].id;
     ui().actionReactivate->trigger();
     ASSERT_EQ(view()->topLevelItemCount(), 1);
     EXPECT_EQ(Cell(0), "Name 0");
-    qbwin::DbFile db = ReadDb(path);
+    qbref::File db = qbref::parseFile(path);
     EXPECT_EQ(db.records[2].flag, 0);
     EXPECT_NE(db.records[2].id, oldId);
     EXPECT_TRUE(db.hashMatches);
 
     // The Delete key does nothing in the deleted view.
     Select(0);
-    const std::string now = FileBytes(path);
+    const std::string now = qbref::readFile(path);
     ui().actionRemove->trigger();
-    EXPECT_EQ(FileBytes(path), now);
+    EXPECT_EQ(qbref::readFile(path), now);
     EXPECT_EQ(view()->topLevelItemCount(), 1);
 }
 
@@ -383,7 +380,7 @@ TEST_F(WindowList, RecordCommandsWithoutADatabaseDoNothing)
     Open(path);
     ui().actionFirst->trigger();
     Select(1);
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = qbref::readFile(path);
     // The list still shows a selection while no database is open.
     CEngine* engine = GLB_pEngine;
     GLB_pEngine = nullptr;
@@ -401,7 +398,7 @@ TEST_F(WindowList, RecordCommandsWithoutADatabaseDoNothing)
     window->Password();
     window->Sort();
     GLB_pEngine = engine;
-    EXPECT_EQ(FileBytes(path), bytes);
+    EXPECT_EQ(qbref::readFile(path), bytes);
     EXPECT_EQ(view()->topLevelItemCount(), 3);
     EXPECT_TRUE(qbtest::boxes().log().empty());
 }
@@ -474,7 +471,7 @@ TEST_F(WindowList, EditNewRecordAndDoubleClickThroughTheRecordEditor)
     qbwin::MakeDatabase(path, {"Name", "Phone"}, {{"Ada", "+1 555"}, {"Bob", "+2 666"}, {"Cy", "+3 777"}});
     Open(path);
     ui().actionFirst->trigger();
-    const qbwin::DbFile before = ReadDb(path);
+    const qbref::File before = qbref::parseFile(path);
 
     // Edit and save: the row is replaced in place; the file holds the old copy as a deleted
     // record and the edited one, with the same id, at the end.
@@ -492,27 +489,27 @@ TEST_F(WindowList, EditNewRecordAndDoubleClickThroughTheRecordEditor)
     EXPECT_EQ(Cell(1), "Robert");
     EXPECT_EQ(Cell(1, 1), "+2 666");
     EXPECT_EQ(Cell(2), "Cy");
-    qbwin::DbFile db = ReadDb(path);
+    qbref::File db = qbref::parseFile(path);
     ASSERT_EQ(db.records.size(), 4u);
-    EXPECT_EQ(db.count, 4u);
+    EXPECT_EQ(db.header.count, 4u);
     EXPECT_EQ(db.records[1].flag, 1);
     EXPECT_EQ(db.records[3].flag, 0);
     EXPECT_EQ(db.records[3].id, before.records[1].id);
-    EXPECT_EQ(db.records[3].texts, qbwin::Texts({"Robert", "+2 666"}));
+    EXPECT_EQ(qbref::plainTexts(db.records[3]), qbwin::Texts({"Robert", "+2 666"}));
     EXPECT_TRUE(db.hashMatches);
     EXPECT_EQ(view()->topLevelItem(1)->data(0, Qt::UserRole).toLongLong(), qlonglong(db.records[3].offset));
     EXPECT_EQ(view()->selectedRow(), 1);
     EXPECT_EQ(view()->selectedOffset(), qlonglong(db.records[3].offset));
 
     // A double click opens the editor on the row; closing it unchanged changes nothing.
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = qbref::readFile(path);
     driver.then(qbwin::On<CDetail>([](CDetail* editor) {
         EXPECT_EQ(editor->model()->item(0, 1)->text(), "Robert");
         editor->form().cancelButton->click();
     }));
     emit view()->itemActivated(view()->topLevelItem(1), 0);
     EXPECT_EQ(driver.left(), 0u);
-    EXPECT_EQ(FileBytes(path), bytes);
+    EXPECT_EQ(qbref::readFile(path), bytes);
 
     // A new record is added and counted, not listed until the user lists again.
     driver.then(qbwin::On<CDetail>([](CDetail* editor) {
@@ -524,22 +521,22 @@ TEST_F(WindowList, EditNewRecordAndDoubleClickThroughTheRecordEditor)
     EXPECT_EQ(driver.left(), 0u);
     EXPECT_EQ(window->recordCounter()->text(), "Records in base: 5");
     EXPECT_EQ(view()->topLevelItemCount(), 3);
-    db = ReadDb(path);
+    db = qbref::parseFile(path);
     ASSERT_EQ(db.records.size(), 5u);
-    EXPECT_EQ(db.records[4].texts, qbwin::Texts({"Dora", ""}));
+    EXPECT_EQ(qbref::plainTexts(db.records[4]), qbwin::Texts({"Dora", ""}));
 
     // In the deleted view the editor is read-only.
     ui().actionDeleted->trigger();
     ui().actionFirst->trigger();
     ASSERT_EQ(view()->topLevelItemCount(), 1);
     Select(0);
-    const std::string now = FileBytes(path);
+    const std::string now = qbref::readFile(path);
     driver.then(qbwin::On<CDetail>([](CDetail* editor) {
         EXPECT_FALSE(editor->form().IDCSave->isEnabled());
         editor->form().cancelButton->click();
     }));
     ui().actionEdit->trigger();
     EXPECT_EQ(driver.left(), 0u);
-    EXPECT_EQ(FileBytes(path), now);
+    EXPECT_EQ(qbref::readFile(path), now);
     EXPECT_TRUE(qbtest::boxes().log().empty());
 }

@@ -64,28 +64,17 @@ inline Bytes previousVersionFile(u32 records, u32 textLength = 100, u32 filler =
     return f;
 }
 
-// The same file converted, written from the description of the two formats (hash refreshed).
+// The same file converted, written from the description of the two formats (hash refreshed):
+// the header and descriptor table as they were but the version, each record with the 16-byte id
+// and 64-bit time of the current version.
 inline Bytes convertedByHand(const Bytes& old)
 {
-    Bytes f(old.begin(), old.begin() + 180);
-    putU32(f, 4, 0x01040000);
-    size_t p = 180;
-    const u32 n = old[p];
-    size_t q = p + 1;
-    for (u32 i = 0; i < n; ++i) q += 8 + old[q + 7];
-    f.insert(f.end(), old.begin() + 180, old.begin() + q);
-    while (q < old.size()) {
-        const u32 len = getU32(old, q + 2);
-        f.insert(f.end(), old.begin() + q, old.begin() + q + 6);
-        f.insert(f.end(), old.begin() + q + 6, old.begin() + q + 10);
-        f.insert(f.end(), 12, 0);
-        f.insert(f.end(), old.begin() + q + 10, old.begin() + q + 14);
-        f.insert(f.end(), 4, 0);
-        f.insert(f.end(), old.begin() + q + 14, old.begin() + q + 14 + len);
-        q += 14 + len;
-    }
-    putU64(f, 68, fileHash(f));
-    return f;
+    const qbref::File f = qbref::parse(std::string(old.begin(), old.end()), true);
+    std::string out(old.begin(), old.begin() + static_cast<long>(f.recordStart));
+    qbref::put32(out, 4, 0x01040000);
+    for (const qbref::Record& r : f.records) out += qbref::record(r.flag, r.fieldCount, r.data, r.id, r.time);
+    out = qbref::withHash(out);
+    return Bytes(out.begin(), out.end());
 }
 
 struct Fixture {

@@ -14,9 +14,9 @@
 #include "csv.h"
 #include "dbformat.h"
 #include "engine.h"
-#include "glb.h"
 #include "osal.h"
 #include "fuzz_files.h"
+#include "refformat.h"
 
 namespace {
 
@@ -34,42 +34,19 @@ size_t FolderEntries(const std::string& folder)
     return n;
 }
 
-// A sound database without a password whose fields fit the descriptor table.
-void CheckDatabase(const std::vector<u8>& f, u32 maxFields)
+// A sound database without a password whose fields fit the descriptor table, as the tests'
+// own reader finds it.
+void CheckDatabase(const std::vector<u8>& bytes, u32 maxFields)
 {
-    if (f.size() < ENG_HEADER_SIZE + 1) __builtin_trap();
-    if (ENG_GetU32(&f[0]) != ENG_MAGIC || ENG_GetU32(&f[4]) != ENG_VERSION) __builtin_trap();
-    if (ENG_GetU32(&f[ENG_OFS_SECURITY]) != 0) __builtin_trap();
-    if (ENG_GetU64(&f[ENG_OFS_HASH]) != GLB_FNVHash(&f[ENG_HEADER_SIZE], f.size() - ENG_HEADER_SIZE, 0))
-        __builtin_trap();
-    size_t p = ENG_HEADER_SIZE;
-    const u32 fields = f[p++];
-    if (fields > maxFields) __builtin_trap();
-    for (u32 i = 0; i < fields; ++i) {
-        if (p + ENG_DSC_HEADER_SIZE > f.size()) __builtin_trap();
-        const u32 len = f[p + ENG_DSC_OFS_NAMELEN];
-        p += ENG_DSC_HEADER_SIZE + len;
-        if (p > f.size() || len == 0 || f[p - 1] != 0) __builtin_trap();
-    }
-    u32 count = 0;
-    while (p < f.size()) {
-        if (p + ENG_REC_HEADER_SIZE > f.size()) __builtin_trap();
-        if (f[p] != ENG_REC_VALID || f[p + 1] != fields) __builtin_trap();
-        const u32 len = ENG_GetU32(&f[p + ENG_REC_OFS_LENGTH]);
-        p += ENG_REC_HEADER_SIZE;
-        if (len > f.size() - p) __builtin_trap();
-        size_t q = p;
-        for (u32 i = 0; i < fields; ++i) {
-            if (q >= p + len) __builtin_trap();
-            const u32 fl = f[q];
-            if (fl == 0 || q + 1 + fl > p + len || f[q + fl] != 0) __builtin_trap();
-            q += 1 + fl;
-        }
-        if (q != p + len) __builtin_trap();
-        p += len;
-        ++count;
-    }
-    if (count != ENG_GetU32(&f[ENG_OFS_COUNT])) __builtin_trap();
+    const qbref::File f = qbref::parse(std::string(bytes.begin(), bytes.end()));
+    if (!f.ok || f.header.magic != ENG_MAGIC || f.header.version != ENG_VERSION) __builtin_trap();
+    if (f.header.security != 0 || !f.hashMatches) __builtin_trap();
+    if (f.descriptors.size() > maxFields) __builtin_trap();
+    for (const qbref::Descriptor& d : f.descriptors)
+        if (d.nameLength == 0 || d.name.size() + 1 != d.nameLength) __builtin_trap();  // name and its NUL
+    for (const qbref::Record& r : f.records)
+        if (r.flag != ENG_REC_VALID || r.fieldCount != f.descriptors.size() || !r.fieldsEndInNul) __builtin_trap();
+    if (f.records.size() != f.header.count) __builtin_trap();
 }
 
 struct Stop {

@@ -145,6 +145,7 @@ File parse(const std::string& b, bool previous)
 {
     File f;
     if (b.size() < 180) return fail(f, "short header");
+    f.hashMatches = hashMatches(b);
     Header& h = f.header;
     h.magic = le32(b, 0);
     h.version = le32(b, 4);
@@ -198,6 +199,7 @@ File parse(const std::string& b, bool previous)
         // Split the data as a plain field sequence.
         size_t p = 0;
         bool good = true;
+        bool nuls = true;
         for (unsigned k = 0; k < r.fieldCount && good; ++k) {
             if (p >= r.data.size()) {
                 good = false;
@@ -209,11 +211,15 @@ File parse(const std::string& b, bool previous)
                 break;
             }
             std::string t = r.data.substr(p + 1, n);
-            if (t.back() == '\0') t.pop_back();
+            if (t.back() == '\0')
+                t.pop_back();
+            else
+                nuls = false;
             r.fields.push_back(t);
             p += 1 + n;
         }
         r.fieldsOk = good && p == r.data.size();
+        r.fieldsEndInNul = r.fieldsOk && nuls;
         f.records.push_back(r);
     }
     f.ok = true;
@@ -228,6 +234,11 @@ File parseFile(const std::string& path, bool previous)
         return f;
     }
     return parse(readFile(path), previous);
+}
+
+std::vector<std::string> plainTexts(const Record& r)
+{
+    return r.fieldsEndInNul ? r.fields : std::vector<std::string>();
 }
 
 bool parseDb(const Bytes& file, Db& out)

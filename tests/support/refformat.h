@@ -79,6 +79,7 @@ struct Record {
     std::string data;                 // as stored
     std::vector<std::string> fields;  // plain data split into texts (without NULs)
     bool fieldsOk = false;            // the data is a whole field sequence of fieldCount fields
+    bool fieldsEndInNul = false;      // fieldsOk, and every text ends in its NUL (as the engine writes them)
 };
 
 struct File {
@@ -88,12 +89,16 @@ struct File {
     std::vector<Descriptor> descriptors;
     size_t recordStart = 0;
     std::vector<Record> records;
+    bool hashMatches = false;  // the header's hash is FNV-1a of everything from offset 180
 };
 
 // Parses the bytes of a database file; previous = the 14-byte record header of the
 // previous version (4-byte id and time).
 File parse(const std::string& bytes, bool previous = false);
 File parseFile(const std::string& path, bool previous = false);
+// The texts of a record whose data is plain text as the engine writes it (fieldsEndInNul);
+// empty for any other data (cipher text, damage).
+std::vector<std::string> plainTexts(const Record& r);
 
 // ---- the reader: bytes for rebuilding ------------------------------------------------------
 // One record as stored: header fields and the stored data bytes (plain or cipher).
