@@ -1,7 +1,6 @@
 #include "fieldtype.h"
 
 #include <QComboBox>
-#include <QStandardItemModel>
 
 #include "engine.h"
 
@@ -14,7 +13,7 @@ const char* const kTypeIconFiles[] = {
 
 }  // namespace
 
-CFieldType::CFieldType(DELEGATE_CALLBACK callback, QObject* parent) : QItemDelegate(parent), m_pCallback(callback) {}
+CFieldType::CFieldType(DELEGATE_CALLBACK callback, QObject* parent) : CComboChoice(callback, parent) {}
 
 CFieldType::~CFieldType() = default;
 
@@ -45,29 +44,4 @@ void CFieldType::setEditorData(QWidget* editor, const QModelIndex& index) const
     const int found = combo->findData(index.data(Qt::DisplayRole), Qt::DisplayRole);
     if (found >= 0)
         combo->setCurrentIndex(found);
-}
-
-void CFieldType::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    QComboBox* combo = static_cast<QComboBox*>(editor);
-    const int current = combo->currentIndex();
-    if (current < 0)
-        return;
-    const int value = combo->itemData(current, Qt::UserRole).toInt();
-    model->setData(index, combo->itemText(current), Qt::EditRole);
-    if (QStandardItemModel* standard = qobject_cast<QStandardItemModel*>(model)) {
-        if (QStandardItem* item = standard->itemFromIndex(index))
-            item->setIcon(combo->itemIcon(current));
-    } else {
-        model->setData(index, combo->itemIcon(current), Qt::DecorationRole);
-    }
-    if (m_pCallback) {
-        const long long key = index.data(Qt::UserRole).toLongLong();
-        m_pCallback(key, static_cast<unsigned int>(value & 0xFF));
-    }
-}
-
-void CFieldType::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
-{
-    editor->setGeometry(option.rect);
 }

@@ -1,7 +1,6 @@
 #include "passtype.h"
 
 #include <QComboBox>
-#include <QStandardItemModel>
 
 #include "strres.h"
 
@@ -12,7 +11,7 @@ enum : u32 { MSG_PASS_IMPORT = 844 };
 
 }  // namespace
 
-CPassType::CPassType(DELEGATE_CALLBACK callback, QObject* parent) : QItemDelegate(parent), m_pCallback(callback)
+CPassType::CPassType(DELEGATE_CALLBACK callback, QObject* parent) : CComboChoice(callback, parent)
 {
     for (unsigned int kind = 0; kind < PASS_KINDS; ++kind)
         m_pIcon[kind] = new QIcon(QStringLiteral(":/Quillbox/Resources/") + QLatin1String(kPassIconFiles[kind]));
@@ -53,27 +52,4 @@ void CPassType::setEditorData(QWidget* editor, const QModelIndex& index) const
     const int found = combo->findText(index.data(Qt::DisplayRole).toString(), Qt::MatchFixedString);
     if (found >= 0)
         combo->setCurrentIndex(found);
-}
-
-void CPassType::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    QComboBox* combo = static_cast<QComboBox*>(editor);
-    const int current = combo->currentIndex();
-    if (current < 0)
-        return;
-    const int kind = combo->itemData(current, Qt::UserRole).toInt();
-    model->setData(index, combo->itemText(current), Qt::EditRole);
-    if (QStandardItemModel* standard = qobject_cast<QStandardItemModel*>(model)) {
-        if (QStandardItem* item = standard->item(index.row(), index.column()))
-            item->setIcon(combo->itemIcon(current));
-    } else {
-        model->setData(index, combo->itemIcon(current), Qt::DecorationRole);
-    }
-    if (m_pCallback)
-        m_pCallback(index.data(Qt::UserRole).toLongLong(), static_cast<unsigned int>(kind));
-}
-
-void CPassType::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
-{
-    editor->setGeometry(option.rect);
 }

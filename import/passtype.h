@@ -3,9 +3,8 @@
 // through a plain callback with the key held in the cell's user role.
 #pragma once
 #include <QIcon>
-#include <QItemDelegate>
 
-#include "fieldtype.h"
+#include "combochoice.h"
 
 // Pass kinds of an import field.
 enum : unsigned int {
@@ -15,7 +14,7 @@ enum : unsigned int {
     PASS_KINDS = 3,
 };
 
-class CPassType : public QItemDelegate {
+class CPassType : public CComboChoice {
     Q_OBJECT
 public:
     // The wizard pages make it without a parent and delete it themselves.
@@ -25,9 +24,6 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override;
 
     // The icon of kind 0, 1 or 2 (owned by the delegate); null for any other kind.
     QIcon* GetIcon(int kind) const;
@@ -36,6 +32,5 @@ public:
     static const char* GetPassTypeReadable(unsigned int kind);
 
 private:
-    DELEGATE_CALLBACK m_pCallback;
     QIcon* m_pIcon[PASS_KINDS];
 };

@@ -18,6 +18,7 @@
 
 #include "box_recorder.h"
 #include "enc.h"
+#include "fieldtype.h"
 #include "help.h"
 #include "passtype.h"
 #include "csvdrive.h"
