@@ -591,18 +591,7 @@ void SizeRun::Csv()
                 std::remove(out.c_str());
                 settings.reset(new CCSVPtrArray);
                 // The column settings as the import wizard makes them from the header line.
-                bool ok = Call("CSV header", [&] {
-                    CCSVio io(csv.c_str(), "rt", ',', CSV_ENCODING_UTF8);
-                    if (!io.ReadLine()) return false;
-                    for (u32 i = 0; i < io.GetColumnCount(); ++i) {
-                        const char* t = io.GetColumn(i);
-                        char* copy = new char[std::strlen(t) + 1];
-                        std::strcpy(copy, t);
-                        settings->Add(copy);
-                    }
-                    return io.GetColumnCount() == FIELDS;
-                });
-                return ok;
+                return Call("CSV header", [&] { return SettingsFromHeader(csv, *settings); });
             },
             [&settings, csv, out, n] {
                 CEngine e(g_temp.c_str(), true);
@@ -635,15 +624,7 @@ void SizeRun::Csv()
 
     if (Done(OP_IMPORT) && !m_o.smoke) {
         CCSVPtrArray st;
-        CCSVio io(csv.c_str(), "rt", ',', CSV_ENCODING_UTF8);
-        if (io.ReadLine())
-            for (u32 i = 0; i < io.GetColumnCount(); ++i) {
-                const char* t = io.GetColumn(i);
-                char* copy = new char[std::strlen(t) + 1];
-                std::strcpy(copy, t);
-                st.Add(copy);
-            }
-        io.Close();
+        SettingsFromHeader(csv, st);
         std::remove(out.c_str());
         CEngine e(g_temp.c_str(), true);
         PhaseClock pc;

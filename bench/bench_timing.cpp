@@ -2,15 +2,12 @@
 #include "bench_timing.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,50 +15,9 @@
 
 namespace bench {
 
-// ---- failures and message boxes -------------------------------------------------------------
-
-int g_failures = 0;
 bool g_settle = true;
-int g_boxes = 0;
-
-void Fail(const char* format, ...)
-{
-    ++g_failures;
-    std::va_list args;
-    va_start(args, format);
-    std::fprintf(stderr, "FAILED: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
-    va_end(args);
-}
-
-u32 SilentPresenter(const OSAL_BOX& box)
-{
-    ++g_boxes;
-    Fail("message box %u: %s (argument: %s)", box.id, box.text ? box.text : "",
-         box.argument ? box.argument : "-");
-    return (box.flags & OSAL_BTN_YES) ? OSAL_BTN_YES : OSAL_BTN_OK;
-}
-
-bool Call(const char* what, const std::function<bool()>& f)
-{
-    try {
-        if (f()) return true;
-        Fail("%s returned false", what);
-        return false;
-    } catch (int v) {
-        Fail("%s raised %d", what, v);
-        return false;
-    }
-}
 
 // ---- timing --------------------------------------------------------------------------------------
-
-double NowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 void PhaseClock::tick(unsigned phase)
 {
@@ -102,20 +58,6 @@ bool ProgressTick(unsigned int, const void* context)
 {
     const_cast<PhaseClock*>(static_cast<const PhaseClock*>(context))->tick(0);
     return false;
-}
-
-Stat Summarize(std::vector<double> v, bool ok)
-{
-    Stat s;
-    s.ok = ok && !v.empty();
-    if (v.empty()) return s;
-    std::sort(v.begin(), v.end());
-    s.runs = static_cast<int>(v.size());
-    s.min = v.front();
-    s.max = v.back();
-    size_t m = v.size() / 2;
-    s.med = v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-    return s;
 }
 
 Stat Measure(int reps, const Op& op)
@@ -208,51 +150,6 @@ long PeakRssKB(const Op& op)
                              "benchmark's own resident size at the fork\n");
     }
     return result[0];
-}
-
-// ---- files -------------------------------------------------------------------------------------
-
-static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove(path);
-}
-
-void RemoveTree(const std::string& dir)
-{
-    nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-long CountLines(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return -1;
-    std::unique_ptr<char[]> b(new char[1 << 16]);
-    long n = 0;
-    size_t got;
-    while ((got = std::fread(b.get(), 1, 1 << 16, f)) > 0)
-        for (size_t i = 0; i < got; ++i) n += b[i] == '\n';
-    std::fclose(f);
-    return n;
-}
-
-bool WriteText(const std::string& path, const std::string& text)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::string s;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return s;
-    char b[4096];
-    size_t got;
-    while ((got = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, got);
-    std::fclose(f);
-    return s;
 }
 
 }  // namespace bench

@@ -1,29 +1,17 @@
-// Measuring for the benchmark: functional failures and message boxes, timings (median and
-// spread of repeated runs, phase times from the progress callbacks), peak memory in a forked
-// child, and the file helpers the measurements share.
+// Measuring for the engine benchmark: timings of repeated runs, phase times from the progress
+// callbacks, peak memory in a forked child.  The failures, the summary of runs and the file
+// helpers are those every benchmark shares (bench_util.h).
 #pragma once
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "qbtypes.h"
-#include "strres.h"
 
 namespace bench {
 
-extern int g_failures;  // functional failures so far
-extern int g_boxes;     // message boxes so far (each one is a failure too)
-extern bool g_settle;   // sync before every timed run (off for the smoke size)
-
-// Reports a functional failure (printf form) on stderr and counts it.
-void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The presenter while the benchmark runs: every box is a failure, answered so that nothing
-// waits (Yes where Yes is offered, else Ok).
-u32 SilentPresenter(const OSAL_BOX& box);
-// Runs an engine call; false and a raise are functional failures.
-bool Call(const char* what, const std::function<bool()>& f);
-
-double NowMs();
+extern bool g_settle;  // sync before every timed run (off for the smoke size)
 
 // Time stamps of the progress callbacks of one run: where the time of an operation goes.
 struct PhaseClock {
@@ -40,13 +28,6 @@ struct PhaseClock {
 bool PhaseTick(unsigned int phase, unsigned int, const void* context);
 bool ProgressTick(unsigned int, const void* context);
 
-struct Stat {
-    double med = 0, min = 0, max = 0;
-    int runs = 0;
-    bool ok = false;
-};
-Stat Summarize(std::vector<double> v, bool ok);
-
 // One operation: setup (not timed), the timed run, teardown (not timed).  Each returns
 // false on a functional failure (already reported).
 struct Op {
@@ -59,11 +40,5 @@ Stat Measure(int reps, const Op& op);
 // Peak resident memory the operation adds, in KB, measured in a forked child; -1 when it
 // failed there.
 long PeakRssKB(const Op& op);
-
-// Files.
-void RemoveTree(const std::string& dir);
-long CountLines(const std::string& path);
-bool WriteText(const std::string& path, const std::string& text);
-std::string ReadText(const std::string& path);
 
 }  // namespace bench

@@ -19,17 +19,16 @@
 #include <QRadioButton>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ftw.h>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench.h"
+#include "bench_util.h"
 #include "csv.h"
 #include "engine.h"
 #include "exportcsv.h"
@@ -42,39 +41,8 @@ using namespace bench;
 
 namespace {
 
-int g_failures = 0;
-
-void Fail(const std::string& what)
-{
-    ++g_failures;
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-}
-
-// No box may appear: each one is a failure.  It is answered so that nothing waits.
-u32 SilentPresenter(const OSAL_BOX& box)
-{
-    Fail("message box " + std::to_string(box.id) + ": " + (box.text ? box.text : ""));
-    return (box.flags & OSAL_BTN_YES) ? OSAL_BTN_YES : OSAL_BTN_OK;
-}
-
-double NowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-struct Stats {
-    std::vector<double> ms;
-    double Median() const
-    {
-        if (ms.empty()) return 0;
-        std::vector<double> s = ms;
-        std::sort(s.begin(), s.end());
-        return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
-    }
-    double Min() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
-    double Max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
-};
+// The times of the runs of one job.
+using Runs = std::vector<double>;
 
 // Times one run: prepare (untimed), sync, then the timed step.
 double Timed(const std::function<void()>& prepare, const std::function<bool()>& step, const char* what)
@@ -84,20 +52,8 @@ double Timed(const std::function<void()>& prepare, const std::function<bool()>& 
     const double t0 = NowMs();
     const bool ok = step();
     const double t = NowMs() - t0;
-    if (!ok) Fail(what);
+    if (!ok) Fail("%s", what);
     return t;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
 }
 
 u32 CountAt8(const std::string& bytes)
@@ -105,24 +61,6 @@ u32 CountAt8(const std::string& bytes)
     if (bytes.size() < 12) return 0;
     const u8* b = reinterpret_cast<const u8*>(bytes.data()) + 8;
     return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<u32>(b[3]) << 24);
-}
-
-// The column settings the wizard's fields page makes from the header line, for the engine alone.
-bool SettingsFromHeader(const std::string& csv, CCSVPtrArray& settings)
-{
-    try {
-        CCSVio io(csv.c_str(), "rt", ',', CSV_ENCODING_UTF8);
-        if (!io.ReadLine()) return false;
-        for (u32 i = 0; i < io.GetColumnCount(); ++i) {
-            const char* t = io.GetColumn(i);
-            char* copy = new char[std::strlen(t) + 1];
-            std::strcpy(copy, t);
-            settings.Add(copy);
-        }
-        return io.GetColumnCount() == FIELDS;
-    } catch (int) {
-        return false;
-    }
 }
 
 // The wizards, filled in as the user fills them and left on their last page.
@@ -160,17 +98,17 @@ void FillExport(CExportCSV& w, const std::string& database, const std::string& t
 
 // One run of the engine alone and one through the wizard's Finish, in the order given; each
 // writes a fresh target (an existing one would make the wizard ask).
-void Alternate(bool wizardFirst, Stats& engineStats, Stats& wizardStats, const std::string& engineTarget,
+void Alternate(bool wizardFirst, Runs& engineRuns, Runs& wizardRuns, const std::string& engineTarget,
                const std::string& wizardTarget, const std::function<bool()>& engine,
                const std::function<QWizard*()>& make, const std::function<void(QWizard*)>& fill, const char* what)
 {
     auto engineRun = [&] {
-        engineStats.ms.push_back(Timed([&] { std::remove(engineTarget.c_str()); }, engine,
-                                       (std::string("engine ") + what).c_str()));
+        engineRuns.push_back(Timed([&] { std::remove(engineTarget.c_str()); }, engine,
+                                   (std::string("engine ") + what).c_str()));
     };
     auto wizardRun = [&] {
         std::unique_ptr<QWizard> w;
-        wizardStats.ms.push_back(Timed(
+        wizardRuns.push_back(Timed(
             [&] {
                 std::remove(wizardTarget.c_str());
                 w.reset(make());
@@ -194,10 +132,8 @@ void Alternate(bool wizardFirst, Stats& engineStats, Stats& wizardStats, const s
 struct Result {
     u32 n = 0;
     double csvMB = 0, dbMB = 0;
-    Stats engineImport, wizardImport, engineExport, wizardExport;
+    Runs engineImport, wizardImport, engineExport, wizardExport;
 };
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
 Result RunSize(const std::string& dir, u32 n, u64 seed, int reps)
 {
@@ -219,10 +155,10 @@ Result RunSize(const std::string& dir, u32 n, u64 seed, int reps)
 
     // The engine's import with the settings the fields page makes, and its export.
     auto engineImport = [&] {
-        CCSVPtrArray settings;
-        if (!SettingsFromHeader(csv, settings)) return false;
-        CEngine e(temp.c_str(), true);
         try {
+            CCSVPtrArray settings;
+            if (!SettingsFromHeader(csv, settings)) return false;
+            CEngine e(temp.c_str(), true);
             return e.ImportDataBase(csv.c_str(), engineDb.c_str(), ',', nullptr, nullptr, &settings, 0,
                                     IMP255_TRUNCATE, CSV_ENCODING_UTF8);
         } catch (int) {
@@ -238,34 +174,35 @@ Result RunSize(const std::string& dir, u32 n, u64 seed, int reps)
         Alternate(wizardFirst, r.engineImport, r.wizardImport, engineDb, wizardDb, engineImport,
                   [&] { return new CImportCSV(nullptr); },
                   [&](QWizard* w) { FillImport(*static_cast<CImportCSV*>(w), csv, wizardDb); }, "import");
-        const std::string a = ReadAll(engineDb), b = ReadAll(wizardDb);
+        const std::string a = ReadText(engineDb), b = ReadText(wizardDb);
         if (CountAt8(a) != n || CountAt8(b) != n || a.size() != b.size())
-            Fail("imported databases: " + std::to_string(CountAt8(a)) + " and " + std::to_string(CountAt8(b)) +
-                 " records, " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes");
+            Fail("imported databases: %u and %u records, %zu and %zu bytes", CountAt8(a), CountAt8(b), a.size(),
+                 b.size());
 
         Alternate(wizardFirst, r.engineExport, r.wizardExport, engineCsv, wizardCsv, engineExport,
                   [&] { return new CExportCSV(nullptr); },
                   [&](QWizard* w) { FillExport(*static_cast<CExportCSV*>(w), db, wizardCsv); }, "export");
-        const std::string c = ReadAll(engineCsv), d = ReadAll(wizardCsv);
+        const std::string c = ReadText(engineCsv), d = ReadText(wizardCsv);
         const long lines = static_cast<long>(std::count(c.begin(), c.end(), '\n'));
         if (c.empty() || c != d || lines != static_cast<long>(info.valid) + 1)
-            Fail("exported CSV files differ or hold " + std::to_string(lines) + " lines");
+            Fail("exported CSV files differ or hold %ld lines", lines);
     }
     return r;
 }
 
 // The target holds at 100,000 records; smaller sizes are shown for the trend.
-void Row(const char* what, u32 n, const Stats& engine, const Stats& wizard)
+void Row(const char* what, u32 n, const Runs& engineRuns, const Runs& wizardRuns)
 {
-    const double ratio = engine.Median() > 0 ? wizard.Median() / engine.Median() : 0;
+    const Stat engine = Summarize(engineRuns, true), wizard = Summarize(wizardRuns, true);
+    const double ratio = engine.med > 0 ? wizard.med / engine.med : 0;
     const char* verdict = n != 100000 ? "-" : ratio <= 1.1 ? "met" : "missed";
-    std::printf("| %s | %.1f (%.1f-%.1f) | %.1f (%.1f-%.1f) | %.3f | %s |\n", what, engine.Median(), engine.Min(),
-                engine.Max(), wizard.Median(), wizard.Min(), wizard.Max(), ratio, verdict);
+    std::printf("| %s | %.1f (%.1f-%.1f) | %.1f (%.1f-%.1f) | %.3f | %s |\n", what, engine.med, engine.min,
+                engine.max, wizard.med, wizard.min, wizard.max, ratio, verdict);
 }
 
 std::string LoadAverage()
 {
-    const std::string text = ReadAll("/proc/loadavg");
+    const std::string text = ReadText("/proc/loadavg");
     size_t end = 0;
     for (int fields = 0; fields < 3 && end != std::string::npos; ++fields) end = text.find(' ', end + (fields ? 1 : 0));
     return end == std::string::npos ? text : text.substr(0, end);
@@ -345,7 +282,7 @@ int main(int argc, char** argv)
         Row(import, r.n, r.engineImport, r.wizardImport);
         Row(exportText, r.n, r.engineExport, r.wizardExport);
     }
-    if (made && !keep) ::nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (made && !keep) RemoveTree(dir);
     if (g_failures) std::fprintf(stderr, "%d failure(s)\n", g_failures);
     return g_failures ? 1 : 0;
 }

@@ -23,7 +23,6 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +34,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "bench_util.h"
 #include "engine.h"
 #include "globals.h"
 #include "quillbox.h"
@@ -53,44 +53,15 @@ double Ms(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-bool g_failed = false;
-unsigned g_boxes = 0;
-
-void Fail(const char* format, ...)
-{
-    g_failed = true;
-    va_list args;
-    va_start(args, format);
-    std::fprintf(stderr, "FAILED: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
-    va_end(args);
-}
+using bench::Fail;
+using bench::Stat;
 
 // Every box is a failure of the run: nothing here should need one.
 u32 CountBox(const OSAL_BOX& box)
 {
-    ++g_boxes;
+    ++bench::g_boxes;
     Fail("message box %u: %s", box.id, box.text ? box.text : "");
     return OSAL_EscapeButton(box.flags);
-}
-
-struct Stat {
-    double med = 0, min = 0, max = 0;
-    bool ok = false;
-};
-
-Stat Summary(std::vector<double> v)
-{
-    Stat s;
-    if (v.empty())
-        return s;
-    std::sort(v.begin(), v.end());
-    s.min = v.front();
-    s.max = v.back();
-    s.med = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    s.ok = true;
-    return s;
 }
 
 // Runs op and gives the whole time and the longest stretch without a pass of the event loop.
@@ -327,7 +298,7 @@ SizeResult RunSize(u32 n, int reps, u64 seed, const std::string& dir)
     w.Close();
     Settle();
     for (int p = 0; p < P_COUNT; ++p)
-        res.path[p] = Summary(t[p]);
+        res.path[p] = bench::Summarize(t[p], true);
     unlink(path.c_str());
     unlink((path + "d").c_str());
     return res;
@@ -507,7 +478,7 @@ int main(int argc, char** argv)
     Print(results, reps);
     if (!keep)
         RemoveFolder(root);
-    if (g_failed) {
+    if (bench::g_failures) {
         std::fprintf(stderr, "window benchmark: FAILED\n");
         return 1;
     }

@@ -1,0 +1,49 @@
+// What every benchmark program shares beside the generator: functional failures and the
+// message boxes that count as such, the clock and the summary of repeated runs, whole-file
+// helpers, and the column settings the CSV import wizard makes from a header line.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "csv.h"
+#include "qbtypes.h"
+#include "strres.h"
+
+namespace bench {
+
+extern int g_failures;  // functional failures so far
+extern int g_boxes;     // message boxes so far (each one is a failure too)
+
+// Reports a functional failure (printf form) on stderr and counts it.
+void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A presenter for a benchmark run: every box is a failure, answered so that nothing waits
+// (Yes where Yes is offered, else Ok).
+u32 SilentPresenter(const OSAL_BOX& box);
+// Runs an engine call; false and a raise are functional failures.
+bool Call(const char* what, const std::function<bool()>& f);
+
+// Milliseconds of a steady clock.
+double NowMs();
+
+// Median and spread of repeated runs.
+struct Stat {
+    double med = 0, min = 0, max = 0;
+    int runs = 0;
+    bool ok = false;  // ok was given and there was at least one run
+};
+Stat Summarize(std::vector<double> v, bool ok);
+
+// Files.
+void RemoveTree(const std::string& dir);
+long CountLines(const std::string& path);
+bool WriteText(const std::string& path, const std::string& text);
+// The bytes of a file; empty when it cannot be read.
+std::string ReadText(const std::string& path);
+
+// The column settings the import wizard's fields page makes from the header line of a CSV file
+// of ',' in UTF-8 (every column imported under its own name); true when the header holds the
+// FIELDS columns of the generated files.  A read failure raises the engine's error number.
+bool SettingsFromHeader(const std::string& csv, CCSVPtrArray& settings);
+
+}  // namespace bench
