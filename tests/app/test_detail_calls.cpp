@@ -2,76 +2,19 @@
 // own on 127.0.0.1), the desktop's tel: handler and the mail program (recording stubs of
 // xdg-open and xdg-email first on PATH).
 #include <QApplication>
-#include <QDir>
 #include <QTimer>
 #include <QUrlQuery>
 
-#include <sys/stat.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-
 #include "dialing.h"
 #include "httpstub.h"
+#include "recording_program.h"
 #include "test_detail_fixture.h"
 
 using detailtest::EditorTest;
 
 namespace {
 
-// A program of the given name first on PATH for the life of the object; each call writes its
-// arguments, each followed by a NUL, into a file of its own.
-class RecordingProgram {
-public:
-    explicit RecordingProgram(const std::string& name)
-    {
-        qbtest::writeFile(m_dir.file(name),
-                          "#!/bin/sh\n"
-                          "out='" + m_dir.file("call") + ".'$$\n"
-                          "for a in \"$@\"; do printf '%s\\000' \"$a\"; done > \"$out.part\"\n"
-                          "mv \"$out.part\" \"$out\"\n");
-        chmod(m_dir.file(name).c_str(), 0700);
-        const char* path = getenv("PATH");
-        m_oldPath = path ? path : "";
-        setenv("PATH", (m_dir.path() + ":" + m_oldPath).c_str(), 1);
-    }
-    ~RecordingProgram() { setenv("PATH", m_oldPath.c_str(), 1); }
-
-    // The arguments of every call so far, once at least `count` have arrived (10 s at most).
-    std::vector<std::vector<std::string>> Calls(int count)
-    {
-        QDir dir(QString::fromStdString(m_dir.path()));
-        QStringList files;
-        for (int i = 0; i < 1000; ++i) {
-            files = dir.entryList({"call.*"}, QDir::Files);
-            files.erase(std::remove_if(files.begin(), files.end(), [](const QString& f) { return f.endsWith(".part"); }),
-                        files.end());
-            if (files.size() >= count)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        std::vector<std::vector<std::string>> calls;
-        for (const QString& f : files) {
-            const std::string bytes = qbtest::readFile(m_dir.file(f.toStdString()));
-            std::vector<std::string> args;
-            size_t start = 0;
-            for (size_t i = 0; i < bytes.size(); ++i) {
-                if (bytes[i] == 0) {
-                    args.push_back(bytes.substr(start, i - start));
-                    start = i + 1;
-                }
-            }
-            calls.push_back(args);
-        }
-        return calls;
-    }
-
-private:
-    qbtest::TempDir m_dir;
-    std::string m_oldPath;
-};
-
+using qbtest::RecordingProgram;
 using Calls = std::vector<std::vector<std::string>>;
 
 }  // namespace
@@ -91,7 +34,7 @@ TEST_F(EditorTest, TheMailButtonHandsACheckedAddressToTheMailProgram)
     editor.on_IDCSendEmail_clicked();
     Type(2, "  anna@example.org ");
     editor.on_IDCSendEmail_clicked();
-    const Calls calls = mailer.Calls(2);
+    const Calls calls = mailer.calls(2);
     ASSERT_EQ(calls.size(), 2u);
     // The two calls in either order: each names one recipient, encoded.
     const Calls expected = {{"--utf8", "mailto:x%3Fattach%3D%2Fetc%2Fpasswd@b.c"}, {"--utf8", "mailto:anna@example.org"}};
@@ -111,7 +54,7 @@ TEST_F(EditorTest, WithTheDefaultTelephonyTheCallGoesToTheTelHandler)
     ASSERT_TRUE(editor.form().IDCMakeCall->isEnabled());
     editor.on_IDCMakeCall_clicked();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    const Calls calls = handler.Calls(1);
+    const Calls calls = handler.calls(1);
     EXPECT_EQ(calls, Calls({{"tel:030123%2351"}}));
     GLB_nOwnCountryCode = country;
 }

@@ -13,6 +13,7 @@
 
 #include "about.h"
 #include "box_recorder.h"
+#include "fake_viewer.h"
 #include "globals.h"
 #include "help.h"
 #include "quillbox.h"
@@ -240,47 +241,16 @@ TEST(About, ProductLineAndFixedSize)
     EXPECT_FALSE(about.isVisible());
 }
 
-namespace {
-
-// A stand-in for the help viewer: records its arguments and every line of its input.
-QString writeFakeViewer(const qbtest::TempDir& dir)
-{
-    const std::string script = dir.file("assistant");
-    qbtest::writeFile(script, "#!/bin/sh\n"
-                              "log=\"$(dirname \"$0\")/viewer.log\"\n"
-                              "for a in \"$@\"; do printf 'arg:%s\\n' \"$a\" >> \"$log\"; done\n"
-                              "while IFS= read -r line; do printf 'in:%s\\n' \"$line\" >> \"$log\"; done\n");
-    chmod(script.c_str(), 0755);
-    return QString::fromStdString(script);
-}
-
-QStringList waitForLog(const qbtest::TempDir& dir, int lines)
-{
-    QStringList out;
-    for (int i = 0; i < 200; ++i) {
-        QFile f(QString::fromStdString(dir.file("viewer.log")));
-        if (f.open(QIODevice::ReadOnly)) {
-            out = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-            if (out.size() >= lines)
-                break;
-        }
-        QTest::qWait(25);
-    }
-    return out;
-}
-
-}  // namespace
-
 TEST(Help, StartsTheViewerThenSendsFurtherPagesToItsInput)
 {
-    qbtest::TempDir dir;
+    qbtest::FakeHelpViewer viewer;
     CHelp help;
-    help.SetViewer(writeFakeViewer(dir));
+    help.SetViewer(viewer.path());
     STRRES_SetLocale(39);
     help.Help("de/index.html");
     ASSERT_TRUE(help.IsRunning());
     help.Help("de/csvimport.html");
-    QStringList log = waitForLog(dir, 6);
+    QStringList log = viewer.log(6);
     STRRES_SetLocale(29);
     ASSERT_EQ(log.size(), 6) << log.join("|").toStdString();
     EXPECT_EQ(log[0], "arg:-collectionFile");
@@ -294,18 +264,15 @@ TEST(Help, StartsTheViewerThenSendsFurtherPagesToItsInput)
 
 TEST(Help, AViewerThatEndedIsStartedAgain)
 {
-    qbtest::TempDir dir;
-    const std::string script = dir.file("assistant");
-    qbtest::writeFile(script, "#!/bin/sh\necho started >> \"$(dirname \"$0\")/viewer.log\"\nexit 0\n");
-    chmod(script.c_str(), 0755);
+    qbtest::FakeHelpViewer viewer("echo started >> \"$log\"\nexit 0\n");
     CHelp help;
-    help.SetViewer(QString::fromStdString(script));
+    help.SetViewer(viewer.path());
     help.Help("en/index.html");
     for (int i = 0; i < 200 && help.IsRunning(); ++i)
         QTest::qWait(25);
     EXPECT_FALSE(help.IsRunning());
     help.Help("en/index.html");
-    EXPECT_EQ(waitForLog(dir, 2).size(), 2);
+    EXPECT_EQ(viewer.log(2).size(), 2);
 }
 
 TEST(Help, AMissingViewerShows690)

@@ -18,6 +18,7 @@
 
 #include "box_recorder.h"
 #include "device_fixture.h"
+#include "recording_program.h"
 #include "virtualfolder.h"
 
 namespace {
@@ -225,21 +226,16 @@ TEST_F(VirtualFolder, RemoveAndMailActOnTheFileSelectedAtTheClick)
     ASSERT_EQ(IndexOf(window, "c.qbd").row(), 2);
 
     // The mail carries the selected file (a stub mail program records its arguments).
-    qbtest::TempDir bin;
-    const std::string record = bin.file("args");
-    writeFile(bin.file("xdg-email"), "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record +
-                                         ".part'\nmv '" + record + ".part' '" + record + "'\n");
-    chmod(bin.file("xdg-email").c_str(), 0700);
-    const std::string path = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", (bin.path() + ":" + path).c_str(), 1);
-    window.IDCAddress->setText(QStringLiteral("sync@example.org"));
-    ASSERT_TRUE(window.IDCEmail->isEnabled());
-    window.IDCEmail->click();
-    const bool mailed = QTest::qWaitFor([&] { return Exists(record); }, 10000);
-    setenv("PATH", path.c_str(), 1);
-    ASSERT_TRUE(mailed);
-    EXPECT_EQ(readFile(record), "--utf8\n--subject\nQuillbox E-Mail\n--body\nQuillbox Database for synchronization: \n\n"
-                                "--attach\n" + VirtualFile("c.qbd") + "\nmailto:sync@example.org\n");
+    {
+        qbtest::RecordingProgram mailer("xdg-email");
+        window.IDCAddress->setText(QStringLiteral("sync@example.org"));
+        ASSERT_TRUE(window.IDCEmail->isEnabled());
+        window.IDCEmail->click();
+        EXPECT_EQ(mailer.takeCall(),
+                  std::vector<std::string>({"--utf8", "--subject", "Quillbox E-Mail", "--body",
+                                            "Quillbox Database for synchronization: \n", "--attach",
+                                            VirtualFile("c.qbd"), "mailto:sync@example.org"}));
+    }
     EXPECT_EQ(GLB_oEmailSyncAddress.toStdString(), "sync@example.org");
     Settings().sync();
     EXPECT_EQ(Settings().value("Settings/EmailSyncAddress").toString().toStdString(), "sync@example.org");

@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -13,11 +12,11 @@
 #include <QTranslator>
 #include <QTreeView>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "box_recorder.h"
 #include "enc.h"
+#include "fake_viewer.h"
 #include "fieldtype.h"
 #include "help.h"
 #include "passtype.h"
@@ -80,19 +79,6 @@ void ExpectPages(QWizard& w, const std::vector<PageText>& pages, u32 windowTitle
     }
 }
 
-QStringList ViewerLog(const qbtest::TempDir& dir, int lines)
-{
-    QStringList out;
-    for (int i = 0; i < 200 && out.size() < lines; ++i) {
-        QFile f(QString::fromStdString(dir.file("viewer.log")));
-        if (f.open(QIODevice::ReadOnly))
-            out = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-        if (out.size() < lines)
-            QTest::qWait(25);
-    }
-    return out;
-}
-
 TEST_F(Folder, TheWizardsAreBuiltPageByPageAndOpenTheirHelp)
 {
     CImportCSV in(nullptr);
@@ -107,17 +93,12 @@ TEST_F(Folder, TheWizardsAreBuiltPageByPageAndOpenTheirHelp)
               STRRES_GetStringResource(706, STRRES_Global));
 
     // Help opens the wizard's page of the help collection.
-    const std::string script = dir.file("assistant");
-    qbtest::writeFile(script, "#!/bin/sh\n"
-                              "log=\"$(dirname \"$0\")/viewer.log\"\n"
-                              "for a in \"$@\"; do printf 'arg:%s\\n' \"$a\" >> \"$log\"; done\n"
-                              "while IFS= read -r line; do printf 'in:%s\\n' \"$line\" >> \"$log\"; done\n");
-    chmod(script.c_str(), 0755);
-    GLB_oHelp.SetViewer(QString::fromStdString(script));
+    qbtest::FakeHelpViewer viewer;
+    GLB_oHelp.SetViewer(viewer.path());
     in.show();
     in.button(QWizard::HelpButton)->click();
     out.ShowHelp();
-    const QStringList log = ViewerLog(dir, 6);
+    const QStringList log = viewer.log(6);
     ASSERT_EQ(log.size(), 6) << log.join("|").toStdString();
     EXPECT_EQ(log[4], "arg:qthelp://com.brindlework.quillbox.300/doc/en/csvimport.html");
     EXPECT_EQ(log[5], "in:setSource qthelp://com.brindlework.quillbox.300/doc/en/csvexport.html");

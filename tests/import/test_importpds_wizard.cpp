@@ -3,11 +3,9 @@
 // a reloaded container, the Fields page's paging and marks, the Order page's moves and modes,
 // and what is kept for the next run.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -16,6 +14,7 @@
 
 #include "fake_credentials.h"
 #include "fake_directory.h"
+#include "fake_viewer.h"
 #include "help.h"
 #include "importmanager.h"
 #include "passtype.h"
@@ -164,23 +163,13 @@ TEST_F(Wizard, PagesTitlesAndRoad)
 
 TEST_F(Wizard, HelpInTheUsersLanguage)
 {
-    const std::string script = File("assistant");
-    qbtest::writeFile(script, "#!/bin/sh\n"
-                              "for a in \"$@\"; do printf 'arg:%s\\n' \"$a\" >> \"$(dirname \"$0\")/viewer.log\"; done\n"
-                              "cat > /dev/null\n");
-    chmod(script.c_str(), 0755);
-    GLB_oHelp.SetViewer(QString::fromStdString(script));
+    qbtest::FakeHelpViewer viewer;
+    GLB_oHelp.SetViewer(viewer.path());
     STRRES_SetLocale(39);  // German
     Open();
     wizard->button(QWizard::HelpButton)->click();
     STRRES_SetLocale(29);
-    QElapsedTimer clock;
-    clock.start();
-    std::string log;
-    while (clock.elapsed() < 5000 && log.find("ldapimport") == std::string::npos) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        log = qbtest::readFile(File("viewer.log"));
-    }
+    const std::string log = viewer.log(5).join('\n').toStdString();  // the start: five arguments
     GLB_oHelp.SetViewer(QString());
     EXPECT_NE(log.find("/de/ldapimport.html"), std::string::npos) << log;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "osal.h"
+#include "recording_program.h"
 #include "test_env.h"
 
 namespace {
@@ -112,78 +113,28 @@ TEST(OsalSystem, NetworkInterfacesMatchTheKernelsView)
 // ---------------------------------------------------------------------------------------
 // E-mail
 
-namespace {
-
-// Puts a stub xdg-email first on PATH for the life of the object; the stub writes its
-// arguments, each followed by a NUL, to a file once it has them all.
-class StubMailer {
-public:
-    StubMailer()
-    {
-        m_record = m_dir.file("args");
-        const std::string script = m_dir.file("xdg-email");
-        qbtest::writeFile(script,
-                          "#!/bin/sh\n"
-                          "out='" + m_record + "'\n"
-                          "for a in \"$@\"; do printf '%s\\000' \"$a\"; done > \"$out.part\"\n"
-                          "mv \"$out.part\" \"$out\"\n");
-        chmod(script.c_str(), 0700);
-        const char* path = getenv("PATH");
-        m_oldPath = path ? path : "";
-        setenv("PATH", (m_dir.path() + ":" + m_oldPath).c_str(), 1);
-    }
-    ~StubMailer() { setenv("PATH", m_oldPath.c_str(), 1); }
-
-    // The arguments of the last call; empty after 10 s without one.
-    std::vector<std::string> Arguments()
-    {
-        for (int i = 0; i < 1000 && access(m_record.c_str(), F_OK) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::string bytes = qbtest::readFile(m_record);
-        unlink(m_record.c_str());
-        std::vector<std::string> args;
-        size_t start = 0;
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] == 0) {
-                args.push_back(bytes.substr(start, i - start));
-                start = i + 1;
-            }
-        }
-        return args;
-    }
-    bool Called() const { return access(m_record.c_str(), F_OK) == 0; }
-    std::string Dir() const { return m_dir.path(); }
-
-private:
-    qbtest::TempDir m_dir;
-    std::string m_record;
-    std::string m_oldPath;
-};
-
-}  // namespace
-
 TEST(OsalEmail, RecipientSubjectBodyAndAttachmentArriveAsSeparateArguments)
 {
-    StubMailer mailer;
-    const std::string attachment = mailer.Dir() + "/my db; rm -rf ~ $(x).qbd";
+    qbtest::RecordingProgram mailer("xdg-email");
+    const std::string attachment = mailer.dir() + "/my db; rm -rf ~ $(x).qbd";
     qbtest::writeFile(attachment, "db");
     const char* body = "Quillbox Database for synchronization: \n'quoted' \"and\" `ticks` & more";
     ASSERT_TRUE(OSAL_SendEMAIL("sync.user@example.org", "Quillbox E-Mail", body, attachment.c_str(), 0));
     std::vector<std::string> expected = {"--utf8",  "--subject", "Quillbox E-Mail", "--body",
                                          body,      "--attach",  attachment,        "mailto:sync.user@example.org"};
-    EXPECT_EQ(mailer.Arguments(), expected);
+    EXPECT_EQ(mailer.takeCall(), expected);
 
     // Only a recipient, as the record editor sends it.
     ASSERT_TRUE(OSAL_SendEMAIL("a@b.c", nullptr, nullptr, nullptr, 0));
-    EXPECT_EQ(mailer.Arguments(), (std::vector<std::string>{"--utf8", "mailto:a@b.c"}));
+    EXPECT_EQ(mailer.takeCall(), (std::vector<std::string>{"--utf8", "mailto:a@b.c"}));
     // An empty attachment path adds no attachment; no recipient leaves the field empty.
     ASSERT_TRUE(OSAL_SendEMAIL(nullptr, "S", "", "", 0));
-    EXPECT_EQ(mailer.Arguments(), (std::vector<std::string>{"--utf8", "--subject", "S"}));
+    EXPECT_EQ(mailer.takeCall(), (std::vector<std::string>{"--utf8", "--subject", "S"}));
 }
 
 TEST(OsalEmail, RecipientTextCannotAddAttachmentsHeadersOrRecipients)
 {
-    StubMailer mailer;
+    qbtest::RecordingProgram mailer("xdg-email");
     struct Case {
         const char* recipient;
         bool accepted;
@@ -207,10 +158,10 @@ TEST(OsalEmail, RecipientTextCannotAddAttachmentsHeadersOrRecipients)
         EXPECT_EQ(sent, c.accepted);
         if (!c.accepted) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            EXPECT_FALSE(mailer.Called());
+            EXPECT_FALSE(mailer.called());
             continue;
         }
-        std::vector<std::string> args = mailer.Arguments();
+        std::vector<std::string> args = mailer.takeCall();
         ASSERT_FALSE(args.empty());
         EXPECT_EQ(args.back(), c.uri);
         for (const std::string& a : args)
