@@ -45,32 +45,6 @@ void Report(u32 id, u32 flags = ENG_REPORT_CRITICAL) { OSAL_Report(STRRES_Global
 
 bool IsDatabaseName(const QString& file) { return file.endsWith(kExtension, Qt::CaseInsensitive); }
 
-// Counts the message boxes shown while it lives: a call that may or may not have shown its
-// failure itself is followed by the caller's message only when it did not.
-class CShownBoxes {
-public:
-    CShownBoxes() : m_pPrevious(OSAL_GetPresenter())
-    {
-        s_pPrevious = m_pPrevious;
-        s_nShown = 0;
-        OSAL_SetPresenter(&CShownBoxes::Present);
-    }
-    ~CShownBoxes() { OSAL_SetPresenter(m_pPrevious); }
-    unsigned int count() const { return s_nShown; }
-
-private:
-    static u32 Present(const OSAL_BOX& box)
-    {
-        ++s_nShown;
-        return s_pPrevious ? s_pPrevious(box) : OSAL_EscapeButton(box.flags);
-    }
-    OSAL_PRESENTER m_pPrevious;
-    static OSAL_PRESENTER s_pPrevious;
-    static unsigned int s_nShown;
-};
-OSAL_PRESENTER CShownBoxes::s_pPrevious = nullptr;
-unsigned int CShownBoxes::s_nShown = 0;
-
 // The UTF-8 bytes of a password, overwritten when they go.
 struct SecretBytes {
     explicit SecretBytes(const QString& text) : bytes(text.toUtf8()) {}
@@ -217,11 +191,12 @@ bool Quillbox::OpenFile(const QString& path)
         logoffMinutes = unsigned(prompt->m_nAutoLogoff < 0 ? 0 : prompt->m_nAutoLogoff);
         SecretBytes password(prompt->m_oPassWord);
         prompt.reset();
-        CShownBoxes shown;
-        const bool in = APP_EngineCall([&] { return engine->Login(password.bytes.constData()); });
+        unsigned int shown = 0;
+        const bool in = APP_EngineCall([&] { return engine->Login(password.bytes.constData()); }, nullptr, nullptr,
+                                       &shown);
         if (!in) {
             // A wrong password usually fails without a message of the engine's.
-            if (shown.count() == 0)
+            if (shown == 0)
                 Report(667);
             return false;
         }

@@ -10,6 +10,7 @@ namespace {
 
 int g_nBusy = 0;
 std::deque<std::function<void()>> g_oPending;
+CShownBoxes* g_pInnermost = nullptr;  // the counter whose presenter is in place
 
 void RunPending()
 {
@@ -39,6 +40,36 @@ void CBusyGuard::WhenIdle(std::function<void()> action)
         return;
     }
     g_oPending.push_back(std::move(action));
+}
+
+CShownBoxes::CShownBoxes(unsigned int* count) : m_pCount(count)
+{
+    if (!m_pCount)
+        return;
+    *m_pCount = 0;
+    m_pPrevious = OSAL_GetPresenter();
+    m_pOuter = g_pInnermost;
+    g_pInnermost = this;
+    OSAL_SetPresenter(&CShownBoxes::Present);
+}
+
+CShownBoxes::~CShownBoxes()
+{
+    if (!m_pCount)
+        return;
+    OSAL_SetPresenter(m_pPrevious);
+    g_pInnermost = m_pOuter;
+}
+
+u32 CShownBoxes::Present(const OSAL_BOX& box)
+{
+    // Every counter alive counts the box; the presenter in place before the outermost shows it.
+    for (CShownBoxes* counter = g_pInnermost; counter; counter = counter->m_pOuter) {
+        ++*counter->m_pCount;
+        if (counter->m_pPrevious != &CShownBoxes::Present)
+            return counter->m_pPrevious ? counter->m_pPrevious(box) : OSAL_EscapeButton(box.flags);
+    }
+    return OSAL_EscapeButton(box.flags);
 }
 
 static_assert(APP_RAISED_SHOWN == FAILURE_SHOWN && APP_RAISED_CANCELLED == FAILURE_CANCELLED,

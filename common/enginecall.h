@@ -13,11 +13,15 @@
 // given to APP_EngineCall where the message names a file).  What each engine operation
 // returns and has shown is written beside it in engine/engine.h.  The result tells the slot
 // whether to change the view: true only when the operation returned true (or returns
-// nothing) and raised nothing.
+// nothing) and raised nothing.  Where an operation may or may not show its failure itself
+// (a wrong password at Login, for one), shown tells how many message boxes the call showed,
+// so that the caller's own message follows only when there was none.
 #pragma once
 #include <functional>
 #include <type_traits>
 #include <utility>
+
+#include "strres.h"
 
 class CBusyGuard {
 public:
@@ -33,6 +37,23 @@ public:
     static void WhenIdle(std::function<void()> action);
 };
 
+// Counts the message boxes shown while it lives into *count, each passed on to the presenter
+// in place; does nothing for a null count.  Counters nest, each counting the boxes of its own
+// lifetime.  GUI thread only.
+class CShownBoxes {
+public:
+    explicit CShownBoxes(unsigned int* count);
+    ~CShownBoxes();
+    CShownBoxes(const CShownBoxes&) = delete;
+    CShownBoxes& operator=(const CShownBoxes&) = delete;
+
+private:
+    static u32 Present(const OSAL_BOX& box);
+    unsigned int* m_pCount;
+    OSAL_PRESENTER m_pPrevious = nullptr;
+    CShownBoxes* m_pOuter = nullptr;
+};
+
 // What APP_EngineCall caught: -1 nothing raised, else the raised id.
 enum : int { APP_NOT_RAISED = -1, APP_RAISED_SHOWN = 0, APP_RAISED_CANCELLED = 1 };
 
@@ -41,8 +62,9 @@ enum : int { APP_NOT_RAISED = -1, APP_RAISED_SHOWN = 0, APP_RAISED_CANCELLED = 1
 void APP_ShowRaised(int id, const char* path = nullptr);
 
 template <class Op>
-bool APP_EngineCall(Op&& op, int* raised = nullptr, const char* path = nullptr)
+bool APP_EngineCall(Op&& op, int* raised = nullptr, const char* path = nullptr, unsigned int* shown = nullptr)
 {
+    CShownBoxes boxes(shown);
     CBusyGuard guard;
     if (raised)
         *raised = APP_NOT_RAISED;

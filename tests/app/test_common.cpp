@@ -13,6 +13,7 @@
 #include "enginecall.h"
 #include "fieldtype.h"
 #include "settingskey.h"
+#include "strres.h"
 
 namespace {
 
@@ -86,6 +87,44 @@ TEST(EngineCall, TellsSuccessFromARaiseAndShowsOnlyWhatWasNotShown)
     qbtest::boxes().expect(617);
     EXPECT_FALSE(APP_EngineCall([]() -> bool { throw 617; }, &raised));
     EXPECT_EQ(raised, 617);
+}
+
+TEST(EngineCall, TellsHowManyBoxesTheCallShowed)
+{
+    const OSAL_PRESENTER recorder = OSAL_GetPresenter();
+    unsigned int shown = 99;
+    EXPECT_FALSE(APP_EngineCall([] { return false; }, nullptr, nullptr, &shown));
+    EXPECT_EQ(shown, 0u);
+
+    // Boxes of the operation and the raised id shown by the adapter are counted, and still
+    // reach the presenter in place with their answers.
+    qbtest::boxes().expect(501, OSAL_BTN_YES);
+    qbtest::boxes().expect(617);
+    u32 answer = 0;
+    EXPECT_FALSE(APP_EngineCall(
+        [&]() -> bool {
+            answer = OSAL_Query(STRRES_Global, 501, nullptr, OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO);
+            throw 617;
+        },
+        nullptr, nullptr, &shown));
+    EXPECT_EQ(shown, 2u);
+    EXPECT_EQ(answer, u32(OSAL_BTN_YES));
+    EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>({501, 617}));
+    EXPECT_EQ(OSAL_GetPresenter(), recorder);
+
+    // A counting call inside another: each counts the boxes of its own time.
+    unsigned int inner = 99;
+    qbtest::boxes().expect(617);
+    qbtest::boxes().expect(618);
+    APP_EngineCall(
+        [&] {
+            APP_EngineCall([]() -> bool { throw 617; }, nullptr, nullptr, &inner);
+            throw 618;
+        },
+        nullptr, nullptr, &shown);
+    EXPECT_EQ(inner, 1u);
+    EXPECT_EQ(shown, 2u);
+    EXPECT_EQ(OSAL_GetPresenter(), recorder);
 }
 
 TEST(EngineCall, WorkAskedForWhileBusyWaitsForTheLastGuard)
