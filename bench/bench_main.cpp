@@ -148,23 +148,22 @@ bool CheckSorted(const std::string& path, long expected)
     return true;
 }
 
-struct Options {
-    std::vector<u32> sizes{1000, 10000, 100000};
-    int reps = 7;
-    std::string dir;
-    bool keep = false;
+struct EngineOptions : Options {
+    EngineOptions()
+    {
+        sizes = {1000, 10000, 100000};
+        seed = 0x51424D31ULL;  // fixed: every run generates the same data
+    }
     bool sqlite = true;
     bool rss = true;
-    bool smoke = false;
     std::vector<std::string> only;  // run only the operations whose names contain one of these
-    u64 seed = 0x51424D31ULL;  // fixed: every run generates the same data
 };
 
 const char kPassword[] = "Bench-Passw0rd!";
 
 class SizeRun {
 public:
-    SizeRun(const Options& o, const std::string& dir, u32 n) : m_o(o), m_dir(dir)
+    SizeRun(const EngineOptions& o, const std::string& dir, u32 n) : m_o(o), m_dir(dir)
     {
         m_r.n = n;
     }
@@ -182,7 +181,7 @@ private:
     void Csv();
     void Device();
 
-    const Options& m_o;
+    const EngineOptions& m_o;
     std::string m_dir;
     SizeResult m_r;
     u32 m_edited = 0;  // records the device copy holds in a newer version
@@ -755,72 +754,34 @@ SizeResult SizeRun::Run()
     return m_r;
 }
 
-bool ParseSizes(const char* text, std::vector<u32>* sizes)
-{
-    sizes->clear();
-    for (const char* p = text; *p;) {
-        char* end = nullptr;
-        unsigned long v = std::strtoul(p, &end, 10);
-        if (end == p || v == 0 || v > 2000000) return false;
-        sizes->push_back(static_cast<u32>(v));
-        p = *end == ',' ? end + 1 : end;
-        if (*end && *end != ',') return false;
-    }
-    return !sizes->empty();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    Options o;
+    EngineOptions o;
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s needs a value\n", name);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--smoke") {
-            o.smoke = true;
-            o.sizes = {200};
-            o.reps = 1;
-            o.sqlite = false;
-        } else if (a == "--sizes") {
-            if (!ParseSizes(value("--sizes"), &o.sizes)) {
-                std::fprintf(stderr, "bad --sizes\n");
-                return 2;
-            }
-        } else if (a == "--reps") {
-            o.reps = std::max(1, std::atoi(value("--reps")));
-        } else if (a == "--dir") {
-            o.dir = value("--dir");
-        } else if (a == "--seed") {
-            o.seed = std::strtoull(value("--seed"), nullptr, 0);
-        } else if (a == "--only") {
-            std::string list = value("--only");
+        const int took = TakeOption(argc, argv, i, o);
+        if (took < 0) return 2;
+        if (took > 0) continue;
+        const std::string a = argv[i];
+        if (a == "--only" && i + 1 < argc) {
+            const std::string list = argv[++i];
             for (size_t p = 0; p <= list.size();) {
                 size_t e = list.find(',', p);
                 if (e == std::string::npos) e = list.size();
                 if (e > p) o.only.push_back(list.substr(p, e - p));
                 p = e + 1;
             }
-        } else if (a == "--keep") {
-            o.keep = true;
         } else if (a == "--no-sqlite") {
             o.sqlite = false;
         } else if (a == "--no-rss") {
             o.rss = false;
         } else {
-            std::fprintf(stderr,
-                         "usage: %s [--sizes 1000,10000,100000] [--reps N] [--dir FOLDER] [--keep] [--no-sqlite] "
-                         "[--no-rss] [--seed N] [--only WORD,...] [--smoke]\n",
-                         argv[0]);
+            std::fprintf(stderr, "usage: %s %s [--no-sqlite] [--no-rss] [--only WORD,...]\n", argv[0], kOptionsUsage);
             return 2;
         }
     }
+    if (o.smoke) o.sqlite = false;
     OSAL_SetPresenter(SilentPresenter);
     g_settle = !o.smoke;
     NCSetTimeouts(10000, 10000);
@@ -828,15 +789,11 @@ int main(int argc, char** argv)
     std::string root = o.dir;
     bool made = false;
     if (root.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/qb_bench.XXXXXX";
-        std::vector<char> b(templ.begin(), templ.end());
-        b.push_back(0);
-        if (!mkdtemp(b.data())) {
+        root = MakeTempFolder("qb_bench");
+        if (root.empty()) {
             std::perror("mkdtemp");
             return 1;
         }
-        root = b.data();
         made = true;
     } else if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) {
         std::perror(root.c_str());
@@ -850,8 +807,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "qb_bench: folder %s, %d repetition(s), seed 0x%llx\n", root.c_str(), o.reps,
                  static_cast<unsigned long long>(o.seed));
 
-    std::string loadBefore = ReadText("/proc/loadavg");
-    loadBefore = loadBefore.substr(0, loadBefore.find(' ', loadBefore.find(' ', loadBefore.find(' ') + 1) + 1));
+    const std::string loadBefore = LoadAverage();
     std::vector<SizeResult> all;
     for (u32 n : o.sizes) {
         std::string dir = root + "/n" + std::to_string(n);
@@ -860,8 +816,7 @@ int main(int argc, char** argv)
         all.push_back(run.Run());
         if (!o.keep) RemoveTree(dir);
     }
-    std::string load = ReadText("/proc/loadavg");
-    load = load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
+    const std::string load = LoadAverage();
     std::printf("## Quillbox engine benchmark (median of %d run(s); warm page cache; load average before: %s, after: %s)\n",
                 o.reps, loadBefore.c_str(), load.c_str());
     for (const auto& s : all) PrintSize(s);

@@ -3,17 +3,88 @@
 
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "bench.h"
 
 namespace bench {
+
+// ---- the command line --------------------------------------------------------------------------
+
+const char kOptionsUsage[] = "[--sizes A,B,...] [--reps N] [--dir FOLDER] [--keep] [--seed N] [--smoke]";
+
+namespace {
+
+bool ParseSizes(const char* text, std::vector<u32>* sizes)
+{
+    sizes->clear();
+    for (const char* p = text; *p;) {
+        char* end = nullptr;
+        unsigned long v = std::strtoul(p, &end, 10);
+        if (end == p || v == 0 || v > 2000000) return false;
+        sizes->push_back(static_cast<u32>(v));
+        p = *end == ',' ? end + 1 : end;
+        if (*end && *end != ',') return false;
+    }
+    return !sizes->empty();
+}
+
+}  // namespace
+
+int TakeOption(int argc, char** argv, int& i, Options& o)
+{
+    const std::string a = argv[i];
+    const bool valued = a == "--sizes" || a == "--reps" || a == "--dir" || a == "--seed";
+    if (valued && i + 1 >= argc) {
+        std::fprintf(stderr, "%s needs a value\n", a.c_str());
+        return -1;
+    }
+    if (a == "--sizes") {
+        if (!ParseSizes(argv[++i], &o.sizes)) {
+            std::fprintf(stderr, "bad --sizes\n");
+            return -1;
+        }
+    } else if (a == "--reps") {
+        o.reps = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--dir") {
+        o.dir = argv[++i];
+    } else if (a == "--seed") {
+        o.seed = std::strtoull(argv[++i], nullptr, 0);
+    } else if (a == "--keep") {
+        o.keep = true;
+    } else if (a == "--smoke") {
+        o.smoke = true;
+        o.sizes = {200};
+        o.reps = 1;
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+std::string MakeTempFolder(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name + ".XXXXXX";
+    if (!::mkdtemp(&path[0])) return std::string();
+    return path;
+}
+
+std::string LoadAverage()
+{
+    const std::string text = ReadText("/proc/loadavg");
+    size_t end = 0;
+    for (int fields = 0; fields < 3 && end != std::string::npos; ++fields) end = text.find(' ', end + (fields ? 1 : 0));
+    return end == std::string::npos ? text : text.substr(0, end);
+}
 
 // ---- failures and message boxes -------------------------------------------------------------
 

@@ -1,6 +1,7 @@
-// What every benchmark program shares beside the generator: functional failures and the
-// message boxes that count as such, the clock and the summary of repeated runs, whole-file
-// helpers, and the column settings the CSV import wizard makes from a header line.
+// What every benchmark program shares beside the generator: the options of its command line,
+// functional failures and the message boxes that count as such, the clock and the summary of
+// repeated runs, whole-file helpers, and the column settings the CSV import wizard makes from a
+// header line.
 #pragma once
 #include <functional>
 #include <string>
@@ -11,6 +12,26 @@
 #include "strres.h"
 
 namespace bench {
+
+// The options every benchmark takes; a program sets its own defaults before reading them.
+struct Options {
+    std::vector<u32> sizes;  // --sizes A,B,...: the record counts (1 to 2,000,000 each)
+    int reps = 7;            // --reps N: runs of each measurement (at least 1)
+    std::string dir;         // --dir FOLDER: where the files go; else a fresh temporary folder
+    bool keep = false;       // --keep: the files stay
+    u64 seed = 0;            // --seed N: of the generated data (decimal, or 0x... hex)
+    bool smoke = false;      // --smoke: 200 records once; fails only when a run does not do its job
+};
+// Takes argv[i] and its value into o when it is one of the options above, i then standing on the
+// last argument taken: 1 taken, 0 not one of them, -1 a value missing or wrong (said on stderr).
+int TakeOption(int argc, char** argv, int& i, Options& o);
+// The usage line of the options above, for a program's own usage text.
+extern const char kOptionsUsage[];
+
+// A fresh folder "<name>.XXXXXX" in $TMPDIR (else /tmp); empty when it cannot be made.
+std::string MakeTempFolder(const std::string& name);
+// The load average of the last 1, 5 and 15 minutes ("0.52 0.58 0.59").
+std::string LoadAverage();
 
 extern int g_failures;  // functional failures so far
 extern int g_boxes;     // message boxes so far (each one is a failure too)

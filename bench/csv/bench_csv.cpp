@@ -200,79 +200,43 @@ void Row(const char* what, u32 n, const Runs& engineRuns, const Runs& wizardRuns
                 engine.max, wizard.med, wizard.min, wizard.max, ratio, verdict);
 }
 
-std::string LoadAverage()
-{
-    const std::string text = ReadText("/proc/loadavg");
-    size_t end = 0;
-    for (int fields = 0; fields < 3 && end != std::string::npos; ++fields) end = text.find(' ', end + (fields ? 1 : 0));
-    return end == std::string::npos ? text : text.substr(0, end);
-}
-
-std::vector<u32> ParseSizes(const char* text)
-{
-    std::vector<u32> out;
-    for (const char* p = text; *p;) {
-        out.push_back(static_cast<u32>(std::strtoul(p, const_cast<char**>(&p), 10)));
-        if (*p == ',') ++p;
-        else if (*p) break;
-    }
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::vector<u32> sizes = {10000, 100000};
-    int reps = 7;
-    std::string dir;
-    bool keep = false, smoke = false;
-    u64 seed = 20240611;
+    Options o;
+    o.sizes = {10000, 100000};
+    o.seed = 20240611;
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--sizes") sizes = ParseSizes(value());
-        else if (a == "--reps") reps = std::max(1, std::atoi(value()));
-        else if (a == "--dir") dir = value();
-        else if (a == "--seed") seed = std::strtoull(value(), nullptr, 10);
-        else if (a == "--keep") keep = true;
-        else if (a == "--smoke") smoke = true;
-        else {
-            std::fprintf(stderr, "usage: %s [--sizes A,B] [--reps N] [--dir FOLDER] [--keep] [--seed N] [--smoke]\n",
-                         argv[0]);
+        const int took = TakeOption(argc, argv, i, o);
+        if (took < 0) return 2;
+        if (took == 0) {
+            std::fprintf(stderr, "usage: %s %s\n", argv[0], kOptionsUsage);
             return 2;
         }
     }
-    if (smoke) {
-        sizes = {200};
-        reps = 1;
-    }
     QApplication app(argc, argv);
     OSAL_SetPresenter(&SilentPresenter);
-    bool made = false;
-    if (dir.empty()) {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qb_bench_csv.XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back(0);
-        if (!::mkdtemp(buf.data())) {
+    std::string dir = o.dir;
+    const bool made = dir.empty();
+    if (made) {
+        dir = MakeTempFolder("qb_bench_csv");
+        if (dir.empty()) {
             std::perror("mkdtemp");
             return 1;
         }
-        dir = buf.data();
-        made = true;
     }
     GLB_oPath = QString::fromStdString(dir);
     GLB_oTempDir = QString::fromUtf8(OSAL_GetPrivateTempDir());
 
     const std::string loadBefore = LoadAverage();
     std::vector<Result> results;
-    for (u32 n : sizes) results.push_back(RunSize(dir, n, seed, reps));
+    for (u32 n : o.sizes) results.push_back(RunSize(dir, n, o.seed, o.reps));
 
     std::printf("## CSV wizards against the engine alone (median of %d run(s), ms, min-max; load average before: "
                 "%s, after: %s)\n\n",
-                reps, loadBefore.c_str(), LoadAverage().c_str());
+                o.reps, loadBefore.c_str(), LoadAverage().c_str());
     std::printf("| N | job | engine alone | through the wizard | wizard / engine | target at 100,000: <= 1.1 |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (const Result& r : results) {
@@ -282,7 +246,7 @@ int main(int argc, char** argv)
         Row(import, r.n, r.engineImport, r.wizardImport);
         Row(exportText, r.n, r.engineExport, r.wizardExport);
     }
-    if (made && !keep) RemoveTree(dir);
+    if (made && !o.keep) RemoveTree(dir);
     if (g_failures) std::fprintf(stderr, "%d failure(s)\n", g_failures);
     return g_failures ? 1 : 0;
 }

@@ -386,14 +386,6 @@ void Print(const std::vector<SizeResult>& results, int reps)
                     x.met ? "met" : "NOT MET");
 }
 
-std::string MakeFolder(const std::string& pattern)
-{
-    std::string buf = pattern;
-    if (!mkdtemp(&buf[0]))
-        return std::string();
-    return buf;
-}
-
 void RemoveFolder(const std::string& path)
 {
     std::error_code error;
@@ -405,47 +397,22 @@ void RemoveFolder(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    std::vector<u32> sizes = {1000, 10000, 100000};
-    int reps = 7;
-    u64 seed = 20240611;
-    std::string dir;
-    bool keep = false, smoke = false;
+    bench::Options o;
+    o.sizes = {1000, 10000, 100000};
+    o.seed = 20240611;
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-        if (a == "--sizes") {
-            sizes.clear();
-            std::string list = next();
-            for (size_t p = 0; p < list.size();) {
-                const size_t q = list.find(',', p);
-                sizes.push_back(u32(std::strtoul(list.substr(p, q - p).c_str(), nullptr, 10)));
-                p = q == std::string::npos ? list.size() : q + 1;
-            }
-        } else if (a == "--reps") {
-            reps = std::max(1, std::atoi(next().c_str()));
-        } else if (a == "--dir") {
-            dir = next();
-        } else if (a == "--keep") {
-            keep = true;
-        } else if (a == "--seed") {
-            seed = std::strtoull(next().c_str(), nullptr, 10);
-        } else if (a == "--smoke") {
-            smoke = true;
-        } else {
-            std::fprintf(stderr, "usage: %s [--sizes A,B,...] [--reps N] [--dir FOLDER] [--keep] [--seed N] [--smoke]\n",
-                         argv[0]);
+        const int took = bench::TakeOption(argc, argv, i, o);
+        if (took < 0)
+            return 2;
+        if (took == 0) {
+            std::fprintf(stderr, "usage: %s %s\n", argv[0], bench::kOptionsUsage);
             return 2;
         }
-    }
-    if (smoke) {
-        sizes = {200};
-        reps = 1;
     }
 
     // Private folders: the settings written by the window (recent files, default folder)
     // never reach the user's own.
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string root = MakeFolder(std::string(tmp && *tmp ? tmp : "/tmp") + "/qb-bench-window.XXXXXX");
+    const std::string root = bench::MakeTempFolder("qb-bench-window");
     if (root.empty()) {
         std::fprintf(stderr, "cannot make a private folder\n");
         return 1;
@@ -458,8 +425,7 @@ int main(int argc, char** argv)
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (dir.empty())
-        dir = root;
+    const std::string dir = o.dir.empty() ? root : o.dir;
 
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -471,12 +437,12 @@ int main(int argc, char** argv)
     STARTUP_BuildWelcomeStyle();
 
     std::vector<SizeResult> results;
-    for (u32 n : sizes)
-        results.push_back(RunSize(n, reps, seed, dir));
+    for (u32 n : o.sizes)
+        results.push_back(RunSize(n, o.reps, o.seed, dir));
     delete GLB_pEngine;
     GLB_pEngine = nullptr;
-    Print(results, reps);
-    if (!keep)
+    Print(results, o.reps);
+    if (!o.keep)
         RemoveFolder(root);
     if (bench::g_failures) {
         std::fprintf(stderr, "window benchmark: FAILED\n");
