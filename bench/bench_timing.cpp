@@ -1,7 +1,6 @@
 // Measuring for the benchmark (see bench_timing.h).
 #include "bench_timing.h"
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,35 +78,6 @@ Stat Measure(int reps, const Op& op)
     }
     return Summarize(times, ok);
 }
-
-namespace {
-
-long StatusKB(const char* key)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long v = -1;
-    size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
-            v = std::strtol(line + n + 1, nullptr, 10);
-            break;
-        }
-    std::fclose(f);
-    return v;
-}
-
-bool ResetHighWater()
-{
-    int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, "5", 1) == 1;
-    ::close(fd);
-    return ok;
-}
-
-}  // namespace
 
 long PeakRssKB(const Op& op)
 {

@@ -1,6 +1,7 @@
 // What every benchmark program shares (see bench_util.h).
 #include "bench_util.h"
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +111,12 @@ u32 SilentPresenter(const OSAL_BOX& box)
     return (box.flags & OSAL_BTN_YES) ? OSAL_BTN_YES : OSAL_BTN_OK;
 }
 
+u32 EscapingPresenter(const OSAL_BOX& box)
+{
+    SilentPresenter(box);
+    return OSAL_EscapeButton(box.flags);
+}
+
 bool Call(const char* what, const std::function<bool()>& f)
 {
     try {
@@ -142,6 +149,33 @@ Stat Summarize(std::vector<double> v, bool ok)
     size_t m = v.size() / 2;
     s.med = v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
     return s;
+}
+
+// ---- memory -----------------------------------------------------------------------------------
+
+long StatusKB(const char* key)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long v = -1;
+    size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+            v = std::strtol(line + n + 1, nullptr, 10);
+            break;
+        }
+    std::fclose(f);
+    return v;
+}
+
+bool ResetHighWater()
+{
+    int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, "5", 1) == 1;
+    ::close(fd);
+    return ok;
 }
 
 // ---- files -------------------------------------------------------------------------------------

@@ -41,6 +41,8 @@ void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A presenter for a benchmark run: every box is a failure, answered so that nothing waits
 // (Yes where Yes is offered, else Ok).
 u32 SilentPresenter(const OSAL_BOX& box);
+// The same, answering each box with its Escape button (No, Cancel, else Ok).
+u32 EscapingPresenter(const OSAL_BOX& box);
 // Runs an engine call; false and a raise are functional failures.
 bool Call(const char* what, const std::function<bool()>& f);
 
@@ -54,6 +56,12 @@ struct Stat {
     bool ok = false;  // ok was given and there was at least one run
 };
 Stat Summarize(std::vector<double> v, bool ok);
+
+// Resident sizes of this process in KB from /proc/self/status ("VmRSS", "VmHWM"); -1 when
+// unknown.  ResetHighWater starts VmHWM again from the current size (false where the kernel
+// does not allow it).
+long StatusKB(const char* key);
+bool ResetHighWater();
 
 // Files.
 void RemoveTree(const std::string& dir);

@@ -30,7 +30,6 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "globals.h"
 #include "importmanager.h"
 #include "ldap_source.h"
@@ -49,47 +49,10 @@ extern char** environ;
 
 namespace {
 
-int g_boxes = 0;
-
-u32 CountBox(const OSAL_BOX& box)
-{
-    ++g_boxes;
-    std::fprintf(stderr, "message box %u: %s\n", box.id, box.text ? box.text : "");
-    return OSAL_EscapeButton(box.flags);
-}
-
 std::string Env(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? v : "";
-}
-
-double Now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Resident sizes of this process in KiB: current and peak.
-long StatusKiB(const char* field)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long value = -1;
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0) value = std::atol(line + n);
-    std::fclose(f);
-    return value;
-}
-
-void ResetPeak()
-{
-    int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-    if (fd >= 0) {
-        (void)!::write(fd, "5", 1);
-        ::close(fd);
-    }
 }
 
 struct Server {
@@ -202,9 +165,9 @@ std::vector<Timing> Measure(int runs, const std::vector<std::function<bool()>>& 
         for (size_t j = 0; j < jobs.size(); ++j) {
             const size_t k = (j + static_cast<size_t>(i)) % jobs.size();
             const int who = k + 1 == jobs.size() ? RUSAGE_CHILDREN : RUSAGE_SELF;
-            const double start = Now(), startCpu = CpuMs(who);
+            const double start = bench::NowMs(), startCpu = CpuMs(who);
             if (!jobs[k]()) *ok = false;
-            times[k].push_back(Now() - start);
+            times[k].push_back(bench::NowMs() - start);
             cpu[k].push_back(CpuMs(who) - startCpu);
         }
     std::vector<Timing> out;
@@ -237,7 +200,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Brindlework");
     QCoreApplication::setApplicationName("Quillbox");
-    OSAL_SetPresenter(CountBox);
+    OSAL_SetPresenter(bench::EscapingPresenter);
 
     Server server{Env("QB_SLAPD_HOST"), static_cast<u32>(std::atoi(Env("QB_SLAPD_PORT").c_str()))};
     if (server.host.empty() || server.port == 0) {
@@ -265,29 +228,29 @@ int main(int argc, char** argv)
 
     long growthFirst = -1, growthAll = -1, resident = -1;
     if (!smoke) {
-        ResetPeak();
-        long start = StatusKiB("VmRSS:");
+        bench::ResetHighWater();
+        long start = bench::StatusKB("VmRSS");
         Read(true, 1000, nullptr);
-        growthFirst = StatusKiB("VmHWM:") - start;
-        ResetPeak();
-        start = StatusKiB("VmRSS:");
+        growthFirst = bench::StatusKB("VmHWM") - start;
+        bench::ResetHighWater();
+        start = bench::StatusKB("VmRSS");
         Read(true, 0, nullptr);
-        growthAll = StatusKiB("VmHWM:") - start;
-        resident = StatusKiB("VmRSS:");
+        growthAll = bench::StatusKB("VmHWM") - start;
+        resident = bench::StatusKB("VmRSS");
     }
     long importFirst = -1, importAll = -1;
     if (!smoke) {
         // The first 1,000 of the bulk set (b00000 to b00999), then all of them.
         ok = LogOn(wrapper, server, base, "(uid=b00*)") && ok;
-        ResetPeak();
-        long start = StatusKiB("VmRSS:");
+        bench::ResetHighWater();
+        long start = bench::StatusKB("VmRSS");
         ok = Import(wrapper, target) == 1000 && ok;
-        importFirst = StatusKiB("VmHWM:") - start;
+        importFirst = bench::StatusKB("VmHWM") - start;
         ok = LogOn(wrapper, server, base) && ok;
-        ResetPeak();
-        start = StatusKiB("VmRSS:");
+        bench::ResetHighWater();
+        start = bench::StatusKB("VmRSS");
         ok = Import(wrapper, target) == static_cast<long long>(expected) && ok;
-        importAll = StatusKiB("VmHWM:") - start;
+        importAll = bench::StatusKB("VmHWM") - start;
     }
     wrapper.End();
 
@@ -318,8 +281,8 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(attributes), growthFirst, growthAll,
                     static_cast<unsigned long long>(expected), resident, importFirst, importAll);
     }
-    if (!ok || g_boxes) {
-        std::fprintf(stderr, "qb_bench_ldap: a reading failed (%d message boxes)\n", g_boxes);
+    if (!ok || bench::g_boxes) {
+        std::fprintf(stderr, "qb_bench_ldap: a reading failed (%d message boxes)\n", bench::g_boxes);
         return 1;
     }
     return 0;

@@ -56,14 +56,6 @@ double Ms(Clock::time_point from, Clock::time_point to)
 using bench::Fail;
 using bench::Stat;
 
-// Every box is a failure of the run: nothing here should need one.
-u32 CountBox(const OSAL_BOX& box)
-{
-    ++bench::g_boxes;
-    Fail("message box %u: %s", box.id, box.text ? box.text : "");
-    return OSAL_EscapeButton(box.flags);
-}
-
 // Runs op and gives the whole time and the longest stretch without a pass of the event loop.
 void MeasureStall(const std::function<void()>& op, double* total, double* stall)
 {
@@ -431,7 +423,7 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, argv);
     QCoreApplication::setOrganizationName(APP_Product.makerName);
     QCoreApplication::setApplicationName(APP_Product.productName);
-    OSAL_SetPresenter(&CountBox);
+    OSAL_SetPresenter(&bench::EscapingPresenter);  // nothing here should need a box
     GLB_oTempDir = QString::fromStdString(root + "/temp");
     GLB_oPath = QString::fromStdString(dir);
     STARTUP_BuildWelcomeStyle();
