@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "bench_util.h"
 #include "engine.h"
 #include "globals.h"
 #include "hal.h"
@@ -49,48 +50,13 @@ using namespace bench;
 
 namespace {
 
-int g_failures = 0;
+// The shared failure count with the std::string texts of this benchmark.
+void Fail(const std::string& what) { bench::Fail("%s", what.c_str()); }
 
-void Fail(const std::string& what)
-{
-    ++g_failures;
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-}
-
-// No box may appear: each one is a failure.  It is answered so that nothing waits.
-u32 SilentPresenter(const OSAL_BOX& box)
-{
-    Fail("message box " + std::to_string(box.id) + ": " + (box.text ? box.text : ""));
-    return (box.flags & OSAL_BTN_YES) ? OSAL_BTN_YES : OSAL_BTN_OK;
-}
-
-double NowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-struct Stats {
-    double median = 0, min = 0, max = 0;
-};
-
-Stats Of(std::vector<double> v)
-{
-    Stats s;
-    if (v.empty())
-        return s;
-    std::sort(v.begin(), v.end());
-    s.min = v.front();
-    s.max = v.back();
-    const size_t n = v.size();
-    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    return s;
-}
-
-std::string Ms(const Stats& s)
+std::string Ms(const Stat& s)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "%.1f (%.1f–%.1f)", s.median, s.min, s.max);
+    std::snprintf(text, sizeof text, "%.1f (%.1f–%.1f)", s.med, s.min, s.max);
     return text;
 }
 
@@ -105,23 +71,6 @@ void RemoveFiles(const std::string& folder)
     QDir dir(QString::fromStdString(folder));
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
         dir.remove(name);
-}
-
-// The load average of the machine (the first three numbers of /proc/loadavg).
-std::string LoadAverage()
-{
-    FILE* f = std::fopen("/proc/loadavg", "r");
-    char text[64] = "";
-    if (f) {
-        if (!std::fgets(text, sizeof text, f))
-            text[0] = 0;
-        std::fclose(f);
-    }
-    std::string load(text);
-    size_t end = 0;
-    for (int fields = 0; fields < 3 && end != std::string::npos; ++fields)
-        end = load.find(' ', end ? end + 1 : 0);
-    return end == std::string::npos ? load : load.substr(0, end);
 }
 
 void Settle()
@@ -458,12 +407,13 @@ int main(int argc, char** argv)
         QDir(QString::fromStdString(b.root)).removeRecursively();
 
     const double mb = static_cast<double>(b.copyBytes) / (1024.0 * 1024.0);
-    const Stats sScan = Of(scan), sToDev = Of(toDevice), sRawToDev = Of(rawToDevice), sToDesk = Of(toDesktop),
-                sRawToDesk = Of(rawToDesktop), sMerge = Of(merge), sSync = Of(syncFiles), sAll = Of(mergeAll);
-    auto rate = [mb](const Stats& s) { return s.median > 0 ? mb / (s.median / 1000.0) : 0.0; };
-    const double devRatio = sRawToDev.median > 0 && sToDev.median > 0 ? rate(sToDev) / rate(sRawToDev) : 0;
-    const double deskRatio = sRawToDesk.median > 0 && sToDesk.median > 0 ? rate(sToDesk) / rate(sRawToDesk) : 0;
-    const double mergeRatio = sSync.median > 0 ? sMerge.median / sSync.median : 0;
+    const Stat sScan = Summarize(scan, true), sToDev = Summarize(toDevice, true), sRawToDev = Summarize(rawToDevice, true),
+               sToDesk = Summarize(toDesktop, true), sRawToDesk = Summarize(rawToDesktop, true), sMerge = Summarize(merge, true),
+               sSync = Summarize(syncFiles, true), sAll = Summarize(mergeAll, true);
+    auto rate = [mb](const Stat& s) { return s.med > 0 ? mb / (s.med / 1000.0) : 0.0; };
+    const double devRatio = sRawToDev.med > 0 && sToDev.med > 0 ? rate(sToDev) / rate(sRawToDev) : 0;
+    const double deskRatio = sRawToDesk.med > 0 && sToDesk.med > 0 ? rate(sToDesk) / rate(sRawToDesk) : 0;
+    const double mergeRatio = sSync.med > 0 ? sMerge.med / sSync.med : 0;
 
     std::printf("## Synchronisation against the loopback sync server (%u × %.2f MB, big pair %u records, %.1f MB; "
                 "%d run%s; load average before: %s, after: %s)\n\n",
@@ -481,7 +431,7 @@ int main(int argc, char** argv)
     std::printf("| Whole synchronisation of the %u pairs (merges), worker | %s | | | |\n\n", files, Ms(sAll).c_str());
 
     std::printf("| Target | Measured | Met |\n|---|---|---|\n");
-    std::printf("| Scan of %u pairs ≤ 50 ms | %.1f ms | %s |\n", files, sScan.median, sScan.median <= 50 ? "yes" : "no");
+    std::printf("| Scan of %u pairs ≤ 50 ms | %.1f ms | %s |\n", files, sScan.med, sScan.med <= 50 ? "yes" : "no");
     std::printf("| Copies to the device ≥ 0.8 × raw | %.2f | %s |\n", devRatio, devRatio >= 0.8 ? "yes" : "no");
     std::printf("| Copies to the desktop ≥ 0.8 × raw | %.2f | %s |\n", deskRatio, deskRatio >= 0.8 ? "yes" : "no");
     std::printf("| Merge through the worker ≤ 1.3 × SyncFiles | %.2f | %s |\n", mergeRatio, mergeRatio <= 1.3 ? "yes" : "no");

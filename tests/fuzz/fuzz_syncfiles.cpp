@@ -14,6 +14,7 @@
 #include "glb.h"
 #include "osal.h"
 #include "fuzz_files.h"
+#include "refformat.h"
 
 namespace {
 
@@ -51,27 +52,13 @@ std::vector<u8> DesktopFile()
     return f;
 }
 
-// A sound current-version database: every record fits, count and hash match.
+// A sound current-version database, as the tests' own reader of the format sees it: every
+// record fits, count and hash match.
 bool Sound(const std::vector<u8>& f)
 {
-    if (f.size() < ENG_HEADER_SIZE + 1) return false;
-    if (ENG_GetU32(&f[0]) != ENG_MAGIC || ENG_GetU32(&f[4]) != ENG_VERSION) return false;
-    size_t p = ENG_HEADER_SIZE;
-    const u32 n = f[p++];
-    for (u32 i = 0; i < n; ++i) {
-        if (p + 8 > f.size()) return false;
-        p += 8 + f[p + 7];
-    }
-    u32 count = 0;
-    while (p < f.size()) {
-        if (f.size() - p < ENG_REC_HEADER_SIZE) return false;
-        const u32 len = ENG_GetU32(&f[p + 2]);
-        if (len > f.size() - p - ENG_REC_HEADER_SIZE) return false;
-        p += ENG_REC_HEADER_SIZE + len;
-        ++count;
-    }
-    if (p != f.size() || count != ENG_GetU32(&f[8])) return false;
-    return ENG_GetU64(&f[ENG_OFS_HASH]) == GLB_FNVHash(&f[ENG_HEADER_SIZE], f.size() - ENG_HEADER_SIZE, 0);
+    const qbref::File file = qbref::parse(std::string(f.begin(), f.end()));
+    return file.ok && file.header.magic == ENG_MAGIC && file.header.version == ENG_VERSION && file.hashMatches &&
+           file.records.size() == file.header.count;
 }
 
 }  // namespace
