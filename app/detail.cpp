@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dialing.h"
+#include "enc.h"
 #include "engine.h"
 #include "fieldtype.h"
 #include "glb.h"
@@ -253,13 +254,8 @@ void CDetail::AddToRecord(QString& text)
     if (!m_pNewRecord)
         return;
     const QByteArray utf8 = text.toUtf8();
-    int n = utf8.size();
-    if (n > DETAIL_FIELD_ROOM - 1) {
-        // Cut at a character boundary: a character that would cross the limit goes whole.
-        n = DETAIL_FIELD_ROOM - 1;
-        while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
-            --n;
-    }
+    // Cut at a character boundary: a character that would cross the limit goes whole.
+    const int n = int(ENC_UTF8CutLength(utf8.constData(), size_t(utf8.size()), DETAIL_FIELD_ROOM - 1));
     unsigned char buffer[1 + DETAIL_FIELD_ROOM];
     buffer[0] = static_cast<unsigned char>(n + 1);
     memcpy(buffer + 1, utf8.constData(), size_t(n));

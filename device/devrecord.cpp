@@ -4,6 +4,7 @@
 #include <new>
 
 #include "crypto.h"
+#include "enc.h"
 #include "glb.h"
 #include "osal.h"
 
@@ -12,15 +13,7 @@ const char DEV_ID_ALPHABET[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrst
 namespace {
 
 // The length of s cut to at most max bytes without splitting a UTF-8 character.
-size_t CharBoundary(const std::string& s, size_t max)
-{
-    if (s.size() <= max)
-        return s.size();
-    size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
-        --cut;
-    return cut;
-}
+size_t CharBoundary(const std::string& s, size_t max) { return ENC_UTF8CutLength(s.data(), s.size(), max); }
 
 bool IsSpace(char c)
 {

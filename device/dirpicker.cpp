@@ -12,20 +12,6 @@
 
 namespace {
 
-// A name that can be one part of a path: not empty, not "." or "..", no '/', '\\' or control
-// character.
-bool IsPathPart(const char* name)
-{
-    if (!name || !*name || !std::strcmp(name, ".") || !std::strcmp(name, ".."))
-        return false;
-    for (const char* p = name; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
-            return false;
-    }
-    return true;
-}
-
 bool IsNetwork(HAL_HANDLE connection)
 {
     const HAL_CONTEXT* context = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
@@ -222,7 +208,7 @@ int CTreeModel::GetDirectoryContent(const char* folder, CTreeItem* parent, bool 
     std::vector<std::pair<std::string, bool>> entries;
     do {
         char* name = HALFoundFileName(search);
-        if (IsPathPart(name))
+        if (name && GLB_IsPlainName(name, std::strlen(name)))
             entries.emplace_back(name, HALFoundFileIsDir(search));
         delete[] name;
     } while (HALFindNextFile(search));

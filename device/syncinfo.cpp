@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "glb.h"
 #include "strres.h"
 #include "strres_ids.h"
 
@@ -56,13 +57,8 @@ bool SYNC_IsUsableName(const char* name)
     if (!name)
         return false;
     const size_t n = std::strlen(name);
-    if (n == 0 || !std::strcmp(name, ".") || !std::strcmp(name, ".."))
+    if (!GLB_IsPlainName(name, n))
         return false;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
-            return false;
-    }
     return n >= 4 && strcasecmp(name + n - 4, ".qbd") == 0;
 }
 

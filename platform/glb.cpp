@@ -143,6 +143,18 @@ static bool IsAtomChar(unsigned char c)
     }
 }
 
+bool GLB_IsPlainName(const char* name, size_t n)
+{
+    if (!name || n == 0 || (n == 1 && name[0] == '.') || (n == 2 && name[0] == '.' && name[1] == '.'))
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
 bool GLB_IsEmail(const char* address)
 {
     if (!address) return false;

@@ -53,6 +53,11 @@ int GLB_FindOneOff(const char* text, const char* set);
 // an at-sign, and a domain holding at least one dot).  Null gives false.
 bool GLB_IsEmail(const char* address);
 
+// True when the n bytes of name can be used as one part of a path, as a file name that came
+// from outside (the device, a folder listing): not empty, not "." or "..", no '/', '\\' or
+// control character (a NUL included).
+bool GLB_IsPlainName(const char* name, size_t n);
+
 // Splits a path into drive ("C:" or empty), directory (up to and including the last '/' or
 // '\'), name and extension (from the last '.' after the directory, the dot included).  Each
 // part is cut to 255 characters and NUL-terminated; the buffers hold at least

@@ -19,6 +19,7 @@
 #include <new>
 #include <string>
 
+#include "glb.h"
 #include "osal.h"
 #include "strres.h"
 
@@ -234,20 +235,6 @@ NC_CONTEXT* NewContext()
     if (context)
         context->socket = -1;
     return context;
-}
-
-// A found name the client may hand on: not empty, not "." or "..", no '/', '\\' or
-// control character.
-bool IsPlainName(const char* name, size_t n)
-{
-    if (n == 0 || (n == 1 && name[0] == '.') || (n == 2 && name[0] == '.' && name[1] == '.'))
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
-            return false;
-    }
-    return true;
 }
 
 // Connects with the connect time-out; false on failure or time-out.
@@ -598,7 +585,7 @@ char* NCFoundFileName(NC_CONTEXT* context, u32 search)
     bool hidden = false;
     for (size_t i = n; i < limit; ++i)
         hidden = hidden || bytes[i] != 0;
-    if (hidden || !IsPlainName(bytes, n)) {
+    if (hidden || !GLB_IsPlainName(bytes, n)) {
         context->lastFailure = MSG_ANSWER;
         Show(MSG_ANSWER);  // the frame itself was sound: the connection stays
         return nullptr;
