@@ -18,16 +18,11 @@
 #include "fieldtype.h"
 #include "glb.h"
 #include "globals.h"
+#include "messagetext.h"
 #include "osal.h"
 #include "strres.h"
 
 namespace {
-
-QString Message(u32 id)
-{
-    const char* text = STRRES_GetStringResource(id, STRRES_Global);
-    return QString::fromUtf8(text ? text : "");
-}
 
 // The context-menu actions in menu order: text and status tip.
 const struct {
@@ -50,13 +45,13 @@ CDetail::CDetail(QWidget* parent)
     m_oInitialCounter = m_ui.IDCSize->text();
 
     m_pModel = new QStandardItemModel(0, 2, this);
-    m_pModel->setHorizontalHeaderLabels({Message(538), Message(537)});
+    m_pModel->setHorizontalHeaderLabels({APP_Message(538), APP_Message(537)});
     m_ui.IDCTable->setModel(m_pModel);
     m_oContinuationIcon = QIcon(QStringLiteral(":/Quillbox/Resources/type_add.png"));
 
     for (int i = 0; i < 5; ++i) {
-        m_pActions[i] = new QAction(Message(kActions[i].text), this);
-        m_pActions[i]->setStatusTip(Message(kActions[i].tip));
+        m_pActions[i] = new QAction(APP_Message(kActions[i].text), this);
+        m_pActions[i]->setStatusTip(APP_Message(kActions[i].tip));
     }
     connect(m_pModel, &QStandardItemModel::itemChanged, this, &CDetail::ItemHasChanged);
     connect(m_ui.IDCTable->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CDetail::SelectionChanged);

@@ -8,6 +8,7 @@
 #include "fieldtype.h"
 #include "fittexts.h"
 #include "globals.h"
+#include "messagetext.h"
 #include "progress.h"
 #include "strres.h"
 

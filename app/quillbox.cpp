@@ -26,6 +26,7 @@
 #include "fieldeditor.h"
 #include "globals.h"
 #include "help.h"
+#include "messagetext.h"
 #include "progress.h"
 #include "quillboxview.h"
 #include "setpassword.h"

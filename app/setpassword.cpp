@@ -7,6 +7,7 @@
 #include "enginecall.h"
 #include "fittexts.h"
 #include "glb.h"
+#include "messagetext.h"
 #include "progress.h"
 #include "strres.h"
 

@@ -5,6 +5,7 @@
 #include "engine.h"
 #include "enginecall.h"
 #include "fittexts.h"
+#include "messagetext.h"
 #include "progress.h"
 
 namespace {

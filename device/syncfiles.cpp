@@ -13,6 +13,7 @@
 #include "engine.h"
 #include "fittexts.h"
 #include "globals.h"
+#include "messagetext.h"
 #include "strres.h"
 #include "strres_ids.h"
 #include "synchronize.h"
@@ -70,11 +71,6 @@ enum : int {
 
 const char* const kKeyDesktopFolder = "Settings/Desktop folder";
 const char* const kKeyDeviceFolder = "Settings/Device folder";
-
-QString Text(u32 id)
-{
-    return QString::fromUtf8(STRRES_GetStringResource(id, STRRES_Global));
-}
 
 // A folder as the dialog keeps it: white space simplified, '\' made '/', ending with '/'.
 QString NormalisedFolder(const QString& text)
@@ -182,14 +178,14 @@ CSyncfiles::CSyncfiles(QWidget* parent) : QDialog(parent)
         QString text;
         const QIcon* icon;
     } const headers[COLUMNS] = {
-        {COL_PC_NAME, Text(MSGID_NAME), m_pDesktopIcon},
-        {COL_PC_SIZE, Text(MSGID_SIZE), m_pDesktopIcon},
-        {COL_PC_DATE, Text(MSGID_DATE_LABEL), m_pDesktopIcon},
+        {COL_PC_NAME, APP_Message(MSGID_NAME), m_pDesktopIcon},
+        {COL_PC_SIZE, APP_Message(MSGID_SIZE), m_pDesktopIcon},
+        {COL_PC_DATE, APP_Message(MSGID_DATE_LABEL), m_pDesktopIcon},
         {COL_TYPE, QStringLiteral("<=>"), nullptr},
-        {COL_DEVICE_NAME, Text(MSGID_NAME), m_pDeviceIcon},
-        {COL_DEVICE_SIZE, Text(MSGID_SIZE), m_pDeviceIcon},
-        {COL_DEVICE_DATE, Text(MSGID_DATE_LABEL), m_pDeviceIcon},
-        {COL_COMMENT, Text(MSGID_COMMENT), nullptr},
+        {COL_DEVICE_NAME, APP_Message(MSGID_NAME), m_pDeviceIcon},
+        {COL_DEVICE_SIZE, APP_Message(MSGID_SIZE), m_pDeviceIcon},
+        {COL_DEVICE_DATE, APP_Message(MSGID_DATE_LABEL), m_pDeviceIcon},
+        {COL_COMMENT, APP_Message(MSGID_COMMENT), nullptr},
     };
     for (const auto& h : headers) {
         QStandardItem* item = h.icon ? new QStandardItem(*h.icon, h.text) : new QStandardItem(h.text);
@@ -306,7 +302,7 @@ void CSyncfiles::on_IDCNoReSync_stateChanged(int state)
 
 void CSyncfiles::on_IDCBrowseDesk_clicked()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, Text(MSGID_SELECT_PC_FOLDER), m_oDesktopFolder,
+    const QString folder = QFileDialog::getExistingDirectory(this, APP_Message(MSGID_SELECT_PC_FOLDER), m_oDesktopFolder,
                                                              QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
         IDCDesktopFolder->setText(folder);

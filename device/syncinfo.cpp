@@ -6,15 +6,11 @@
 #include <strings.h>
 
 #include "glb.h"
+#include "messagetext.h"
 #include "strres.h"
 #include "strres_ids.h"
 
 namespace {
-
-QString Text(u32 id)
-{
-    return QString::fromUtf8(STRRES_GetStringResource(id, STRRES_Global));
-}
 
 // The comment of a side mask: the desktop's text, a line feed when both sides are named,
 // the device's text.
@@ -95,9 +91,9 @@ void SYNC_Classify(SYNC_INFO& row, bool noReSync)
     } problems[] = {
         {row.badName, QCoreApplication::translate("CSyncfiles", "Unusable file name on the PC!"),
          QCoreApplication::translate("CSyncfiles", "Unusable file name on the device!")},
-        {row.unreadable, Text(MSGID_READ_ACCESS_PC_FILE), Text(MSGID_READ_ACCESS_DEVICE_FILE)},
-        {row.notDatabase, Text(MSGID_FILE_PC_NO_VALID), Text(MSGID_FILE_DEVICE_NO_VALID)},
-        {row.oldVersion, Text(MSGID_DESKTOP_DATABASE_OLD_VERSION), Text(MSGID_MOBILE_DEVICE_DATABASE_OLD)},
+        {row.unreadable, APP_Message(MSGID_READ_ACCESS_PC_FILE), APP_Message(MSGID_READ_ACCESS_DEVICE_FILE)},
+        {row.notDatabase, APP_Message(MSGID_FILE_PC_NO_VALID), APP_Message(MSGID_FILE_DEVICE_NO_VALID)},
+        {row.oldVersion, APP_Message(MSGID_DESKTOP_DATABASE_OLD_VERSION), APP_Message(MSGID_MOBILE_DEVICE_DATABASE_OLD)},
     };
     for (const auto& problem : problems) {
         if (problem.mask) {
@@ -115,9 +111,9 @@ void SYNC_Classify(SYNC_INFO& row, bool noReSync)
         return;
     }
     if (row.securityMismatch)
-        row.comment = Text(MSGID_NO_MATCH_SECURITY_SETTINGS);
+        row.comment = APP_Message(MSGID_NO_MATCH_SECURITY_SETTINGS);
     else if (row.passwordMismatch)
-        row.comment = Text(MSGID_DIFFERENT_PASSWORTS_ASSIGNED);
+        row.comment = APP_Message(MSGID_DIFFERENT_PASSWORTS_ASSIGNED);
 
     const bool copyOnly = row.securityMismatch || noReSync;
     if (!row.desktopName)

@@ -16,6 +16,7 @@
 
 #include "glb.h"
 #include "globals.h"
+#include "messagetext.h"
 #include "osal.h"
 #include "strres.h"
 
@@ -24,11 +25,6 @@ namespace {
 bool IsPlacingAction(Qt::DropAction action)
 {
     return action == Qt::CopyAction || action == Qt::MoveAction || action == Qt::LinkAction;
-}
-
-QString Text(u32 id)
-{
-    return QString::fromUtf8(STRRES_GetStringResource(id, STRRES_Global));
 }
 
 bool IsSameFile(const QFileInfo& a, const QFileInfo& b)
@@ -307,7 +303,7 @@ bool CVirtualFolder::AddFile(const QString& path)
 
 void CVirtualFolder::on_IDCAdd_clicked()
 {
-    const QString file = QFileDialog::getOpenFileName(this, Text(520), QStringLiteral("/"), Text(523));
+    const QString file = QFileDialog::getOpenFileName(this, APP_Message(520), QStringLiteral("/"), APP_Message(523));
     if (!file.isEmpty())
         AddFile(file);
 }

@@ -73,7 +73,7 @@ CPDSTreeBase::~CPDSTreeBase()
 
 QList<QVariant> CPDSTreeBase::Header()
 {
-    return QList<QVariant>() << PDSI_Text(MSG_FOLDER_NAME);
+    return QList<QVariant>() << APP_Message(MSG_FOLDER_NAME);
 }
 
 CPDSTreeNode* CPDSTreeBase::NodeOf(const QModelIndex& index) const

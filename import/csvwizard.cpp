@@ -9,27 +9,23 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QWizard>
+#include <memory>
 
 #include "enc.h"
 #include "enginecall.h"
+#include "progress.h"
 #include "globals.h"
 #include "strres.h"
 #include "util_path.h"
 
 namespace {
 
-enum : u32 { MSG_TITLE = 500, MSG_ABORT = 505 };
+enum : u32 { MSG_TITLE = 500 };
 const char kWatermark[] = ":/Quillbox/Resources/csvwwatermrk.png";
 
 int g_nProgressShowDelay = -1;  // -1: Qt's own delay
 
 }  // namespace
-
-QString CSVW_Text(u32 id)
-{
-    const char* text = STRRES_GetStringResource(id, STRRES_Global);
-    return QString::fromUtf8(text ? text : "");
-}
 
 void CSVW_Notice(u32 id, const QString& text)
 {
@@ -40,25 +36,15 @@ void CSVW_Notice(u32 id, const QString& text)
         presenter(box);
 }
 
-static void PrepareProgress(QProgressDialog& dialog, u32 labelId)
-{
-    dialog.setLabelText(CSVW_Text(labelId));
-    dialog.setCancelButtonText(CSVW_Text(MSG_ABORT));
-    dialog.setRange(0, 100);
-    dialog.setWindowModality(Qt::WindowModal);
-    if (g_nProgressShowDelay >= 0)
-        dialog.setMinimumDuration(g_nProgressShowDelay);
-}
 
 bool CSVW_RunWithProgress(QWidget* parent, u32 labelId, u32* lastPercent, bool* cancelled,
                           const std::function<bool(const void* context)>& work)
 {
     *lastPercent = 0xFFFFFFFFu;  // nothing shown yet in this run
-    QProgressDialog dialog(parent);
-    PrepareProgress(dialog, labelId);
-    CSV_PROGRESS context{&dialog, false};
+    std::unique_ptr<QProgressDialog> dialog(APP_NewProgressDialog(APP_Message(labelId), parent, g_nProgressShowDelay));
+    APP_PROGRESS context;
+    context.dialog = dialog.get();
     const bool done = APP_EngineCall([&] { return work(&context); });
-    dialog.reset();
     *cancelled = context.cancelled;
     return done;
 }
@@ -68,9 +54,10 @@ void CSVW_SetProgressShowDelay(int milliseconds) { g_nProgressShowDelay = millis
 bool CSVW_ProgressStep(unsigned int percent, const void* context, u32* last)
 {
     // The context is the caller's own record on its stack, handed through the engine.
-    CSV_PROGRESS* progress = static_cast<CSV_PROGRESS*>(const_cast<void*>(context));
+    APP_PROGRESS* progress = static_cast<APP_PROGRESS*>(const_cast<void*>(context));
     if (!progress)
         return false;
+    // The wizards keep the last percentage of a run in state of their own (*last).
     if (percent != *last) {
         progress->dialog->setValue(static_cast<int>(percent));
         *last = percent;
@@ -91,9 +78,9 @@ bool CSVW_LineBreakUsable(unsigned int rule, int typedCode, char separator)
 
 CCSVTextPage::CCSVTextPage(u32 titleId, u32 textId, QWidget* parent) : QWizardPage(parent)
 {
-    setTitle(CSVW_Text(titleId));
+    setTitle(APP_Message(titleId));
     setPixmap(QWizard::WatermarkPixmap, QPixmap(QString::fromLatin1(kWatermark)));
-    m_pLabel = new QLabel(CSVW_Text(textId), this);
+    m_pLabel = new QLabel(APP_Message(textId), this);
     m_pLabel->setWordWrap(true);
     m_pLayout = new QVBoxLayout;
     m_pLayout->addWidget(m_pLabel);
@@ -127,7 +114,7 @@ void CCSVFilePage::NameEdited(const QString& text)
 
 void CCSVFilePage::Browse(QLineEdit* edit, bool save, u32 captionId, u32 filterId)
 {
-    const QString caption = CSVW_Text(captionId), filter = CSVW_Text(filterId);
+    const QString caption = APP_Message(captionId), filter = APP_Message(filterId);
     const QString file = save ? QFileDialog::getSaveFileName(this, caption, GLB_oPath, filter, nullptr,
                                                              QFileDialog::DontConfirmOverwrite)
                               : QFileDialog::getOpenFileName(this, caption, GLB_oPath, filter);

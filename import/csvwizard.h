@@ -8,17 +8,15 @@
 #include <functional>
 
 #include "csv.h"
+#include "messagetext.h"
 #include "qbtypes.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QProgressDialog;
 class QRadioButton;
 class QVBoxLayout;
 
-// A text of the active message table.
-QString CSVW_Text(u32 id);
 
 // Boxes of the CSV wizards whose texts come from the translations rather than the message
 // tables; they go through the message presenter like every other box, under ids of their
@@ -30,12 +28,6 @@ enum : u32 {
 };
 void CSVW_Notice(u32 id, const QString& text);
 
-// The context of the engine's progress callback during one run: the dialog and whether the
-// user pressed Abort.
-struct CSV_PROGRESS {
-    QProgressDialog* dialog;
-    bool cancelled;
-};
 // How long a run goes before its progress dialog (window-modal, range 0 to 100, cancel text
 // "Abort") shows; below 0 Qt's own delay (the default).  Tests set 0, so that the dialog
 // shows and answers Abort at once.

@@ -56,7 +56,7 @@ CExportCSV::CExportCSV(QWidget* parent) : QWizard(parent)
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::HaveHelpButton, true);
     setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/Quillbox/Resources/csvwbanner.png")));
-    setWindowTitle(CSVW_Text(MSG_WIZARD_TITLE));
+    setWindowTitle(APP_Message(MSG_WIZARD_TITLE));
     connect(this, &QWizard::helpRequested, this, &CExportCSV::ShowHelp);
     // Long page texts and subtitles (the German ones above all) need more room than the pages ask for.
     GLB_FitWrappedTextsOnShow(this);
@@ -108,8 +108,8 @@ CCSVEFinish::CCSVEFinish(QWidget* parent) : CCSVTextPage(MSG_FINISH, MSG_FINISH_
 CCSVESource::CCSVESource(QWidget* parent) : CCSVFilePage(CSVE_oSourceFile, ".qbd", parent)
 {
     setupUi(this);
-    setTitle(CSVW_Text(MSG_STEP1));
-    setSubTitle(CSVW_Text(MSG_STEP1_SUB));
+    setTitle(APP_Message(MSG_STEP1));
+    setSubTitle(APP_Message(MSG_STEP1_SUB));
     ShowKept(IDCSource);
 }
 
@@ -121,8 +121,8 @@ CCSVEOptions::CCSVEOptions(QWidget* parent)
     : CCSVOptionsPage(CSVE_cSeparator, CSVE_nLineBreak, CSVE_nEncoding, parent)
 {
     setupUi(this);
-    setTitle(CSVW_Text(MSG_STEP2));
-    setSubTitle(CSVW_Text(MSG_STEP2_SUB));
+    setTitle(APP_Message(MSG_STEP2));
+    setSubTitle(APP_Message(MSG_STEP2_SUB));
     Prepare({IDCComma, IDCSemicolon, IDCTablulator, nullptr, IDCBySpace, IDCByTab, IDCByCharacter, IDCCharacter,
              IDCHexValue, IDCEncoding});
 }
@@ -139,8 +139,8 @@ void CCSVEOptions::on_IDCEncoding_currentIndexChanged(int index) { EncodingChose
 CCSVEDestination::CCSVEDestination(QWidget* parent) : CCSVFilePage(CSVE_oTargetFile, ".csv", parent)
 {
     setupUi(this);
-    setTitle(CSVW_Text(MSG_STEP3));
-    setSubTitle(CSVW_Text(MSG_STEP3_SUB));
+    setTitle(APP_Message(MSG_STEP3));
+    setSubTitle(APP_Message(MSG_STEP3_SUB));
     ShowKept(IDCFileName);
 }
 

@@ -95,7 +95,7 @@ CImportCSV::CImportCSV(QWidget* parent) : QWizard(parent)
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::HaveHelpButton, true);
     setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/Quillbox/Resources/csvwbanner.png")));
-    setWindowTitle(CSVW_Text(MSG_WIZARD_TITLE));
+    setWindowTitle(APP_Message(MSG_WIZARD_TITLE));
     connect(this, &QWizard::helpRequested, this, &CImportCSV::ShowHelp);
     // Long page texts and subtitles (the German ones above all) need more room than the pages ask for.
     GLB_FitWrappedTextsOnShow(this);
@@ -161,8 +161,8 @@ CCSVIFinish::CCSVIFinish(QWidget* parent) : CCSVTextPage(MSG_FINISH, MSG_FINISH_
 CCSVISource::CCSVISource(QWidget* parent) : CCSVFilePage(CSVI_oSourceFile, ".csv", parent)
 {
     setupUi(this);
-    setTitle(CSVW_Text(MSG_STEP1));
-    setSubTitle(CSVW_Text(MSG_STEP1_SUB));
+    setTitle(APP_Message(MSG_STEP1));
+    setSubTitle(APP_Message(MSG_STEP1_SUB));
     ShowKept(IDCSource);
 }
 
@@ -176,8 +176,8 @@ CCSVIOptions::CCSVIOptions(QWidget* parent)
     : CCSVOptionsPage(CSVI_cSeparator, CSVI_nLineBreak, CSVI_nEncoding, parent)
 {
     setupUi(this);
-    setTitle(CSVW_Text(MSG_STEP2));
-    setSubTitle(CSVW_Text(MSG_STEP2_SUB));
+    setTitle(APP_Message(MSG_STEP2));
+    setSubTitle(APP_Message(MSG_STEP2_SUB));
     Prepare({IDCComma, IDCSemicolon, IDCTablulator, IDCDont, IDCBySpace, IDCByTab, IDCByCharacter, IDCCharacter,
              IDCHexValue, IDCEncoding});
 }
@@ -197,17 +197,17 @@ void CCSVIOptions::on_IDCEncoding_currentIndexChanged(int index) { EncodingChose
 CCSVIFields::CCSVIFields(QWidget* parent) : QWizardPage(parent)
 {
     setupUi(this);
-    setTitle(CSVW_Text(MSG_STEP3));
-    setSubTitle(CSVW_Text(MSG_STEP3_SUB));
+    setTitle(APP_Message(MSG_STEP3));
+    setSubTitle(APP_Message(MSG_STEP3_SUB));
     m_pModel = new QStandardItemModel(0, COLUMNS, this);
     m_pModel->setHorizontalHeaderLabels(
-        {CSVW_Text(MSG_COL_NAME), CSVW_Text(MSG_COL_SAMPLE), CSVW_Text(MSG_COL_TYPE), CSVW_Text(MSG_COL_MODE)});
+        {APP_Message(MSG_COL_NAME), APP_Message(MSG_COL_SAMPLE), APP_Message(MSG_COL_TYPE), APP_Message(MSG_COL_MODE)});
     m_pTypeDelegate = new CFieldType(&DelegateCallBackType, nullptr);
     m_pPassDelegate = new CPassType(&DelegateCallBackPass, nullptr);
     IDCList->setItemDelegateForColumn(COL_TYPE, m_pTypeDelegate);
     IDCList->setItemDelegateForColumn(COL_MODE, m_pPassDelegate);
     IDCList->setModel(m_pModel);
-    IDCHelp->setToolTip(CSVW_Text(MSG_FIELDS_HELP));
+    IDCHelp->setToolTip(APP_Message(MSG_FIELDS_HELP));
     connect(IDCList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CCSVIFields::SelectionChanged);
     connect(m_pModel, &QStandardItemModel::itemChanged, this, &CCSVIFields::ItemHasChanged);
 }
@@ -389,8 +389,8 @@ void CCSVIFields::Move(int from, int to)
 CCSVIDestination::CCSVIDestination(QWidget* parent) : CCSVFilePage(CSVI_oTargetFile, ".qbd", parent)
 {
     setupUi(this);
-    setTitle(CSVW_Text(MSG_STEP4));
-    setSubTitle(CSVW_Text(MSG_STEP4_SUB));
+    setTitle(APP_Message(MSG_STEP4));
+    setSubTitle(APP_Message(MSG_STEP4_SUB));
     ShowKept(IDCFileName);
     (CSVI_nIMP255 == IMP255_SKIP ? IDCSkip : CSVI_nIMP255 == IMP255_CANCEL ? IDCAbort : IDCTruncate)->setChecked(true);
 }

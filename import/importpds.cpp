@@ -55,11 +55,6 @@ QString PDSI_oSetupFile;
 bool PDSI_bLDAP = false;
 IMP255 PDSI_nIMP255 = IMP255_TRUNCATE;
 
-QString PDSI_Text(u32 id)
-{
-    return CSVW_Text(id);
-}
-
 QString PDSI_Utf8(const char* text)
 {
     return QString::fromUtf8(text ? text : "");
@@ -145,7 +140,7 @@ CImportPDS::CImportPDS(QWidget* parent) : QWizard(parent), m_pState(new CPDSISta
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::HaveHelpButton, true);
     setPixmap(QWizard::LogoPixmap, QPixmap(QLatin1String(kBanner)));
-    setWindowTitle(PDSI_Text(MSG_WIZARD_TITLE));
+    setWindowTitle(APP_Message(MSG_WIZARD_TITLE));
     connect(this, &QWizard::helpRequested, this, &CImportPDS::ShowHelp);
 }
 
@@ -189,9 +184,9 @@ void CImportPDS::accept()
 // ---- welcome and finish -------------------------------------------------------------------
 
 CPDSITextPage::CPDSITextPage(u32 titleId, u32 textId, int next, QWidget* parent)
-    : QWizardPage(parent), m_pLabel(new QLabel(PDSI_Text(textId))), m_pLayout(new QVBoxLayout), m_nNext(next)
+    : QWizardPage(parent), m_pLabel(new QLabel(APP_Message(textId))), m_pLayout(new QVBoxLayout), m_nNext(next)
 {
-    setTitle(PDSI_Text(titleId));
+    setTitle(APP_Message(titleId));
     setPixmap(QWizard::WatermarkPixmap, QPixmap(QLatin1String(kWatermark)));
     m_pLabel->setWordWrap(true);
     m_pLayout->addWidget(m_pLabel);
@@ -211,8 +206,8 @@ CPDSIFinish::CPDSIFinish(QWidget* parent) : CPDSITextPage(MSG_FINISH_TITLE, MSG_
 CPDSISelect::CPDSISelect(CPDSIState& state, QWidget* parent) : QWizardPage(parent), m_rState(state)
 {
     setupUi(this);
-    setTitle(PDSI_Text(MSG_SELECT_TITLE));
-    setSubTitle(PDSI_Text(MSG_SELECT_SUBTITLE));
+    setTitle(APP_Message(MSG_SELECT_TITLE));
+    setSubTitle(APP_Message(MSG_SELECT_SUBTITLE));
     IDCUseLDAP->setChecked(true);
     IDCUseMAPI->setEnabled(false);
 }
@@ -241,8 +236,8 @@ void CPDSISelect::on_IDCUseLDAP_toggled(bool)
 CPDSIReLoad::CPDSIReLoad(CPDSIState& state, QWidget* parent) : QWizardPage(parent), m_rState(state)
 {
     setupUi(this);
-    setTitle(PDSI_Text(MSG_RELOAD_TITLE));
-    setSubTitle(PDSI_Text(MSG_RELOAD_SUBTITLE));
+    setTitle(APP_Message(MSG_RELOAD_TITLE));
+    setSubTitle(APP_Message(MSG_RELOAD_SUBTITLE));
     if (!PDSI_oReloadFile.isEmpty()) IDCSource->setText(PDSI_oReloadFile);
 }
 
@@ -255,7 +250,7 @@ void CPDSIReLoad::on_IDCSource_textChanged(const QString& text)
 void CPDSIReLoad::on_IDCBrowse_clicked()
 {
     const QString file =
-        QFileDialog::getOpenFileName(this, PDSI_Text(MSG_RELOAD_CAPTION), GLB_oPath, PDSI_Text(MSG_SETUP_FILTER));
+        QFileDialog::getOpenFileName(this, APP_Message(MSG_RELOAD_CAPTION), GLB_oPath, APP_Message(MSG_SETUP_FILTER));
     if (!file.isEmpty()) IDCSource->setText(file);
 }
 
@@ -287,8 +282,8 @@ CPDSISource::CPDSISource(CPDSIState& state, QWidget* parent)
     : QWizardPage(parent), m_rState(state), m_bComplete(false)
 {
     setupUi(this);
-    setTitle(PDSI_Text(MSG_SOURCE_TITLE));
-    setSubTitle(PDSI_Text(MSG_SOURCE_SUBTITLE));
+    setTitle(APP_Message(MSG_SOURCE_TITLE));
+    setSubTitle(APP_Message(MSG_SOURCE_SUBTITLE));
 }
 
 void CPDSISource::initializePage()
@@ -329,8 +324,8 @@ void CPDSISource::on_IDCChoose_clicked()
 CPDSIDestination::CPDSIDestination(QWidget* parent) : QWizardPage(parent)
 {
     setupUi(this);
-    setTitle(PDSI_Text(MSG_DESTINATION_TITLE));
-    setSubTitle(PDSI_Text(MSG_DESTINATION_SUBTITLE));
+    setTitle(APP_Message(MSG_DESTINATION_TITLE));
+    setSubTitle(APP_Message(MSG_DESTINATION_SUBTITLE));
     if (!PDSI_oTargetFile.isEmpty()) IDCFileName->setText(PDSI_oTargetFile);
     if (!PDSI_oSetupFile.isEmpty()) IDCImpOptFile->setText(PDSI_oSetupFile);
 }
@@ -349,8 +344,8 @@ void CPDSIDestination::on_IDCFileName_textChanged(const QString& text)
 
 void CPDSIDestination::on_IDCBrowse_clicked()
 {
-    const QString file = QFileDialog::getSaveFileName(this, PDSI_Text(MSG_DESTINATION_SUBTITLE), GLB_oPath,
-                                                      PDSI_Text(MSG_DB_FILTER));
+    const QString file = QFileDialog::getSaveFileName(this, APP_Message(MSG_DESTINATION_SUBTITLE), GLB_oPath,
+                                                      APP_Message(MSG_DB_FILTER));
     if (!file.isEmpty()) IDCFileName->setText(file);
 }
 
@@ -376,7 +371,7 @@ void CPDSIDestination::on_IDCImpOptFile_textChanged(const QString& text)
 
 void CPDSIDestination::on_IDCBrwImpOptFile_clicked()
 {
-    const QString file = QFileDialog::getSaveFileName(this, PDSI_Text(MSG_SETUP_SAVE_CAPTION), GLB_oPath,
-                                                      PDSI_Text(MSG_SETUP_FILTER));
+    const QString file = QFileDialog::getSaveFileName(this, APP_Message(MSG_SETUP_SAVE_CAPTION), GLB_oPath,
+                                                      APP_Message(MSG_SETUP_FILTER));
     if (!file.isEmpty()) IDCImpOptFile->setText(file);
 }

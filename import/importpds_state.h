@@ -11,6 +11,7 @@
 
 #include "csv.h"
 #include "engine.h"
+#include "messagetext.h"
 #include "pds_model.h"
 
 class CContHierarchy;
@@ -74,8 +75,6 @@ public:
     bool m_bListBuilt;                     // the listing belongs to the current start container
 };
 
-// A text of the active message table ("" when it has none).
-QString PDSI_Text(u32 id);
 // A UTF-8 text of the lower layers as a QString ("" for null).
 QString PDSI_Utf8(const char* text);
 

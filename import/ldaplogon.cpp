@@ -63,8 +63,8 @@ CPDSILDAPLogon::CPDSILDAPLogon(CPDSIState& state, QWidget* parent)
       m_pPortValidator(nullptr)
 {
     setupUi(this);
-    setTitle(PDSI_Text(MSG_TITLE));
-    setSubTitle(PDSI_Text(MSG_SUBTITLE));
+    setTitle(APP_Message(MSG_TITLE));
+    setSubTitle(APP_Message(MSG_SUBTITLE));
     m_pPortValidator = new QIntValidator(0, 65535, nullptr);
     IDCPort->setValidator(m_pPortValidator);
     {
@@ -125,7 +125,7 @@ void CPDSILDAPLogon::DeployPage()
 void CPDSILDAPLogon::ShowStates()
 {
     IDCUseSASL->setEnabled(m_nBindKind == LDAP_BIND_NEGOTIATE && m_nVersion == 3);
-    IDCAnonymous->setText(PDSI_Text(m_nBindKind == LDAP_BIND_NEGOTIATE ? MSG_CURRENT_USER : MSG_ANONYMOUS));
+    IDCAnonymous->setText(APP_Message(m_nBindKind == LDAP_BIND_NEGOTIATE ? MSG_CURRENT_USER : MSG_ANONYMOUS));
     IDCUserName->setEnabled(!m_bAnonymous);
     IDCPassWord->setEnabled(!m_bAnonymous);
     IDCFilter->setEnabled(m_nSearchKind != LDAP_SEARCH_USERS && m_nSearchKind != LDAP_SEARCH_PERSONS);
@@ -221,7 +221,7 @@ void CPDSILDAPLogon::on_IDCSimple_toggled(bool checked)
         m_nTransport = LDAP_TRANSPORT_PLAIN;
         IDCUseSASL->setChecked(false);
     }
-    IDCAnonymous->setText(PDSI_Text(MSG_ANONYMOUS));
+    IDCAnonymous->setText(APP_Message(MSG_ANONYMOUS));
 }
 
 void CPDSILDAPLogon::on_IDCGSS_toggled(bool checked)
@@ -229,7 +229,7 @@ void CPDSILDAPLogon::on_IDCGSS_toggled(bool checked)
     if (!checked) return;
     m_nBindKind = LDAP_BIND_NEGOTIATE;
     IDCUseSASL->setEnabled(m_nVersion == 3);
-    IDCAnonymous->setText(PDSI_Text(MSG_CURRENT_USER));
+    IDCAnonymous->setText(APP_Message(MSG_CURRENT_USER));
 }
 
 void CPDSILDAPLogon::on_IDCUseSSL_stateChanged(int state)

@@ -72,13 +72,13 @@ CPDSIFields::CPDSIFields(CPDSIState& state, QWidget* parent)
       m_pIcons{}
 {
     setupUi(this);
-    setTitle(PDSI_Text(MSG_FIELDS_TITLE));
-    setSubTitle(PDSI_Text(MSG_FIELDS_SUBTITLE));
+    setTitle(APP_Message(MSG_FIELDS_TITLE));
+    setSubTitle(APP_Message(MSG_FIELDS_SUBTITLE));
     for (int i = 0; i < 6; ++i)
         m_pIcons[i] = new QIcon(QStringLiteral(":/Quillbox/Resources/") + QLatin1String(kIconFiles[i]));
     m_pTable = new QStandardItemModel(0, 3, this);
-    m_pTable->setHorizontalHeaderLabels(QStringList() << PDSI_Text(MSG_FIELD_NAME) << PDSI_Text(MSG_SAMPLE)
-                                                      << PDSI_Text(MSG_IMPORT_MODE));
+    m_pTable->setHorizontalHeaderLabels(QStringList() << APP_Message(MSG_FIELD_NAME) << APP_Message(MSG_SAMPLE)
+                                                      << APP_Message(MSG_IMPORT_MODE));
     IDCFields->setModel(m_pTable);
     connect(IDCList, &QListWidget::itemSelectionChanged, this, &CPDSIFields::ItemSelectionChanged);
     connect(IDCFields, &QTreeView::doubleClicked, this, &CPDSIFields::ItemDoubleClicked);
@@ -97,7 +97,7 @@ QString CPDSIFields::DisplayContent(const char* content)
     if (length <= DISPLAY_LIMIT) return PDSI_Utf8(content);
     // A copy is cut: the content itself belongs to the property list.
     const size_t shown = ENC_UTF8CutLength(content, length, DISPLAY_SHOWN);
-    return QString::fromUtf8(content, static_cast<int>(shown)) + PDSI_Text(MSG_MORE);
+    return QString::fromUtf8(content, static_cast<int>(shown)) + APP_Message(MSG_MORE);
 }
 
 void CPDSIFields::ShowCount()
@@ -324,12 +324,12 @@ CPDSIOrder::CPDSIOrder(CPDSIState& state, QWidget* parent)
       m_pTypeDelegate(nullptr), m_pPassDelegate(nullptr)
 {
     setupUi(this);
-    setTitle(PDSI_Text(MSG_ORDER_TITLE));
-    setSubTitle(PDSI_Text(MSG_ORDER_SUBTITLE));
-    IDCHelp->setToolTip(PDSI_Text(MSG_ORDER_HELP));
+    setTitle(APP_Message(MSG_ORDER_TITLE));
+    setSubTitle(APP_Message(MSG_ORDER_SUBTITLE));
+    IDCHelp->setToolTip(APP_Message(MSG_ORDER_HELP));
     m_pModel = new QStandardItemModel(0, 4, this);
-    m_pModel->setHorizontalHeaderLabels(QStringList() << PDSI_Text(MSG_FIELD_NAME) << PDSI_Text(MSG_SAMPLE)
-                                                      << PDSI_Text(MSG_FIELD_TYPE) << PDSI_Text(MSG_IMPORT_MODE));
+    m_pModel->setHorizontalHeaderLabels(QStringList() << APP_Message(MSG_FIELD_NAME) << APP_Message(MSG_SAMPLE)
+                                                      << APP_Message(MSG_FIELD_TYPE) << APP_Message(MSG_IMPORT_MODE));
     m_pTypeDelegate = new CFieldType(DelegateCallBackType, nullptr);
     m_pPassDelegate = new CPassType(DelegateCallBackPass, nullptr);
     IDCList->setModel(m_pModel);

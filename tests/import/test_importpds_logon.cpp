@@ -155,21 +155,21 @@ TEST_F(Logon, ControlSequences)
         EXPECT_EQ(p.isComplete(), c.complete);
         EXPECT_EQ(p.IDCTest->isEnabled(),
                   !p.m_oHost.isEmpty() && (p.m_bAnonymous || (!p.m_oUserName.isEmpty() && !p.m_oPassWord.isEmpty())));
-        EXPECT_EQ(p.IDCAnonymous->text(), PDSI_Text(p.m_nBindKind ? 596 : 595));
+        EXPECT_EQ(p.IDCAnonymous->text(), APP_Message(p.m_nBindKind ? 596 : 595));
     }
 }
 
 TEST_F(Logon, StartValuesAndTexts)
 {
-    EXPECT_EQ(page->title(), PDSI_Text(601));
-    EXPECT_EQ(page->subTitle(), PDSI_Text(600));
+    EXPECT_EQ(page->title(), APP_Message(601));
+    EXPECT_EQ(page->subTitle(), APP_Message(600));
     EXPECT_EQ(page->nextId(), PDSI_PAGE_RELOAD);
     // Subtree search, no dereferencing, users searched for with their fixed filter.
     EXPECT_EQ(page->m_nSearchScope, 2u);
-    EXPECT_EQ(page->IDCSearchScope->currentText(), PDSI_Text(780));
+    EXPECT_EQ(page->IDCSearchScope->currentText(), APP_Message(780));
     EXPECT_EQ(page->IDCSearchScope->count(), 3);
     EXPECT_EQ(page->IDCAliases->count(), 4);
-    EXPECT_EQ(page->IDCAliases->itemText(2), PDSI_Text(775));
+    EXPECT_EQ(page->IDCAliases->itemText(2), APP_Message(775));
     EXPECT_TRUE(page->IDCSimpleSearch->isChecked());
     EXPECT_EQ(page->m_oFilter, "(&(objectCategory=person)(objectClass=user))");
     EXPECT_FALSE(page->IDCFilter->isEnabled());
@@ -309,7 +309,7 @@ TEST_F(Logon, LoadingAProfileShowsItAsSaved)
     EXPECT_TRUE(page->IDCUseSSL->isChecked());
     EXPECT_EQ(page->m_nTransport, 1u);
     EXPECT_TRUE(page->IDCGSS->isChecked());
-    EXPECT_EQ(page->IDCAnonymous->text(), PDSI_Text(596));
+    EXPECT_EQ(page->IDCAnonymous->text(), APP_Message(596));
     EXPECT_EQ(page->IDCPath->text(), "ou=Staff,dc=example,dc=com");
     EXPECT_EQ(page->IDCBaseDNs->currentText(), "dc=example,dc=com");
     EXPECT_EQ(page->IDCFilter->toPlainText(), "(mail=*)");

@@ -127,7 +127,7 @@ TEST_F(HierarchyPicker, TreeIconsAndChoice)
     ModelWatch watch(model);
     EXPECT_EQ(picker.windowTitle(), "Select the Import Directory");
     EXPECT_FALSE(picker.okButton->isEnabled());
-    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), PDSI_Text(803));
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), APP_Message(803));
     EXPECT_EQ(model->columnCount(), 1);
     ASSERT_EQ(model->rowCount(), 3);
     const QModelIndex a = model->index(0, 0);

@@ -139,16 +139,16 @@ TEST_F(Wizard, PagesTitlesAndRoad)
     for (const Expect& e : pages) {
         QWizardPage* page = wizard->page(e.id);
         ASSERT_NE(page, nullptr) << e.id;
-        EXPECT_EQ(page->title(), PDSI_Text(e.title)) << e.id;
-        EXPECT_EQ(page->subTitle(), e.subtitle ? PDSI_Text(e.subtitle) : QString()) << e.id;
+        EXPECT_EQ(page->title(), APP_Message(e.title)) << e.id;
+        EXPECT_EQ(page->subTitle(), e.subtitle ? APP_Message(e.subtitle) : QString()) << e.id;
     }
-    EXPECT_EQ(wizard->windowTitle(), PDSI_Text(613));
+    EXPECT_EQ(wizard->windowTitle(), APP_Message(613));
     EXPECT_EQ(wizard->wizardStyle(), QWizard::ModernStyle);
     EXPECT_TRUE(wizard->testOption(QWizard::HaveHelpButton));
     EXPECT_FALSE(wizard->pixmap(QWizard::LogoPixmap).isNull());
     EXPECT_FALSE(wizard->page(0)->pixmap(QWizard::WatermarkPixmap).isNull());
-    EXPECT_EQ(wizard->page(0)->findChild<QLabel*>()->text(), PDSI_Text(614));
-    EXPECT_EQ(wizard->page(7)->findChild<QLabel*>()->text(), PDSI_Text(740));
+    EXPECT_EQ(wizard->page(0)->findChild<QLabel*>()->text(), APP_Message(614));
+    EXPECT_EQ(wizard->page(7)->findChild<QLabel*>()->text(), APP_Message(740));
     // The LDAP road, and the service type of another platform offered but not enabled.
     auto* select = PageOf<CPDSISelect>(*wizard, PDSI_PAGE_SELECT);
     EXPECT_TRUE(select->IDCUseLDAP->isChecked());
@@ -158,7 +158,7 @@ TEST_F(Wizard, PagesTitlesAndRoad)
     const std::pair<int, int> road[] = {{0, 1}, {1, 8}, {8, 2}, {2, 4}, {4, 5}, {5, 6}, {6, 7}, {7, -1}};
     for (auto step : road) EXPECT_EQ(wizard->page(step.first)->nextId(), step.second) << step.first;
     EXPECT_EQ(wizard->page(PDSI_PAGE_SOURCE)->nextId(), PDSI_PAGE_FIELDS);
-    EXPECT_EQ(OrderPage()->IDCHelp->toolTip(), PDSI_Text(736));
+    EXPECT_EQ(OrderPage()->IDCHelp->toolTip(), APP_Message(736));
 }
 
 TEST_F(Wizard, HelpInTheUsersLanguage)
@@ -208,12 +208,12 @@ TEST_F(WizardSlapd, MainRoadThenTheSameImportFromItsSetup)
     EXPECT_EQ(order->Model()->item(2, 0)->text(), "mail");
     pdstest::EditCell(order, 2, 3, PDS_PASS_MANDATORY);
     pdstest::EditCell(order, 2, 2, FIELD_TYPE_EMAIL);
-    EXPECT_EQ(order->Model()->item(2, 3)->text(), PDSI_Text(845));
+    EXPECT_EQ(order->Model()->item(2, 3)->text(), APP_Message(845));
     pdstest::SelectRow(order, 2);
     order->IDCUp->click();
     EXPECT_EQ(order->Model()->item(1, 0)->text(), "mail");
-    EXPECT_EQ(order->Model()->item(1, 3)->text(), PDSI_Text(845));
-    EXPECT_EQ(order->Model()->item(1, 2)->text(), PDSI_Text(656));
+    EXPECT_EQ(order->Model()->item(1, 3)->text(), APP_Message(845));
+    EXPECT_EQ(order->Model()->item(1, 2)->text(), APP_Message(656));
     ASSERT_EQ(Next(), PDSI_PAGE_DESTINATION);
 
     CPDSIDestination* destination = DestinationPage();
@@ -246,7 +246,7 @@ TEST_F(WizardSlapd, MainRoadThenTheSameImportFromItsSetup)
     order = OrderPage();
     ASSERT_EQ(order->Model()->rowCount(), 3);
     EXPECT_EQ(order->Model()->item(1, 0)->text(), "mail");
-    EXPECT_EQ(order->Model()->item(1, 3)->text(), PDSI_Text(845));
+    EXPECT_EQ(order->Model()->item(1, 3)->text(), APP_Message(845));
     ASSERT_EQ(Next(), PDSI_PAGE_DESTINATION);
     destination = DestinationPage();
     EXPECT_EQ(destination->IDCFileName->text().toStdString(), File("people.qbd"));
@@ -565,7 +565,7 @@ TEST_F(OrderEdits, MovesModesAndNames)
     pdstest::EditCell(page.get(), 3, 3, PDS_PASS_SKIP);
     pdstest::SelectRow(page.get(), 3);
     page->IDCUp->click();
-    EXPECT_EQ(page->Model()->item(2, 3)->text(), PDSI_Text(846));
+    EXPECT_EQ(page->Model()->item(2, 3)->text(), APP_Message(846));
     pdstest::SelectRow(page.get(), 3);
     EXPECT_FALSE(page->IDCDown->isEnabled());
     // A field renamed to nothing has no name.

@@ -1,20 +1,15 @@
 #include "progress.h"
 
-#include "strres.h"
+#include "messagetext.h"
 
-QString APP_Message(unsigned int id)
-{
-    const char* text = STRRES_GetStringResource(id, STRRES_Global);
-    return QString::fromUtf8(text ? text : "");
-}
-
-QProgressDialog* APP_NewProgressDialog(const QString& label, QWidget* parent)
+QProgressDialog* APP_NewProgressDialog(const QString& label, QWidget* parent, int showDelayMs)
 {
     QProgressDialog* dialog = new QProgressDialog(label, APP_Message(505), 0, 100, parent);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAutoReset(false);
     dialog->setAutoClose(false);
-    dialog->setMinimumDuration(0);
+    if (showDelayMs >= 0)
+        dialog->setMinimumDuration(showDelayMs);
     dialog->setValue(0);
     return dialog;
 }
