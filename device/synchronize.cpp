@@ -334,49 +334,24 @@ bool CSyncManager::SyncCallBack(unsigned int phase, unsigned int percent, const 
 
 // ---- CSynchronize ---------------------------------------------------------------------------
 
-CSynchronize::CSynchronize(QWidget* parent) : QDialog(parent)
+CSynchronize::CSynchronize(QWidget* parent) : CWorkerDialog(parent)
 {
     setupUi(this);
     m_pManager = new CSyncManager(this);
-    connect(m_pManager, &QThread::finished, this, &CSynchronize::Finished);
+    SetWorker(m_pManager, [this] { m_pManager->m_bCancel = true; });
     adjustSize();
 }
 
 CSynchronize::~CSynchronize()
 {
-    // The worker is told to stop and waited for.  It may be waiting for an answer of this
-    // thread (a question): events are served meanwhile, so that it can be given.
-    disconnect(m_pManager, nullptr, this, nullptr);
-    m_pManager->m_bCancel = true;
-    while (!m_pManager->wait(20))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    EndWorker();
     delete m_pManager;
     m_pManager = nullptr;
 }
 
-int CSynchronize::exec()
-{
-    m_pManager->start(QThread::InheritPriority);
-    return QDialog::exec();
-}
-
-void CSynchronize::reject()
-{
-    if (m_pManager->isRunning()) {
-        m_pManager->m_bCancel = true;  // it closes when the worker has finished
-        return;
-    }
-    QDialog::reject();
-}
-
-void CSynchronize::Finished()
-{
-    accept();
-}
-
 void CSynchronize::on_cancelButton_clicked()
 {
-    m_pManager->m_bCancel = true;
+    StopWorker();
 }
 
 bool CSynchronize::event(QEvent* event)
@@ -419,7 +394,7 @@ bool CSynchronize::event(QEvent* event)
         IDCSingle->setValue(static_cast<int>(m_pManager->m_nPercent));
         break;
     default:
-        return QDialog::event(event);
+        return CWorkerDialog::event(event);
     }
     event->accept();
     return true;

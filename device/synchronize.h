@@ -24,6 +24,7 @@
 #include "glb_containers.h"
 #include "syncinfo.h"
 #include "ui_synchronize.h"
+#include "workerdialog.h"
 
 class CSynchronize;
 
@@ -83,7 +84,8 @@ private:
     u32 m_nLastPhase = 0xFFFFFFFFu;  // the engine phase seen last in the current merge
 };
 
-class CSynchronize : public QDialog, public Ui::IDDSynchronize {
+// Runs the worker (CWorkerDialog): it ends when the worker has finished.
+class CSynchronize : public CWorkerDialog, public Ui::IDDSynchronize {
     Q_OBJECT
 public:
     explicit CSynchronize(QWidget* parent);
@@ -92,17 +94,10 @@ public:
 
     CSyncManager* GetManager() const { return m_pManager; }
 
-public slots:
-    // Starts the worker, then runs the dialog modally; it ends when the worker has finished.
-    int exec() override;
-    // While the worker runs, Escape and the close control only cancel.
-    void reject() override;
-
 protected:
     bool event(QEvent* event) override;
 
 private slots:
-    void Finished();
     void on_cancelButton_clicked();
 
 private:

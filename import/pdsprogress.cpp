@@ -3,25 +3,18 @@
 
 #include "importmanager.h"
 
-CProgress::CProgress(QWidget* parent) : QDialog(parent), m_pWorker(nullptr), m_bDone(false)
+CProgress::CProgress(QWidget* parent) : CWorkerDialog(parent), m_pWorker(nullptr)
 {
     setupUi(this);
     m_pWorker = new CImportManager(this);
-    connect(m_pWorker, &QThread::finished, this, &CProgress::Finished);
+    SetWorker(m_pWorker, [this] { m_pWorker->Cancel(); });
     adjustSize();
 }
 
 CProgress::~CProgress()
 {
-    m_pWorker->wait();
+    EndWorker();
     delete m_pWorker;
-}
-
-int CProgress::exec()
-{
-    m_bDone = false;
-    m_pWorker->start();
-    return QDialog::exec();
 }
 
 bool CProgress::event(QEvent* e)
@@ -41,26 +34,11 @@ bool CProgress::event(QEvent* e)
         e->accept();
         return true;
     default:
-        return QDialog::event(e);
+        return CWorkerDialog::event(e);
     }
-}
-
-void CProgress::Finished()
-{
-    m_bDone = true;
-    accept();
 }
 
 void CProgress::on_cancelButton_clicked()
 {
-    m_pWorker->Cancel();
-}
-
-void CProgress::done(int result)
-{
-    if (!m_bDone && m_pWorker->isRunning()) {
-        m_pWorker->Cancel();
-        return;
-    }
-    QDialog::done(result);
+    StopWorker();
 }

@@ -8,11 +8,12 @@
 #include <QDialog>
 
 #include "ui_pdsprogress.h"
+#include "workerdialog.h"
 
 class CImportManager;
 class QEvent;
 
-class CProgress : public QDialog, public Ui::IDDProgress {
+class CProgress : public CWorkerDialog, public Ui::IDDProgress {
     Q_OBJECT
 public:
     explicit CProgress(QWidget* parent);
@@ -20,17 +21,11 @@ public:
     ~CProgress() override;
 
     CImportManager* Worker() const { return m_pWorker; }
-    // Starts the worker, then runs the dialog modally until the worker has finished.
-    int exec() override;
     bool event(QEvent* event) override;
-    // While the worker runs: the worker is asked to stop, and the dialog stays until it has.
-    void done(int result) override;
 
 public slots:
-    void Finished();
     void on_cancelButton_clicked();
 
 private:
     CImportManager* m_pWorker;
-    bool m_bDone;
 };

@@ -340,16 +340,17 @@ TEST_F(SyncRun, EveryMergeAnnouncesItsPhases)
     EXPECT_EQ(qbtest::readFile(Dev(failed + ".QBD")), dev);
 }
 
-// Cancel during a copy of many chunks, by the button, Escape or the close control: the
-// dialog stays until the worker is done, the copy stops after the current chunk, nothing is
+// Cancel during a copy of many chunks, by the button, Escape, the close control or anything
+// that ends the dialog (the auto-logoff closing the open windows): the dialog stays until the
+// worker is done, the copy stops after the current chunk, nothing is
 // left of it on the desktop (the old file stays), no file time is set, no further pair runs.
 TEST_F(SyncRun, CancelDuringACopyToTheDesktop)
 {
     ConnectNetwork();
     const std::string big = Database({{40, 200, "new"}}, 10 * 16384);
     const std::string old = Database({{40, 100, "old"}});
-    enum How { BUTTON, ESCAPE, CLOSE };
-    for (How how : {BUTTON, ESCAPE, CLOSE}) {
+    enum How { BUTTON, ESCAPE, CLOSE, DONE };
+    for (How how : {BUTTON, ESCAPE, CLOSE, DONE}) {
         SCOPED_TRACE(how);
         Put(Dev("Big.QBD"), big, T0 + 10);
         Put(Desk("Big.qbd"), old, T0);
@@ -374,8 +375,10 @@ TEST_F(SyncRun, CancelDuringACopyToTheDesktop)
             } else if (how == ESCAPE) {
                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QCoreApplication::sendEvent(dialog, &escape);
-            } else {
+            } else if (how == CLOSE) {
                 dialog->close();
+            } else {
+                dialog->done(QDialog::Rejected);
             }
             stillOpen = dialog->isVisible();
             EXPECT_TRUE(dialog->GetManager()->m_bCancel);
