@@ -20,7 +20,6 @@
 
 namespace {
 
-enum : u32 { MSG_TITLE = 500 };
 const char kWatermark[] = ":/Quillbox/Resources/csvwwatermrk.png";
 
 int g_nProgressShowDelay = -1;  // -1: Qt's own delay
@@ -29,11 +28,7 @@ int g_nProgressShowDelay = -1;  // -1: Qt's own delay
 
 void CSVW_Notice(u32 id, const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const char* title = STRRES_GetStringResource(MSG_TITLE, STRRES_Global);
-    const OSAL_BOX box{id, nullptr, OSAL_BTN_OK | 1u, title ? title : "", utf8.constData()};
-    if (OSAL_PRESENTER presenter = OSAL_GetPresenter())
-        presenter(box);
+    APP_Notice(id, text);
 }
 
 
