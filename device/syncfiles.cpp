@@ -362,8 +362,7 @@ bool CSyncfiles::DeviceListingFailed(bool reported) const
         return true;  // no connection: nothing was listed
     if (HALLastFailure(handle) != 0)
         return true;  // the search or its next step failed at the server
-    const HAL_CONTEXT* context = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(handle));
-    if (context && context->method == CON_METHOD_LOCALFS) {
+    if (HALIsLocal(handle)) {
         // A local search cannot tell a missing folder from an empty one: look.
         const QFileInfo folder(m_oDeviceFolder);
         return !folder.isDir() || !folder.isReadable();

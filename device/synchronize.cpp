@@ -56,8 +56,7 @@ QString FolderAndName(u32 id, const char* folder, const char* name)
 // virtual folder).
 bool IsLocal(HAL_HANDLE connection)
 {
-    const HAL_CONTEXT* context = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
-    return !context || context->method == CON_METHOD_LOCALFS;
+    return HALIsLocal(connection);
 }
 
 bool SameFile(const std::string& a, const std::string& b)

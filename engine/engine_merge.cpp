@@ -112,8 +112,7 @@ public:
     {
         // Network transfers go in chunks of 8192 bytes; a local file (the local file system,
         // the virtual folder) in larger ones.
-        const HAL_CONTEXT* hal = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
-        m_bLocalDevice = !hal || hal->method == CON_METHOD_LOCALFS;
+        m_bLocalDevice = HALIsLocal(connection);
         m_oChunk.resize(m_bLocalDevice ? SYNC_LOCAL_CHUNK : SYNC_CHUNK);
     }
     ~CMerge() { Abandon(); }

@@ -1,6 +1,7 @@
 // Device file access: the dispatch of every file and search function to the local file
 // system, the sync protocol client or the virtual folder.
 #include "hal.h"
+#include "hal_internal.h"
 
 #include <sys/stat.h>
 

@@ -21,7 +21,8 @@
 // A context is used by one thread at a time.  Writes never raise SIGPIPE.
 #pragma once
 #include "qbtypes.h"
-#include "hal.h"
+#include "hal_types.h"
+#include "osal.h"
 
 enum : u32 {
     NC_HEADER_SIZE = 16,
