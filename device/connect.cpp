@@ -11,6 +11,7 @@
 #include "devrecord.h"
 #include "glb.h"
 #include "osal.h"
+#include "pairing.h"
 #include "strres.h"
 #include "virtualfolder.h"
 
@@ -209,7 +210,7 @@ void CConnect::FinishConnectSlot()
     m_bConnected = ok;
     if (ok && m_nMethod == CON_METHOD_WLAN) {
         const QByteArray record = m_oRecordName.toUtf8();
-        CBonjour::WritePairing(record.constData(), m_nPairing);
+        CPairingStore::WritePairing(record.constData(), m_nPairing);
         m_nDeviceId = DEV_DeviceIdOf(record.constData());
         delete[] m_pName;
         m_pName = CopyOf(QByteArray::fromStdString(DEV_DeviceNameOf(record.constData())));
