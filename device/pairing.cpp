@@ -6,11 +6,14 @@
 #include <QSettings>
 #include <QString>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "credentials.h"
 #include "devrecord.h"
 #include "globals.h"
+#include "messagetext.h"
 #include "settingskey.h"
 
 namespace {
@@ -49,18 +52,69 @@ QSettings* PairingSettings()
     return new QSettings(APP_Product.makerName, APP_Product.productName);
 }
 
+// The numbers the credential store refused, kept until the program ends so that the same run
+// does not ask for them again.  Never written anywhere.
+class RunNumbers {
+public:
+    bool Find(const std::string& name, unsigned* pairing)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto found = m_numbers.find(name);
+        if (found == m_numbers.end())
+            return false;
+        *pairing = found->second;
+        return true;
+    }
+    void Keep(const std::string& name, unsigned pairing)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_numbers[name] = pairing;
+    }
+    void Drop(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_numbers.erase(name);
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, unsigned> m_numbers;
+};
+
+RunNumbers& KeptForTheRun()
+{
+    static RunNumbers numbers;
+    return numbers;
+}
+
+// Hands the number to the credential store; one it refuses is kept for the run, and the user
+// is told (once in a run) that it will not be remembered.
+void StoreNumber(const char* recordName, unsigned pairing)
+{
+    if (OSAL_Credentials().Store(CRED_KIND_PAIRING, recordName, std::to_string(pairing))) {
+        KeptForTheRun().Drop(recordName);
+        return;
+    }
+    KeptForTheRun().Keep(recordName, pairing);
+    APP_TellSecretNotKept();
+}
+
 }  // namespace
 
 unsigned CPairingStore::ReadPairing(const char* recordName)
 {
     if (!DEV_IsValidRecordName(recordName))
         return 0;
+    unsigned kept = 0;
+    if (KeptForTheRun().Find(recordName, &kept))
+        return kept;  // newer than anything the credential store may hold
     std::string secret;
     if (OSAL_Credentials().Lookup(CRED_KIND_PAIRING, recordName, secret))
         return ParsePairing(secret);
 
     // A number an earlier version kept in the settings: moved into the credential store once;
-    // the key keeps only 0 (also when the store cannot be reached: never in the clear again).
+    // the key keeps only 0 (also when the store cannot be reached: never in the clear again,
+    // and kept for the run instead).
     QScopedPointer<QSettings> settings(PairingSettings());
     const QString name = QString::fromUtf8(recordName);
     const QString key = PairingKey(name);
@@ -69,7 +123,7 @@ unsigned CPairingStore::ReadPairing(const char* recordName)
         value = settings->value(LegacyPairingKey(name), 0).toUInt();
     if (value == 0)
         return 0;
-    OSAL_Credentials().Store(CRED_KIND_PAIRING, recordName, std::to_string(value));
+    StoreNumber(recordName, value);
     settings->setValue(key, 0);
     ForgetLegacyKey(*settings, name);
     return value;
@@ -80,7 +134,7 @@ void CPairingStore::WritePairing(const char* recordName, unsigned pairing)
     if (!DEV_IsValidRecordName(recordName))
         return;
     if (pairing != 0)
-        OSAL_Credentials().Store(CRED_KIND_PAIRING, recordName, std::to_string(pairing));
+        StoreNumber(recordName, pairing);
     QScopedPointer<QSettings> settings(PairingSettings());
     const QString name = QString::fromUtf8(recordName);
     settings->setValue(PairingKey(name), 0);

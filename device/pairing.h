@@ -6,6 +6,11 @@
 // 0; the number itself is kept in the credential store under the record name.  A non-zero
 // key is a number an earlier version kept there in the clear: it is moved into the
 // credential store once and the key set to 0.
+//
+// A number the credential store refuses (no key ring reachable) is kept in memory until the
+// program ends, so that the same run does not ask for it again, and the user is told once in
+// the run that it will not be remembered (APP_TellSecretNotKept).  It is never written to the
+// settings.
 #pragma once
 #include <QByteArray>
 #include <QList>
@@ -13,7 +18,8 @@
 
 class CPairingStore {
 public:
-    // The stored number of the device, 0 when none is stored (or the name is no record name).
+    // The number of the device (kept for the run, else stored), 0 when there is none (or the
+    // name is no record name).
     static unsigned ReadPairing(const char* recordName);
     // Keeps the number the device accepted (0, no pairing needed, is not kept as a secret)
     // and lists the device among those connected before.
