@@ -1579,4 +1579,11 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Telefon-Wähleinstellungen...</translation>
     </message>
 </context>
+<context>
+    <name>Secrets</name>
+    <message>
+        <source>The desktop&apos;s key ring cannot be reached, so this secret will not be remembered: it is kept until Quillbox ends, and you will be asked for it again after that.</source>
+        <translation>Der Schlüsselbund der Arbeitsumgebung ist nicht erreichbar, daher wird dieses Geheimnis nicht gespeichert: Es bleibt bis zum Ende von Quillbox erhalten, danach werden Sie erneut danach gefragt.</translation>
+    </message>
+</context>
 </TS>

@@ -1577,4 +1577,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>Secrets</name>
+    <message>
+        <source>The desktop&apos;s key ring cannot be reached, so this secret will not be remembered: it is kept until Quillbox ends, and you will be asked for it again after that.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>
