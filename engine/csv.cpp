@@ -9,7 +9,8 @@
 #endif
 
 #include "enc.h"
-#include "engine.h"
+#include "failure.h"
+#include "osal.h"
 #include "strres.h"
 
 namespace {
@@ -268,10 +269,10 @@ void CCSVPtrArray::SetAssignedFieldType(int i, u8 type)
     if (e) e->type = type;
 }
 
-const char* CCSVPtrArray::GetAssignedFieldName(int i) const
+const char* CCSVPtrArray::GetAssignedFieldName(int i, CSV_TYPENAME typeName) const
 {
     CSV_COLUMN* e = GetEntry(i);
-    return e ? CEngine::GetAssignedFieldName(e->type) : nullptr;
+    return e && typeName ? typeName(e->type) : nullptr;
 }
 
 char* CCSVPtrArray::GetNew(int i) const

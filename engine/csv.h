@@ -33,6 +33,9 @@ enum : u32 {
     CSV_ENCODING_UTF8 = 16,
 };
 
+// The name of a field type (the engine's table), handed in by the callers of the settings.
+typedef const char* (*CSV_TYPENAME)(u8 type);
+
 // One column's settings.  The texts are new[] strings owned by the array.
 struct CSV_COLUMN {
     char* header;   // the column's text in the header line
@@ -64,7 +67,8 @@ public:
     bool SetMark(int i, bool mark);
     u8 GetAssignedFieldType(int i) const;  // 255 for no such entry
     void SetAssignedFieldType(int i, u8 type);
-    const char* GetAssignedFieldName(int i) const;
+    // The name typeName gives the entry's assigned type; null for no such entry.
+    const char* GetAssignedFieldName(int i, CSV_TYPENAME typeName) const;
     char* GetNew(int i) const;
     // Stores the pointer and returns the previous one for the caller to free; null (and the
     // name not taken) for no such entry.

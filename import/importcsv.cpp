@@ -31,34 +31,6 @@ u32 CSVI_nLastPercent = 0;
 
 namespace {
 
-enum : u32 {
-    MSG_FILTER_CSV = 509,
-    MSG_FILTER_QBD = 523,
-    MSG_COL_TYPE = 582,
-    MSG_COL_NAME = 583,
-    MSG_SELECT_SOURCE = 698,
-    MSG_STEP1_SUB = 730,
-    MSG_STEP1 = 731,
-    MSG_STEP2_SUB = 732,
-    MSG_STEP2 = 733,
-    MSG_STEP3_SUB = 734,
-    MSG_STEP3 = 735,
-    MSG_FIELDS_HELP = 736,
-    MSG_TARGET_CAPTION = 737,
-    MSG_STEP4_SUB = 738,
-    MSG_STEP4 = 739,
-    MSG_FINISH_TEXT = 740,
-    MSG_WIZARD_TITLE = 741,
-    MSG_PROGRESS = 742,
-    MSG_WELCOME_TEXT = 743,
-    MSG_WELCOME = 744,
-    MSG_TOO_MANY_COLUMNS = 745,
-    MSG_EMPTY = 746,
-    MSG_COL_MODE = 747,
-    MSG_COL_SAMPLE = 748,
-    MSG_FINISH = 697,
-    MSG_EXISTS = 848,
-};
 const u32 kReport = OSAL_KIND_CRITICAL | OSAL_BTN_OK;
 // The widest a column of the field list starts, unless its heading needs more.
 const int kMaxColumnWidth = 240;
@@ -95,7 +67,7 @@ CImportCSV::CImportCSV(QWidget* parent) : QWizard(parent)
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::HaveHelpButton, true);
     setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/Quillbox/Resources/csvwbanner.png")));
-    setWindowTitle(APP_Message(MSG_WIZARD_TITLE));
+    setWindowTitle(APP_Message(MSGID_CSV_IMPORT_WIZARD));
     connect(this, &QWizard::helpRequested, this, &CImportCSV::ShowHelp);
     // Long page texts and subtitles (the German ones above all) need more room than the pages ask for.
     GLB_FitWrappedTextsOnShow(this);
@@ -127,7 +99,7 @@ void CImportCSV::accept()
     const QString target = CSVI_oTargetFile;
     const QByteArray name = QFileInfo(target).fileName().toUtf8();
     if (QFileInfo::exists(target) &&
-        OSAL_Query(STRRES_Global, MSG_EXISTS, name.constData(), OSAL_KIND_WARNING | OSAL_BTN_OK | OSAL_BTN_CANCEL) !=
+        OSAL_Query(STRRES_Global, MSGID_DATABASE_ALREADY_EXISTS_OVERWRITE, name.constData(), OSAL_KIND_WARNING | OSAL_BTN_OK | OSAL_BTN_CANCEL) !=
             OSAL_BTN_OK)
         return;
 
@@ -135,7 +107,7 @@ void CImportCSV::accept()
     CEngine engine(temp.constData(), true);
     bool cancelled = false;
     const bool imported =
-        CSVW_RunWithProgress(this, MSG_PROGRESS, &CSVI_nLastPercent, &cancelled, [&](const void* context) {
+        CSVW_RunWithProgress(this, MSGID_IMPORTING_CSV_FILE_WAIT, &CSVI_nLastPercent, &cancelled, [&](const void* context) {
             return engine.ImportDataBase(source.constData(), database.constData(), CSVI_cSeparator, &ImportCallBack,
                                          context, CSVI_pColumns, CSVI_nLineBreak, CSVI_nIMP255, CSVI_nEncoding);
         });
@@ -152,21 +124,21 @@ void CImportCSV::accept()
 
 // ---- welcome and finish ---------------------------------------------------------------------------
 
-CCSVIWelcome::CCSVIWelcome(QWidget* parent) : CCSVTextPage(MSG_WELCOME, MSG_WELCOME_TEXT, parent) {}
+CCSVIWelcome::CCSVIWelcome(QWidget* parent) : CCSVTextPage(MSGID_WELCOME_CSV_TEXT_FILE_IMPORT, MSGID_ALLOWS_IMPORT_FORM_COMMA, parent) {}
 
-CCSVIFinish::CCSVIFinish(QWidget* parent) : CCSVTextPage(MSG_FINISH, MSG_FINISH_TEXT, parent) {}
+CCSVIFinish::CCSVIFinish(QWidget* parent) : CCSVTextPage(MSGID_CONGRATULATION, MSGID_PRESSING_FINISH_BUTTON_START_IMPORT, parent) {}
 
 // ---- source ---------------------------------------------------------------------------------------------
 
 CCSVISource::CCSVISource(QWidget* parent) : CCSVFilePage(CSVI_oSourceFile, ".csv", parent)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_STEP1));
-    setSubTitle(APP_Message(MSG_STEP1_SUB));
+    setTitle(APP_Message(MSGID_CSV_IMPORT_STEP_1));
+    setSubTitle(APP_Message(MSGID_SELECT_SOURCE_CSV_TEXT));
     ShowKept(IDCSource);
 }
 
-void CCSVISource::on_IDCBrowse_clicked() { Browse(IDCSource, false, MSG_SELECT_SOURCE, MSG_FILTER_CSV); }
+void CCSVISource::on_IDCBrowse_clicked() { Browse(IDCSource, false, MSGID_SELECT_DATABASE_SOURCE, MSGID_COMMA_SEPARATED_VALUES_CSV); }
 
 void CCSVISource::on_IDCSource_textChanged(const QString& text) { NameEdited(text); }
 
@@ -176,8 +148,8 @@ CCSVIOptions::CCSVIOptions(QWidget* parent)
     : CCSVOptionsPage(CSVI_cSeparator, CSVI_nLineBreak, CSVI_nEncoding, parent)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_STEP2));
-    setSubTitle(APP_Message(MSG_STEP2_SUB));
+    setTitle(APP_Message(MSGID_CSV_IMPORT_STEP_2));
+    setSubTitle(APP_Message(MSGID_DEFINE_OPTIONS_IMPORT_OPERATION));
     Prepare({IDCComma, IDCSemicolon, IDCTablulator, IDCDont, IDCBySpace, IDCByTab, IDCByCharacter, IDCCharacter,
              IDCHexValue, IDCEncoding});
 }
@@ -197,17 +169,17 @@ void CCSVIOptions::on_IDCEncoding_currentIndexChanged(int index) { EncodingChose
 CCSVIFields::CCSVIFields(QWidget* parent) : QWizardPage(parent)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_STEP3));
-    setSubTitle(APP_Message(MSG_STEP3_SUB));
+    setTitle(APP_Message(MSGID_CSV_IMPORT_STEP_3));
+    setSubTitle(APP_Message(MSGID_CHANGE_ORDER_FIELDS_APPEAR_DATABASE));
     m_pModel = new QStandardItemModel(0, COLUMNS, this);
     m_pModel->setHorizontalHeaderLabels(
-        {APP_Message(MSG_COL_NAME), APP_Message(MSG_COL_SAMPLE), APP_Message(MSG_COL_TYPE), APP_Message(MSG_COL_MODE)});
+        {APP_Message(MSGID_FIELD_NAME), APP_Message(MSGID_SAMPLE_CONTENT), APP_Message(MSGID_ASSIGNED_FIELD_TYPE), APP_Message(MSGID_IMPORT_MODE)});
     m_pTypeDelegate = new CFieldType(&DelegateCallBackType, nullptr);
     m_pPassDelegate = new CPassType(&DelegateCallBackPass, nullptr);
     IDCList->setItemDelegateForColumn(COL_TYPE, m_pTypeDelegate);
     IDCList->setItemDelegateForColumn(COL_MODE, m_pPassDelegate);
     IDCList->setModel(m_pModel);
-    IDCHelp->setToolTip(APP_Message(MSG_FIELDS_HELP));
+    IDCHelp->setToolTip(APP_Message(MSGID_CSV_FIELDS_HELP));
     connect(IDCList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CCSVIFields::SelectionChanged);
     connect(m_pModel, &QStandardItemModel::itemChanged, this, &CCSVIFields::ItemHasChanged);
 }
@@ -261,16 +233,16 @@ bool CCSVIFields::ReadInCSV()
     if (!CSVI_pColumns)
         return false;
     const QByteArray path = CSVI_oSourceFile.toUtf8();
-    // The reader raises when the file cannot be opened (671 shown).
+    // The reader raises when the file cannot be opened (MSGID_CANT_OPEN_CSV_FILE shown).
     return APP_EngineCall([&path]() -> bool {
         CCSVio reader(path.constData(), "rt", CSVI_cSeparator, CSVI_nEncoding);
         if (!reader.ReadLine()) {
-            OSAL_Report(STRRES_Global, MSG_EMPTY, nullptr, kReport);
+            OSAL_Report(STRRES_Global, MSGID_SELECTED_CSV_FILE_SEEMS_EMPTY, nullptr, kReport);
             return false;
         }
         const u32 columns = reader.GetColumnCount();
         if (columns > MAX_COLUMNS) {
-            OSAL_Report(STRRES_Global, MSG_TOO_MANY_COLUMNS, nullptr, kReport);
+            OSAL_Report(STRRES_Global, MSGID_CSV_TOO_MANY_FIELDS, nullptr, kReport);
             return false;
         }
         for (u32 i = 0; i < columns; ++i)
@@ -301,7 +273,7 @@ void CCSVIFields::InsertItem(int row)
     QStandardItem* sample = new QStandardItem(FromUtf8(entry->sample));
     sample->setEditable(false);
     QStandardItem* type = new QStandardItem(m_pTypeDelegate->GetIcon(entry->type),
-                                            FromUtf8(CSVI_pColumns->GetAssignedFieldName(row)));
+                                            FromUtf8(CSVI_pColumns->GetAssignedFieldName(row, &CEngine::GetAssignedFieldName)));
     type->setData(static_cast<qlonglong>(row), Qt::UserRole);
     QStandardItem* mode = new QStandardItem(*m_pPassDelegate->GetIcon(static_cast<int>(kind)),
                                             FromUtf8(CPassType::GetPassTypeReadable(kind)));
@@ -389,13 +361,13 @@ void CCSVIFields::Move(int from, int to)
 CCSVIDestination::CCSVIDestination(QWidget* parent) : CCSVFilePage(CSVI_oTargetFile, ".qbd", parent)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_STEP4));
-    setSubTitle(APP_Message(MSG_STEP4_SUB));
+    setTitle(APP_Message(MSGID_CSV_IMPORT_STEP_4));
+    setSubTitle(APP_Message(MSGID_SPECIFY_DESTINATION_DATABASE));
     ShowKept(IDCFileName);
     (CSVI_nIMP255 == IMP255_SKIP ? IDCSkip : CSVI_nIMP255 == IMP255_CANCEL ? IDCAbort : IDCTruncate)->setChecked(true);
 }
 
-void CCSVIDestination::on_IDCBrowse_clicked() { Browse(IDCFileName, true, MSG_TARGET_CAPTION, MSG_FILTER_QBD); }
+void CCSVIDestination::on_IDCBrowse_clicked() { Browse(IDCFileName, true, MSGID_CSV_IMPORT_TARGET_CAPTION, MSGID_QUILLBOX_FILES_QBD_QBD); }
 
 void CCSVIDestination::on_IDCFileName_textChanged(const QString& text) { NameEdited(text); }
 

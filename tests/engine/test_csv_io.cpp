@@ -416,7 +416,12 @@ TEST(CsvSettings, EntriesAndRemoval)
     EXPECT_STREQ(a.GetContent(0), "Ann");
     a.SetAssignedFieldType(1, 3);
     EXPECT_EQ(a.GetAssignedFieldType(1), 3);
-    EXPECT_EQ(a.GetAssignedFieldName(9), nullptr);
+    // The type's name comes from the function the caller hands in.
+    const CSV_TYPENAME names = [](u8 type) -> const char* { return type == 3 ? "Phone Number" : "String"; };
+    EXPECT_STREQ(a.GetAssignedFieldName(1, names), "Phone Number");
+    EXPECT_STREQ(a.GetAssignedFieldName(0, names), "String");
+    EXPECT_EQ(a.GetAssignedFieldName(9, names), nullptr);
+    EXPECT_EQ(a.GetAssignedFieldName(0, nullptr), nullptr);
 
     a.SetMark(1, false);
     a.Add(dup("Mail"));
