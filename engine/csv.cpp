@@ -106,14 +106,14 @@ long long ConvertRun(bool toUTF8, u32 encoding, const u8* in, u64 n, u8* out, u6
             else if (encoding == CSV_ENCODING_ASCII)
                 r = ENC_AsciiToUTF8(out + written, &outLen, in + done, &inLen);
             else
-                r = ENC_IsoLatin1ToUTF8(out + written, &outLen, in + done, &inLen);
+                r = ENC_Windows1252ToUTF8(out + written, &outLen, in + done, &inLen);
         } else {
             if (encoding <= 13)
                 r = ENC_UTF8ToISO8859x(out + written, &outLen, in + done, &inLen, encoding);
             else if (encoding == CSV_ENCODING_ASCII)
                 r = ENC_UTF8ToAscii(out + written, &outLen, in + done, &inLen);
             else
-                r = ENC_UTF8ToIsoLatin1(out + written, &outLen, in + done, &inLen);
+                r = ENC_UTF8ToWindows1252(out + written, &outLen, in + done, &inLen);
         }
         // A sequence cut off at the end is left unconsumed: that is malformed text too.
         if (r < 0 || inLen <= 0) return -1;
@@ -123,11 +123,11 @@ long long ConvertRun(bool toUTF8, u32 encoding, const u8* in, u64 n, u8* out, u6
     return static_cast<long long>(written);
 }
 
-// ISO 8859-1, the usual set, in line: its characters are the code points U+0000 to U+00FF,
-// so a byte of 0x80 and above is the two-byte UTF-8 sequence C2/C3 xx.  The results are
-// those of ENC_IsoLatin1ToUTF8 and ENC_UTF8ToIsoLatin1: from UTF-8, any other sequence is
-// either malformed or a character beyond U+00FF.
-long long Latin1ToUTF8(const u8* in, u64 n, u8* out)
+// The CSV files' "Latin-1" (Windows-1252, the usual set, see enc.h) in line: a byte of 0xA0
+// and above is the code point of the same value, the two-byte UTF-8 sequence C2/C3 xx, and the
+// bytes 0x80 to 0x9F are the characters of ENC_Windows1252High.  The results are those of
+// ENC_Windows1252ToUTF8 and ENC_UTF8ToWindows1252.
+long long WesternToUTF8(const u8* in, u64 n, u8* out)
 {
     u8* w = out;
     u64 i = 0;
@@ -137,15 +137,21 @@ long long Latin1ToUTF8(const u8* in, u64 n, u8* out)
         w += a;
         i += a;
         while (i < n && in[i] >= 0x80) {
-            *w++ = static_cast<u8>(0xC0 | (in[i] >> 6));
-            *w++ = static_cast<u8>(0x80 | (in[i] & 0x3F));
+            const u32 cp = in[i] >= 0xA0 ? in[i] : ENC_Windows1252High[in[i] - 0x80];
+            if (cp < 0x800) {
+                *w++ = static_cast<u8>(0xC0 | (cp >> 6));
+            } else {
+                *w++ = static_cast<u8>(0xE0 | (cp >> 12));
+                *w++ = static_cast<u8>(0x80 | ((cp >> 6) & 0x3F));
+            }
+            *w++ = static_cast<u8>(0x80 | (cp & 0x3F));
             ++i;
         }
     }
     return static_cast<long long>(w - out);
 }
 
-long long UTF8ToLatin1(const u8* in, u64 n, u8* out)
+long long UTF8ToWestern(const u8* in, u64 n, u8* out)
 {
     u8* w = out;
     u64 i = 0;
@@ -155,9 +161,20 @@ long long UTF8ToLatin1(const u8* in, u64 n, u8* out)
         w += a;
         i += a;
         while (i < n && in[i] >= 0x80) {
-            if ((in[i] != 0xC2 && in[i] != 0xC3) || i + 1 >= n || (in[i + 1] & 0xC0) != 0x80) return -1;
-            *w++ = static_cast<u8>(((in[i] & 0x03) << 6) | (in[i + 1] & 0x3F));
-            i += 2;
+            if ((in[i] == 0xC2 || in[i] == 0xC3) && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
+                const u32 cp = ((in[i] & 0x03u) << 6) | (in[i + 1] & 0x3Fu);
+                const int b = cp >= 0xA0 ? static_cast<int>(cp) : ENC_UnicodeToWindows1252(cp);
+                if (b < 0) return -1;
+                *w++ = static_cast<u8>(b);
+                i += 2;
+                continue;
+            }
+            // Any other character: one of the set's 0x80 to 0x9F, or none of it.
+            const u64 seq = in[i] >= 0xF0 ? 4 : in[i] >= 0xE0 ? 3 : 2;
+            int inLen = static_cast<int>(n - i < seq ? n - i : seq), outLen = 1;
+            if (ENC_UTF8ToWindows1252(w, &outLen, in + i, &inLen) != 1) return -1;
+            ++w;
+            i += static_cast<u64>(inLen);
         }
     }
     return static_cast<long long>(w - out);
@@ -167,7 +184,7 @@ long long UTF8ToLatin1(const u8* in, u64 n, u8* out)
 // -1.  The caller gives room for 3 * n + 16 bytes towards UTF-8 and n + 16 from it.
 long long Convert(bool toUTF8, u32 encoding, const u8* in, u64 n, u8* out, u64 room)
 {
-    if (encoding == CSV_ENCODING_LATIN1) return toUTF8 ? Latin1ToUTF8(in, n, out) : UTF8ToLatin1(in, n, out);
+    if (encoding == CSV_ENCODING_LATIN1) return toUTF8 ? WesternToUTF8(in, n, out) : UTF8ToWestern(in, n, out);
     u64 done = 0;
     u64 written = 0;
     while (done < n) {

@@ -317,18 +317,50 @@ TEST(CsvEncoding, EveryCharacterSet)
         writeAll({{bad}}, ',', CSV_ENCODING_LATIN1, &ok);
         EXPECT_FALSE(ok) << bad;
     }
-    // Every byte of ISO 8859-1 reads and writes as the character converters give it.
+    // Every byte from 0x80 up reads and writes as Windows reads "Latin-1": 0x80 to 0x9F are the
+    // characters of Windows-1252 (written out here), 0xA0 and up those of ISO 8859-1.
     std::string all;
     for (int b = 0x80; b <= 0xFF; ++b) all += char(b);
-    std::vector<unsigned char> utf(all.size() * 2 + 8);
-    int outLen = int(utf.size()), inLen = int(all.size());
-    ASSERT_EQ(ENC_IsoLatin1ToUTF8(utf.data(), &outLen, reinterpret_cast<const unsigned char*>(all.data()), &inLen), 256);
-    const std::string expected(reinterpret_cast<const char*>(utf.data()), size_t(outLen));
+    std::string expected =
+        "\xE2\x82\xAC" "\xC2\x81" "\xE2\x80\x9A" "\xC6\x92" "\xE2\x80\x9E" "\xE2\x80\xA6" "\xE2\x80\xA0" "\xE2\x80\xA1"
+        "\xCB\x86" "\xE2\x80\xB0" "\xC5\xA0" "\xE2\x80\xB9" "\xC5\x92" "\xC2\x8D" "\xC5\xBD" "\xC2\x8F"
+        "\xC2\x90" "\xE2\x80\x98" "\xE2\x80\x99" "\xE2\x80\x9C" "\xE2\x80\x9D" "\xE2\x80\xA2" "\xE2\x80\x93" "\xE2\x80\x94"
+        "\xCB\x9C" "\xE2\x84\xA2" "\xC5\xA1" "\xE2\x80\xBA" "\xC5\x93" "\xC2\x9D" "\xC5\xBE" "\xC5\xB8";
+    for (int b = 0xA0; b <= 0xFF; ++b) expected += std::string{char(0xC0 | (b >> 6)), char(0x80 | (b & 0x3F))};
     EXPECT_EQ(readAll(all + "\n", ',', CSV_ENCODING_LATIN1), (Rows{{expected}}));
     EXPECT_EQ(writeAll({{expected}}, ',', CSV_ENCODING_LATIN1), "\"" + all + "\"\n");
+    // The C1 controls that those bytes no longer carry cannot be written.
+    for (const char* control : {"\xC2\x80", "x\xC2\x85", "\xC2\x9F"}) {
+        qbtest::boxes().expect(674);
+        bool ok = true;
+        writeAll({{control}}, ',', CSV_ENCODING_LATIN1, &ok);
+        EXPECT_FALSE(ok);
+    }
     // Mixed runs of ASCII and other characters.
     EXPECT_EQ(writeAll({{"a\xC3\xA9\xC3\xA8z \xC3\xBF"}}, ',', CSV_ENCODING_LATIN1), "\"a\xE9\xE8z \xFF\"\n");
     EXPECT_EQ(readAll("a\xE9\xE8z \xFF,\xE9\n", ',', CSV_ENCODING_LATIN1), (Rows{{"a\xC3\xA9\xC3\xA8z \xC3\xBF", "\xC3\xA9"}}));
+}
+
+// A file of a Windows address book, read as "Latin-1": the euro sign, the quotes and dashes of
+// Windows-1252 come out right, and written back they are the same bytes.
+TEST(CsvEncoding, Latin1ReadsAndWritesTheWindowsCharacters)
+{
+    const std::string fixture = qbtest::readFile(std::string(QB_TEST_DATA) + "/csv/cp1252_quotes.csv");
+    ASSERT_FALSE(fixture.empty());
+    const Rows rows = readAll(fixture, ';', CSV_ENCODING_LATIN1);
+    const Rows expected = {
+        {"Name", "Note", "Price"},
+        {"Caf\xC3\xA9 M\xC3\xBCller", "\xE2\x80\x9E" "Gut\xE2\x80\x9C \xE2\x80\x93 sagt \xE2\x80\x98sie\xE2\x80\x99\xE2\x80\xA6",
+         "5 \xE2\x82\xAC"},
+        {"Fran\xC3\xA7oise \xC5\x92uvre", "\xE2\x80\x9C" "Quoted\xE2\x80\x9D \xE2\x80\x94 \xE2\x84\xA2 \xE2\x80\xA2 \xC5\xA0",
+         "\xC2\xA3 7"},
+    };
+    EXPECT_EQ(rows, expected);
+    // Written again (every field quoted), the bytes are the fixture's.
+    EXPECT_EQ(writeAll(rows, ';', CSV_ENCODING_LATIN1),
+              "\"Name\";\"Note\";\"Price\"\n"
+              "\"Caf\xE9 M\xFCller\";\"\x84Gut\x93 \x96 sagt \x91sie\x92\x85\";\"5 \x80\"\n"
+              "\"Fran\xE7oise \x8Cuvre\";\"\x93Quoted\x94 \x97 \x99 \x95 \x8A\";\"\xA3 7\"\n");
 }
 
 // Random fields written and read back give the same fields.

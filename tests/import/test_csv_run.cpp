@@ -259,8 +259,8 @@ TEST_F(Run, ExportRefusalsLeaveTheWizardOpen)
     EXPECT_FALSE(Export(run));
     EXPECT_FALSE(QFileInfo::exists(run.target));
 
-    // A character outside Latin-1 written as Latin-1: 674, then 620.
-    const std::string euro = MakeDatabase(dir.file("Euro.qbd"), {{5, "Price"}}, {{{"5 \xE2\x82\xAC"}}});
+    // A character outside Latin-1 (U+0141, in Windows-1252 neither) written as Latin-1: 674, then 620.
+    const std::string euro = MakeDatabase(dir.file("Euro.qbd"), {{5, "Price"}}, {{{"5 \xC5\x81"}}});
     run.source = QString::fromStdString(euro);
     run.target = Path("euro.csv");
     run.options.encoding = CSV_ENCODING_LATIN1;
