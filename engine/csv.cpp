@@ -204,6 +204,13 @@ long long Convert(bool toUTF8, u32 encoding, const u8* in, u64 n, u8* out, u64 r
     return static_cast<long long>(written);
 }
 
+CSV_NOTEHANDLER g_pNoteHandler = nullptr;
+
+void Tell(u32 note, u32 line)
+{
+    if (g_pNoteHandler) g_pNoteHandler(note, line);
+}
+
 u8* Regrow(u8* old, u64 used, u64 newCap)
 {
     u8* p = new u8[newCap];
@@ -215,6 +222,8 @@ u8* Regrow(u8* old, u64 used, u64 newCap)
 }
 
 }  // namespace
+
+void CSV_SetNoteHandler(CSV_NOTEHANDLER handler) { g_pNoteHandler = handler; }
 
 // ---------------------------------------------------------------------------------------
 // CCSVPtrArray
@@ -370,6 +379,9 @@ CCSVio::CCSVio(const char* path, const char* mode, char separator, u32 encoding)
       m_nWrite(0),
       m_cEmpty(0),
       m_nLineCount(0),
+      m_nPhysicalLine(0),
+      m_nQuoteLine(0),
+      m_nOpenQuoteLine(0),
       m_nCursor(0),
       m_cSeparator(separator),
       m_bWriting(mode && (mode[0] == 'w' || mode[0] == 'a')),
@@ -534,6 +546,7 @@ bool CCSVio::ReadPhysical(u64 off)
         }
     }
     if (!any) return false;  // nothing left in the file
+    ++m_nPhysicalLine;
     m_nLogicalRaw += n + (found ? 1 : 0);
     // A carriage return right before the line feed belongs to the line end (Windows files).
     u8* text = direct ? m_pLine + off : m_pRaw;
@@ -580,8 +593,19 @@ bool CCSVio::SplitField(u64* start, u64* length)
             p[r] = '\n';
             if (!ReadPhysical(r + 1)) {
                 m_nParse = m_nLineLen = r;
-                m_pLine[r] = 0;
-                return false;
+                if (m_nError) {
+                    m_pLine[r] = 0;
+                    if (m_nError == MSGID_CSV_LINE_TOO_LONG) Tell(CSV_NOTE_QUOTE_TOO_LONG, m_nQuoteLine);
+                    return false;
+                }
+                // No closing quote up to the end of the file: the text read is the field (as
+                // the common CSV readers keep it), and the user hears where the quote opened.
+                m_pLine[w] = 0;
+                *start = fieldStart;
+                *length = w - fieldStart;
+                m_nOpenQuoteLine = m_nQuoteLine;
+                Tell(CSV_NOTE_OPEN_QUOTE, m_nQuoteLine);
+                return true;
             }
             continue;
         }
@@ -624,6 +648,7 @@ bool CCSVio::SplitField(u64* start, u64* length)
         fieldStart = w = r + 1;
         ++r;
         inQuotes = true;
+        m_nQuoteLine = m_nPhysicalLine;
     }
 }
 

@@ -33,6 +33,16 @@ enum : u32 {
     CSV_ENCODING_UTF8 = 16,
 };
 
+// What the reader tells the user beside its failures (which it shows itself): a quoted value
+// whose closing quote never comes.  The window layers install the function that says so, in
+// the user's language; without one nothing is said.  line counts the file's lines from 1.
+enum : u32 {
+    CSV_NOTE_OPEN_QUOTE = 1,      // the quote opened in line runs to the end of the file
+    CSV_NOTE_QUOTE_TOO_LONG = 2,  // the quote opened in line runs past the line limit (675 shown)
+};
+typedef void (*CSV_NOTEHANDLER)(u32 note, u32 line);
+void CSV_SetNoteHandler(CSV_NOTEHANDLER handler);
+
 // The name of a field type (the engine's table), handed in by the callers of the settings.
 typedef const char* (*CSV_TYPENAME)(u8 type);
 
@@ -108,8 +118,11 @@ public:
     // several lines (joined by line feeds); a double quote inside unquoted text, and text
     // behind a closing quote, are kept as text (ab"c is ab"c, "x"y is xy, ""q is "q); a
     // byte-order mark at the start of a UTF-8 file is no text; a NUL byte ends its column's
-    // text.  false at the end of the file and after a
-    // failure (shown: 672 read, 674 conversion, 675 over-long line; GetError tells which).
+    // text.  A quoted field whose closing quote never comes runs to the end of the file: its
+    // text up to there (without the file's last line end) is the line's last field, and the
+    // reader tells (CSV_NOTE_OPEN_QUOTE, GetOpenQuoteLine).  false at the end of the file and
+    // after a failure (shown: 672 read, 674 conversion, 675 over-long line; GetError tells
+    // which).
     bool ReadLine();
     // The next column text of the current line (owned by the reader), null after the last.
     char* GetNextColumn();
@@ -139,6 +152,8 @@ public:
     // Bytes of column i's text (without its NUL), 0 when there is none.
     u32 GetColumnLength(u32 i) const { return i < m_oLengths.size() ? m_oLengths[i] : 0; }
     u32 GetLineCount() const { return m_nLineCount; }
+    // The line of the file (from 1) whose quote ran to the end of the file, 0 when none did.
+    u32 GetOpenQuoteLine() const { return m_nOpenQuoteLine; }
     // Message id of the failure that stopped the reader or writer, 0 when none.
     u32 GetError() const { return m_nError; }
     // Bytes of the file consumed so far (reading) or handed to the file (writing).
@@ -170,6 +185,9 @@ private:
     std::vector<char*> m_oColumns;  // the column texts of the current line
     std::vector<u32> m_oLengths;    // and their lengths
     u32 m_nLineCount;
+    u32 m_nPhysicalLine;   // lines of the file read so far (blank ones and those inside quotes too)
+    u32 m_nQuoteLine;      // the line of the quote that opened the field being split
+    u32 m_nOpenQuoteLine;  // the line of a quote that ran to the end of the file, 0 none
     u32 m_nCursor;
     char m_cSeparator;
 

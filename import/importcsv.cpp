@@ -49,6 +49,35 @@ unsigned int PassKind(int entry)
 
 QString FromUtf8(const char* text) { return QString::fromUtf8(text ? text : ""); }
 
+// The reader's last note in this run of the wizard: the fields page and the import read the
+// same file, and the user hears of a place in it once.
+struct {
+    u32 note;
+    u32 line;
+    QString file;
+} g_oLastNote;
+
+// What the reader meets in a file and tells beside its failures: a quote that is never closed.
+void TellReaderNote(u32 note, u32 line)
+{
+    if (note == g_oLastNote.note && line == g_oLastNote.line && CSVI_oSourceFile == g_oLastNote.file)
+        return;
+    g_oLastNote = {note, line, CSVI_oSourceFile};
+    if (note == CSV_NOTE_OPEN_QUOTE)
+        APP_Notice(APP_NOTICE_CSV_OPEN_QUOTE,
+                   QCoreApplication::translate("CImportCSV",
+                                               "Line %1 of the CSV file opens a quoted value that is never closed. "
+                                               "Its text up to the end of the file is kept as the last field of that "
+                                               "line; please check the file.")
+                       .arg(line));
+    else if (note == CSV_NOTE_QUOTE_TOO_LONG)
+        APP_Notice(APP_NOTICE_CSV_QUOTE_TOO_LONG,
+                   QCoreApplication::translate("CImportCSV",
+                                               "The quoted value that begins in line %1 of the CSV file runs on past "
+                                               "the longest line Quillbox reads; perhaps its closing quote is missing.")
+                       .arg(line));
+}
+
 char* CopyOf(const QString& text) { return GLB_CharToChar(text.toUtf8().constData()); }
 
 }  // namespace
@@ -69,6 +98,8 @@ CImportCSV::CImportCSV(QWidget* parent) : QWizard(parent)
     setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/Quillbox/Resources/csvwbanner.png")));
     setWindowTitle(APP_Message(MSGID_CSV_IMPORT_WIZARD));
     connect(this, &QWizard::helpRequested, this, &CImportCSV::ShowHelp);
+    g_oLastNote = {0, 0, QString()};
+    CSV_SetNoteHandler(&TellReaderNote);
     // Long page texts and subtitles (the German ones above all) need more room than the pages ask for.
     GLB_FitWrappedTextsOnShow(this);
 }

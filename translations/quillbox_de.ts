@@ -39,6 +39,14 @@
         <source>The import was stopped. The database %1 holds the records read so far: %2.</source>
         <translation>Der Import wurde abgebrochen. Die Datenbank %1 enthält die bis dahin gelesenen Datensätze: %2.</translation>
     </message>
+    <message>
+        <source>Line %1 of the CSV file opens a quoted value that is never closed. Its text up to the end of the file is kept as the last field of that line; please check the file.</source>
+        <translation>Zeile %1 der CSV-Datei beginnt einen Wert in Anführungszeichen, der nie geschlossen wird. Sein Text bis zum Ende der Datei wird als letztes Feld dieser Zeile übernommen; bitte prüfen Sie die Datei.</translation>
+    </message>
+    <message>
+        <source>The quoted value that begins in line %1 of the CSV file runs on past the longest line Quillbox reads; perhaps its closing quote is missing.</source>
+        <translation>Der Wert in Anführungszeichen, der in Zeile %1 der CSV-Datei beginnt, reicht über die längste Zeile hinaus, die Quillbox liest; vielleicht fehlt sein schließendes Anführungszeichen.</translation>
+    </message>
 </context>
 <context>
     <name>CPDSIOrder</name>

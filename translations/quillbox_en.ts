@@ -39,6 +39,14 @@
         <source>The import was stopped. The database %1 holds the records read so far: %2.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Line %1 of the CSV file opens a quoted value that is never closed. Its text up to the end of the file is kept as the last field of that line; please check the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The quoted value that begins in line %1 of the CSV file runs on past the longest line Quillbox reads; perhaps its closing quote is missing.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CPDSIOrder</name>

@@ -93,8 +93,8 @@ TEST(CsvRead, ParseTable)
         {"last line without line feed", "a,b\nc,d", ',', {{"a", "b"}, {"c", "d"}}},
         {"blank lines are skipped", "\nh\n\n\r\nv\n\n", ',', {{"h"}, {"v"}}},
         {"byte-order mark at the start", "\xEF\xBB\xBFName,x\n\xEF\xBB\xBF\n", ',', {{"Name", "x"}, {"\xEF\xBB\xBF"}}},
-        {"unterminated quote at the end drops the field", "a,\"bc\nd\n", ',', {{"a"}}},
-        {"unterminated quote as first field ends reading", "x\n\"bc\n", ',', {{"x"}}},
+        {"unterminated quote keeps the rest of the file", "a,\"bc\nd\n", ',', {{"a", "bc\nd"}}},
+        {"unterminated quote as first field", "x\n\"bc\n", ',', {{"x"}, {"bc"}}},
     };
     for (const ParseCase& c : cases) {
         u32 err = 1;
@@ -102,6 +102,60 @@ TEST(CsvRead, ParseTable)
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_EQ(err, 0u) << c.name;
     }
+}
+
+// What the reader told beside its failures, by the handler the window layers install.
+std::vector<std::pair<u32, u32>> g_notes;
+void recordNote(u32 note, u32 line) { g_notes.push_back({note, line}); }
+
+struct QuoteCase {
+    const char* name;
+    std::string bytes;
+    Rows expected;
+    u32 line;  // the line whose quote ran to the end, 0 none
+};
+
+TEST(CsvRead, AQuoteThatIsNeverClosedKeepsTheRestOfTheFileAndNamesItsLine)
+{
+    const std::vector<QuoteCase> cases = {
+        {"the rest of the file as the last field", "id,text\n1,\"unterminated\n2,two\n3,three\n",
+         {{"id", "text"}, {"1", "unterminated\n2,two\n3,three"}}, 2},
+        // A quote further on closes the field (and what follows it is text): no note.
+        {"a later quote closes it", "id,text\n1,\"open\n2,\"x\n", {{"id", "text"}, {"1", "open\n2,x"}}, 0},
+        {"without a line feed at the end", "h\nv\n\"open\nend", {{"h"}, {"v"}, {"open\nend"}}, 3},
+        {"blank lines and Windows line ends counted", "h\r\n\r\nv\r\n\n\"a\r\nb\r\n", {{"h"}, {"v"}, {"a\nb"}}, 5},
+        {"behind a closed multi-line field", "\"x\ny\",z\nq,\"r\n", {{"x\ny", "z"}, {"q", "r"}}, 3},
+        {"nothing behind the quote", "a,\"", {{"a", ""}}, 1},
+        {"a closed quote tells nothing", "a,\"b\nc\"\n", {{"a", "b\nc"}}, 0},
+    };
+    CSV_SetNoteHandler(&recordNote);
+    for (const QuoteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_notes.clear();
+        qbtest::TempDir d;
+        const std::string path = d.file("in.csv");
+        qbtest::writeFile(path, c.bytes);
+        CCSVio io(path.c_str(), "rt", ',', CSV_ENCODING_UTF8);
+        Rows rows;
+        while (io.ReadLine()) rows.push_back(columnsOf(io));
+        EXPECT_EQ(rows, c.expected);
+        EXPECT_EQ(io.GetError(), 0u);
+        EXPECT_EQ(io.GetOpenQuoteLine(), c.line);
+        std::vector<std::pair<u32, u32>> told;
+        if (c.line) told.push_back({CSV_NOTE_OPEN_QUOTE, c.line});
+        EXPECT_EQ(g_notes, told);
+    }
+    // A quote that runs on past the line limit: the limit's message, and where the quote opened.
+    g_notes.clear();
+    std::string big = "h,t\nok,1\nx,\"";
+    for (int i = 0; i < 700; ++i) big += std::string(99, 'y') + "\n";
+    qbtest::boxes().expect(675);
+    u32 err = 0;
+    Rows rows = readAll(big, ',', CSV_ENCODING_UTF8, &err);
+    EXPECT_EQ(rows, (Rows{{"h", "t"}, {"ok", "1"}}));
+    EXPECT_EQ(err, 675u);
+    EXPECT_EQ(g_notes, (std::vector<std::pair<u32, u32>>{{CSV_NOTE_QUOTE_TOO_LONG, 3}}));
+    CSV_SetNoteHandler(nullptr);
 }
 
 TEST(CsvRead, ColumnWalkAndFill)

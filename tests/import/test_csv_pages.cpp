@@ -369,6 +369,22 @@ TEST_F(Folder, TheWizardsSpeakGerman)
         EXPECT_STREQ(CPassType::GetPassTypeReadable(2), STRRES_GetStringResource(846, STRRES_oGerman));
     }
     EXPECT_EQ(QCoreApplication::translate("CCSVOptionsPage", "(not usable)").toStdString(), "(nicht verwendbar)");
+    // The reader's notes in German, with the line in its place.
+    qbtest::writeFile(dir.file("open.csv"), "a\n\"open\n");
+    {
+        CImportCSV in(nullptr);
+        in.show();
+        in.next();
+        PageOf<CCSVISource>(in, 1)->IDCSource->setText(QString::fromStdString(dir.file("open.csv")));
+        in.next();
+        qbtest::boxes().expect(APP_NOTICE_CSV_OPEN_QUOTE);
+        in.next();
+        const std::vector<qbtest::Box> told = qbtest::boxes().log();
+        EXPECT_EQ(told.size(), 1u);
+        if (!told.empty()) {
+            EXPECT_EQ(told[0].text.find("Zeile 2 der CSV-Datei"), 0u) << told[0].text;
+        }
+    }
     STRRES_Global = STRRES_oEnglish;
     QCoreApplication::removeTranslator(&forms);
 }

@@ -282,6 +282,42 @@ TEST_F(Run, ExportRefusalsLeaveTheWizardOpen)
     EXPECT_EQ(qbtest::readFile(dir.file("kept.csv")), "\"Price\"\n\"5 \xA3\"\n");
 }
 
+// ---- character sets and quotes ------------------------------------------------------------------------
+
+// A quote that is never closed: nothing of the file is lost (the rest of it is the last field
+// of the quote's line), and the user is told once which line opened the quote: on the fields
+// page when its two lines reach it, else by the import.
+TEST_F(Run, AQuoteNeverClosedKeepsTheRestOfTheFileAndNamesItsLine)
+{
+    qbtest::writeFile(dir.file("late.csv"), "id,text\n1,one\n\n2,\"two\n3,three\n");
+    struct Case {
+        const char* what;
+        QString source;
+        Texts last;
+        const char* line;
+    } cases[] = {
+        {"seen on the fields page", QString::fromStdString(std::string(QB_TEST_DATA) + "/csv/unterminated_quote.csv"),
+         {"1", "unterminated\n2,two\n3,three"}, "Line 2 "},
+        {"seen by the import", Path("late.csv"), {"2", "two\n3,three"}, "Line 4 "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        csvtest::ImportRun run;
+        run.source = c.source;
+        run.target = Path("quote" + std::to_string(n++) + ".qbd");
+        qbtest::boxes().expect(APP_NOTICE_CSV_OPEN_QUOTE);
+        ASSERT_TRUE(Import(run));
+        ASSERT_EQ(qbtest::boxes().ids(), (std::vector<u32>{APP_NOTICE_CSV_OPEN_QUOTE}));
+        const std::string notice = qbtest::boxes().log()[0].text;
+        EXPECT_EQ(notice.find(c.line), 0u) << notice;
+        const Loaded db = Load(run.target.toStdString());
+        ASSERT_FALSE(db.records.empty());
+        EXPECT_EQ(db.records.back(), c.last);
+        qbtest::boxes().clear();
+    }
+}
+
 // ---- Abort -----------------------------------------------------------------------------------------------
 
 // Presses Abort in the progress dialog as soon as it first lets events through.
