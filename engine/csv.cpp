@@ -225,6 +225,40 @@ u8* Regrow(u8* old, u64 used, u64 newCap)
 
 void CSV_SetNoteHandler(CSV_NOTEHANDLER handler) { g_pNoteHandler = handler; }
 
+int CSV_CheckUTF8(const char* path, u32* line)
+{
+    if (line) *line = 0;
+    FILE* f = path ? OSAL_FOpen(path, "rb") : nullptr;
+    if (!f) return -1;
+    std::vector<u8> block(kBlockSize + 4);
+    size_t carry = 0;  // bytes of a character cut off by the end of the last block
+    u32 lines = 1;
+    int result = 1;
+    for (;;) {
+        const size_t got = OSAL_FRead(block.data() + carry, 1, static_cast<size_t>(kBlockSize), f);
+        if (got == 0 && std::ferror(f)) {
+            result = -1;
+            break;
+        }
+        const size_t n = carry + got;
+        bool cutOff = false;
+        const size_t valid = ENC_UTF8ValidLength(block.data(), n, &cutOff);
+        for (const u8* p = block.data(); (p = static_cast<const u8*>(std::memchr(p, '\n', block.data() + valid - p)));
+             ++p)
+            ++lines;
+        if (valid < n && (!cutOff || got == 0)) {  // malformed, or cut off by the end of the file
+            result = 0;
+            if (line) *line = lines;
+            break;
+        }
+        if (got == 0) break;
+        carry = n - valid;
+        std::memmove(block.data(), block.data() + valid, carry);
+    }
+    OSAL_FClose(f);
+    return result;
+}
+
 // ---------------------------------------------------------------------------------------
 // CCSVPtrArray
 

@@ -43,6 +43,11 @@ enum : u32 {
 typedef void (*CSV_NOTEHANDLER)(u32 note, u32 line);
 void CSV_SetNoteHandler(CSV_NOTEHANDLER handler);
 
+// Whether the file at path is UTF-8 throughout (a byte-order mark allowed): 1 yes; 0 no, with
+// the line (from 1) of the first byte that is no UTF-8 in *line; -1 it cannot be read.  Shows
+// nothing.
+int CSV_CheckUTF8(const char* path, u32* line);
+
 // The name of a field type (the engine's table), handed in by the callers of the settings.
 typedef const char* (*CSV_TYPENAME)(u8 type);
 

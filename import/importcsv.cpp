@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QStandardItemModel>
 
 #include <algorithm>
@@ -183,6 +186,44 @@ CCSVIOptions::CCSVIOptions(QWidget* parent)
     setSubTitle(APP_Message(MSGID_DEFINE_OPTIONS_IMPORT_OPERATION));
     Prepare({IDCComma, IDCSemicolon, IDCTablulator, IDCDont, IDCBySpace, IDCByTab, IDCByCharacter, IDCCharacter,
              IDCHexValue, IDCEncoding});
+
+    // Said below the character sets when UTF-8 is chosen for a file that is not UTF-8.
+    m_pNotUtf8 = new QLabel(this);
+    m_pNotUtf8->setObjectName(QStringLiteral("IDCNotUtf8"));
+    m_pNotUtf8->setWordWrap(true);
+    m_pUseWestern = new QPushButton(QCoreApplication::translate("CCSVIOptions", "Use Latin-1"), this);
+    m_pUseWestern->setObjectName(QStringLiteral("IDCUseWestern"));
+    QHBoxLayout* notice = new QHBoxLayout;
+    notice->addWidget(m_pNotUtf8, 1);
+    notice->addWidget(m_pUseWestern, 0, Qt::AlignTop);
+    gridLayout_2->addLayout(notice, gridLayout_2->rowCount(), 0, 1, 2);
+    connect(m_pUseWestern, &QPushButton::clicked, this, [this] { IDCEncoding->setCurrentIndex(ENC_INDEX_LATIN1); });
+    ShowUtf8Notice();
+}
+
+void CCSVIOptions::initializePage()
+{
+    // The file chosen on the page before: where it stops being UTF-8, if it does.
+    m_nNotUtf8Line = 0;
+    if (!CSVI_oSourceFile.isEmpty()) {
+        u32 line = 0;
+        if (CSV_CheckUTF8(CSVI_oSourceFile.toUtf8().constData(), &line) == 0)
+            m_nNotUtf8Line = line;
+    }
+    ShowUtf8Notice();
+}
+
+void CCSVIOptions::ShowUtf8Notice()
+{
+    const bool show = m_nNotUtf8Line != 0 && CSVI_nEncoding == ENC_INDEX_UTF8;
+    if (show)
+        m_pNotUtf8->setText(QCoreApplication::translate("CCSVIOptions",
+                                                        "This file is not UTF-8: line %1 holds bytes that are no UTF-8 "
+                                                        "text. Files of Windows programs are mostly in the Western set, "
+                                                        "\"Latin-1 / ISO8859_1\".")
+                                .arg(m_nNotUtf8Line));
+    m_pNotUtf8->setVisible(show);
+    m_pUseWestern->setVisible(show);
 }
 
 void CCSVIOptions::on_IDCComma_toggled(bool checked) { SeparatorChosen(checked, ','); }
@@ -193,7 +234,12 @@ void CCSVIOptions::on_IDCBySpace_toggled(bool checked) { RuleChosen(checked, 1);
 void CCSVIOptions::on_IDCByTab_toggled(bool checked) { RuleChosen(checked, 2); }
 void CCSVIOptions::on_IDCByCharacter_toggled(bool checked) { RuleChosen(checked, 3); }
 void CCSVIOptions::on_IDCCharacter_textChanged(const QString& text) { CharacterEdited(text); }
-void CCSVIOptions::on_IDCEncoding_currentIndexChanged(int index) { EncodingChosen(index); }
+void CCSVIOptions::on_IDCEncoding_currentIndexChanged(int index)
+{
+    EncodingChosen(index);
+    if (m_pNotUtf8)
+        ShowUtf8Notice();
+}
 
 // ---- fields ------------------------------------------------------------------------------------------------
 

@@ -303,6 +303,31 @@ int ENC_UTF8ToISO8859x(unsigned char* out, int* outLen, const unsigned char* in,
     return FromUTF8(out, outLen, in, inLen, kPart, part);
 }
 
+size_t ENC_UTF8ValidLength(const unsigned char* in, size_t n, bool* cutOff)
+{
+    if (cutOff)
+        *cutOff = false;
+    if (!in)
+        return 0;
+    size_t i = 0;
+    while (i < n) {
+        if (in[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t left = n - i;
+        u32 cp = 0;
+        const int len = Decode(in + i, left < 4 ? static_cast<int>(left) : 4, &cp);
+        if (len <= 0) {
+            if (cutOff)
+                *cutOff = (len == kCutOff);
+            break;
+        }
+        i += static_cast<size_t>(len);
+    }
+    return i;
+}
+
 #define ENC_DEFINE_PART(n, index)                                                                   \
     int ENC_ISO8859_##n##ToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen) \
     {                                                                                               \

@@ -72,6 +72,12 @@ int ENC_UTF8ToWindows1252(unsigned char* out, int* outLen, const unsigned char* 
 // The byte of a code point in Windows-1252, or -1 when the set lacks it.
 int ENC_UnicodeToWindows1252(u32 codePoint);
 
+// The length of the longest start of the n bytes at in that is whole, well-formed UTF-8 (as
+// the converters decode it).  When that is less than n, *cutOff (when given) tells whether the
+// bytes behind it begin a character that the end of the input cut off (more bytes may complete
+// it) rather than being malformed.
+size_t ENC_UTF8ValidLength(const unsigned char* in, size_t n, bool* cutOff);
+
 // The largest length up to max of the len bytes of UTF-8 text that does not cut a character
 // apart (len itself when it is not above max).  Text that is no UTF-8 there (more
 // continuation bytes than a character has) is cut at max.

@@ -417,6 +417,45 @@ TEST(CsvEncoding, Latin1ReadsAndWritesTheWindowsCharacters)
               "\"Fran\xE7oise \x8Cuvre\";\"\x93Quoted\x94 \x97 \x99 \x95 \x8A\";\"\xA3 7\"\n");
 }
 
+// The UTF-8 check of the import's options page, over the whole file.
+TEST(CsvEncoding, CheckTellsWhetherAFileIsUtf8AndWhereItStopsBeingIt)
+{
+    qbtest::TempDir d;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int result;
+        u32 line;
+    };
+    // A character across the reader's 256 KiB blocks.
+    std::string across(256 * 1024 - 1, 'a');
+    across += "\xE2\x82\xAC\n";
+    const std::vector<Case> cases = {
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFName\n\xC3\xA9t\xC3\xA9\n", 1, 0},
+        {"empty", "", 1, 0},
+        {"character across blocks", across, 1, 0},
+        {"Latin-1 in line 3", "Name\nAnna\nM\xFCller\n\xE9\n", 0, 3},
+        {"Windows quote in line 1", "\x84Hi\x93\n", 0, 1},
+        {"cut off at the end", "a\nb\xC3", 0, 2},
+        {"bad byte behind the first block", across + "x\n\xFF\n", 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = d.file("f.csv");
+        qbtest::writeFile(path, c.bytes);
+        u32 line = 99;
+        EXPECT_EQ(CSV_CheckUTF8(path.c_str(), &line), c.result);
+        EXPECT_EQ(line, c.line);
+    }
+    u32 line = 99;
+    EXPECT_EQ(CSV_CheckUTF8(d.file("none.csv").c_str(), &line), -1);
+    EXPECT_EQ(line, 0u);
+    EXPECT_EQ(CSV_CheckUTF8(d.path().c_str(), &line), -1);  // a folder cannot be read
+    const std::string latin1 = std::string(QB_TEST_DATA) + "/csv/windows_latin1.csv";
+    EXPECT_EQ(CSV_CheckUTF8(latin1.c_str(), &line), 0);
+    EXPECT_EQ(line, 2u);
+}
+
 // Random fields written and read back give the same fields.
 std::string randomField(std::mt19937& rng, bool latin1)
 {

@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         Check(outLen >= 0 && outLen <= room && inLen >= 0 && inLen <= n);
         if (kind > ENC_ISO8859_PARTS)
             Check(r >= 0);  // every Latin-1 and Windows-1252 byte is mapped
+        // What was written is whole UTF-8.
+        Check(ENC_UTF8ValidLength(out.get(), static_cast<size_t>(outLen), nullptr) == static_cast<size_t>(outLen));
         // What was written converts back to exactly the consumed bytes.
         int backLen = n + 1, used = outLen;
         int b;

@@ -371,3 +371,36 @@ TEST(EncWindows1252, FailuresAndOutputRoom)
     outLen = 4, inLen = 3;
     EXPECT_EQ(ENC_UTF8ToWindows1252(out, &outLen, nullptr, &inLen), 0);  // null input is empty input
 }
+
+TEST(EncUtf8Check, ValidLengthStopsAtTheFirstByteThatIsNoUtf8)
+{
+    struct Case {
+        const char* what;
+        Bytes in;
+        size_t valid;
+        bool cutOff;
+    } cases[] = {
+        {"ASCII", {'a', 'b', '\n'}, 3, false},
+        {"two, three and four bytes", {0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80}, 9, false},
+        {"Latin-1 u umlaut", {'M', 0xFC, 'l'}, 1, false},
+        {"Windows quote", {'a', 0x93, 'b'}, 1, false},
+        {"lead then letter", {0xC3, 'A'}, 0, false},
+        {"overlong", {'x', 0xC0, 0xAF}, 1, false},
+        {"surrogate", {0xED, 0xA0, 0x80}, 0, false},
+        {"above U+10FFFF", {0xF4, 0x90, 0x80, 0x80}, 0, false},
+        {"cut off at the end", {'a', 0xE2, 0x82}, 1, true},
+        {"cut off four-byte", {0xF0, 0x9F}, 0, true},
+        {"empty", {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Held in a block of exactly its size, so that a read past it is caught.
+        std::unique_ptr<unsigned char[]> in(new unsigned char[c.in.empty() ? 1 : c.in.size()]);
+        if (!c.in.empty())
+            memcpy(in.get(), c.in.data(), c.in.size());
+        bool cutOff = !c.cutOff;
+        EXPECT_EQ(ENC_UTF8ValidLength(in.get(), c.in.size(), &cutOff), c.valid);
+        EXPECT_EQ(cutOff, c.cutOff);
+    }
+    EXPECT_EQ(ENC_UTF8ValidLength(nullptr, 5, nullptr), 0u);
+}
