@@ -216,25 +216,11 @@ int ENC_AsciiToUTF8(unsigned char* out, int* outLen, const unsigned char* in, in
     return result < 0 ? result : i;
 }
 
-int ENC_IsoLatin1ToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen)
-{
-    if (BadArguments(out, outLen, in, inLen, false))
-        return -1;
-    const int room = *outLen, n = *inLen;
-    int read = 0, written = 0;
-    while (read < n) {
-        int len = 0;
-        if (!Encode(in[read], out + written, room - written, &len))
-            break;
-        written += len;
-        ++read;
-    }
-    *outLen = written;
-    *inLen = read;
-    return written;
-}
+namespace {
 
-int ENC_Windows1252ToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen)
+// ISO 8859-1 and Windows-1252 towards UTF-8: every byte is mapped, a byte the code point of
+// its own value except 0x80 to 0x9F, which take the characters of c1 when it is given.
+int EveryByteToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen, const u16* c1)
 {
     if (BadArguments(out, outLen, in, inLen, false))
         return -1;
@@ -242,7 +228,7 @@ int ENC_Windows1252ToUTF8(unsigned char* out, int* outLen, const unsigned char* 
     int read = 0, written = 0;
     while (read < n) {
         const unsigned char b = in[read];
-        const u32 cp = (b >= 0x80 && b < 0xA0) ? ENC_Windows1252High[b - 0x80] : b;
+        const u32 cp = (c1 && b >= 0x80 && b < 0xA0) ? c1[b - 0x80] : b;
         int len = 0;
         if (!Encode(cp, out + written, room - written, &len))
             break;
@@ -252,6 +238,18 @@ int ENC_Windows1252ToUTF8(unsigned char* out, int* outLen, const unsigned char* 
     *outLen = written;
     *inLen = read;
     return written;
+}
+
+}  // namespace
+
+int ENC_IsoLatin1ToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen)
+{
+    return EveryByteToUTF8(out, outLen, in, inLen, nullptr);
+}
+
+int ENC_Windows1252ToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen)
+{
+    return EveryByteToUTF8(out, outLen, in, inLen, ENC_Windows1252High);
 }
 
 int ENC_ISO8859xToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen, unsigned part)
