@@ -9,6 +9,17 @@
     </message>
 </context>
 <context>
+    <name>CCSVIOptions</name>
+    <message>
+        <source>Use Latin-1</source>
+        <translation>Latin-1 verwenden</translation>
+    </message>
+    <message>
+        <source>This file is not UTF-8: line %1 holds bytes that are no UTF-8 text. Files of Windows programs are mostly in the Western set, &quot;Latin-1 / ISO8859_1&quot;.</source>
+        <translation>Diese Datei ist nicht in UTF-8: Zeile %1 enthält Bytes, die kein UTF-8-Text sind. Dateien von Windows-Programmen sind meist im westeuropäischen Zeichensatz, „Latin-1 / ISO8859_1“.</translation>
+    </message>
+</context>
+<context>
     <name>CCSVOptionsPage</name>
     <message>
         <source>(not usable)</source>
@@ -38,6 +49,14 @@
     <message>
         <source>The import was stopped. The database %1 holds the records read so far: %2.</source>
         <translation>Der Import wurde abgebrochen. Die Datenbank %1 enthält die bis dahin gelesenen Datensätze: %2.</translation>
+    </message>
+    <message>
+        <source>Line %1 of the CSV file opens a quoted value that is never closed. Its text up to the end of the file is kept as the last field of that line; please check the file.</source>
+        <translation>Zeile %1 der CSV-Datei beginnt einen Wert in Anführungszeichen, der nie geschlossen wird. Sein Text bis zum Ende der Datei wird als letztes Feld dieser Zeile übernommen; bitte prüfen Sie die Datei.</translation>
+    </message>
+    <message>
+        <source>The quoted value that begins in line %1 of the CSV file runs on past the longest line Quillbox reads; perhaps its closing quote is missing.</source>
+        <translation>Der Wert in Anführungszeichen, der in Zeile %1 der CSV-Datei beginnt, reicht über die längste Zeile hinaus, die Quillbox liest; vielleicht fehlt sein schließendes Anführungszeichen.</translation>
     </message>
 </context>
 <context>

@@ -9,6 +9,17 @@
     </message>
 </context>
 <context>
+    <name>CCSVIOptions</name>
+    <message>
+        <source>Use Latin-1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This file is not UTF-8: line %1 holds bytes that are no UTF-8 text. Files of Windows programs are mostly in the Western set, &quot;Latin-1 / ISO8859_1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CCSVOptionsPage</name>
     <message>
         <source>(not usable)</source>
@@ -37,6 +48,14 @@
     <name>CImportCSV</name>
     <message>
         <source>The import was stopped. The database %1 holds the records read so far: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line %1 of the CSV file opens a quoted value that is never closed. Its text up to the end of the file is kept as the last field of that line; please check the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The quoted value that begins in line %1 of the CSV file runs on past the longest line Quillbox reads; perhaps its closing quote is missing.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
