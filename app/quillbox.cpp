@@ -463,8 +463,12 @@ CRecord* Quillbox::RunRecordEditor(CEngine* engine, CRecord* record, bool readOn
     std::unique_ptr<CRecord> saved(editor->m_pNewRecord);
     editor->m_pNewRecord = nullptr;
     editor.reset();
-    return result == QDialog::Accepted ? saved.release() : nullptr;
+    // A session that ends took the editor's loop away: what its last save built is kept, as
+    // closing the editor would keep it.
+    return result == QDialog::Accepted || m_bSessionEnding ? saved.release() : nullptr;
 }
+
+void Quillbox::EndSession() { m_bSessionEnding = true; }
 
 void Quillbox::EditRecord()
 {

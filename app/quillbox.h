@@ -52,6 +52,12 @@ public:
     unsigned int autoLogoffInterval() const { return m_nAutoLogoffInterval; }
     bool autoLogoffRunning() const { return m_bAutoLogoffRunning; }
 
+    // The session ends (a quit signal; the event loops are ending): a record editor that is
+    // open ends as closing it would, without its question, and the record its last save
+    // built is stored before the window goes.  Changes made after that save are not.
+    void EndSession();
+    bool sessionEnding() const { return m_bSessionEnding; }
+
 public slots:
     void New();
     void Open();
@@ -137,6 +143,7 @@ private:
     // Counts the databases the window has held: an auto-logoff or an editor that returns
     // acts only on the database it began with.
     quint64 m_nEngineSerial = 0;
+    bool m_bSessionEnding = false;
     std::vector<CEngine*> m_oRetired;  // engines let go while something could still use them
     QTimer m_oRetireTimer;
 };
