@@ -116,7 +116,10 @@ private:
     // far, for the caller to let go.
     CEngine* SwapEngine(CEngine* engine);
     // Puts a database that was opened or made in place of the open one.
+    // Then its first page shows, as after First.
     void ReplaceEngine(CEngine* engine, unsigned int logoffMinutes);
+    // The first page of all records, as First lists it (nothing in an empty database).
+    void ListFirstPage();
     // Lets an engine go: at once, or once no operation and no modal window can use it.
     void RetireEngine(CEngine* engine);
     void FreeRetiredEngines();

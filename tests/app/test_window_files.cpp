@@ -277,7 +277,9 @@ TEST_F(WindowFiles, EachOpenFailureIsShownOnceAndLeavesTheOpenDatabase)
             if (window->autoLogoffTimer()) {
                 EXPECT_EQ(window->autoLogoffTimer()->interval(), int(c.logoffMs));
             }
-            EXPECT_EQ(window->recordList()->topLevelItemCount(), 0);
+            // Its first page shows at once, as after First.
+            EXPECT_EQ(window->recordList()->topLevelItemCount(), int(qbref::parseFile(path).records.size()));
+            EXPECT_GT(window->recordList()->topLevelItemCount(), 0);
         } else {
             // The database open so far stays, and so does its page.
             EXPECT_EQ(GLB_pEngine, before);
