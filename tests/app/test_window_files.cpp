@@ -608,8 +608,8 @@ TEST(Forms, TabOrderAndGermanTexts)
     CEnterPwd prompt(nullptr);
     const QStringList promptOrder = {"IDCSetTime", "IDCPassword", "okButton"};
     EXPECT_EQ(TabOrder(&prompt, promptOrder), promptOrder);
-    EXPECT_EQ(sort.form().IDCSort->text(), "Sort/Clean");
-    EXPECT_EQ(sort.form().cancelButton->text(), "Close");
+    EXPECT_EQ(sort.form().IDCSort->text(), "&Sort/Clean");
+    EXPECT_EQ(sort.form().cancelButton->text(), "&Close");
 
     QTranslator german;
     ASSERT_TRUE(german.load(QString(QB_BINARY_DIR) + "/quillbox_de.qm"));
@@ -620,10 +620,10 @@ TEST(Forms, TabOrderAndGermanTexts)
     CEnterPwd promptDe(nullptr);
     QCoreApplication::removeTranslator(&german);
     EXPECT_EQ(editorDe.windowTitle(), "Feldeditor");
-    EXPECT_EQ(editorDe.form().IDCAdd->text(), QString::fromUtf8("Neu hinzufügen"));
+    EXPECT_EQ(editorDe.form().IDCAdd->text(), QString::fromUtf8("&Neu hinzufügen"));
     EXPECT_EQ(sortDe.windowTitle(), "Datenbanken sortieren und bereinigen");
     EXPECT_EQ(sortDe.form().IDCDelete->text(), QString::fromUtf8("Alte Datensätze löschen"));
-    EXPECT_EQ(passwordDe.form().IDCApply->text(), "Passwort setzen");
+    EXPECT_EQ(passwordDe.form().IDCApply->text(), "Passwort &setzen");
     EXPECT_EQ(promptDe.windowTitle(), "Passwort eingeben");
     EXPECT_EQ(promptDe.form().label_2->text(), "Aus");
 }
