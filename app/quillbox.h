@@ -56,7 +56,6 @@ public:
     // open ends as closing it would, without its question, and the record its last save
     // built is stored before the window goes.  Changes made after that save are not.
     void EndSession();
-    bool sessionEnding() const { return m_bSessionEnding; }
 
 public slots:
     void New();
