@@ -10,6 +10,7 @@
 #include "fittexts.h"
 #include "globals.h"
 #include "help.h"
+#include "mnemonics.h"
 #include "strres.h"
 
 QString CSVE_oSourceFile;
@@ -35,6 +36,7 @@ CExportCSV::CExportCSV(QWidget* parent) : QWizard(parent)
     setStartId(PAGE_WELCOME);
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::HaveHelpButton, true);
+    APP_SetWizardButtonTexts(this);
     setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/Quillbox/Resources/csvwbanner.png")));
     setWindowTitle(APP_Message(MSGID_CSV_EXPORT_WIZARD));
     connect(this, &QWizard::helpRequested, this, &CExportCSV::ShowHelp);

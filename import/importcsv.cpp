@@ -20,6 +20,7 @@
 #include "glb.h"
 #include "globals.h"
 #include "help.h"
+#include "mnemonics.h"
 #include "passtype.h"
 #include "strres.h"
 
@@ -98,6 +99,7 @@ CImportCSV::CImportCSV(QWidget* parent) : QWizard(parent)
     setStartId(PAGE_WELCOME);
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::HaveHelpButton, true);
+    APP_SetWizardButtonTexts(this);
     setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/Quillbox/Resources/csvwbanner.png")));
     setWindowTitle(APP_Message(MSGID_CSV_IMPORT_WIZARD));
     connect(this, &QWizard::helpRequested, this, &CImportCSV::ShowHelp);

@@ -131,7 +131,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Close</source>
+        <source>&amp;Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -177,11 +177,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Connect...</source>
+        <source>C&amp;onnect...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -192,7 +192,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Browse</source>
+        <source>B&amp;rowse</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -242,7 +242,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Browse</source>
+        <source>B&amp;rowse</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -250,10 +250,6 @@
     <name>IDDCSVIDestination</name>
     <message>
         <source>Define a new file name (*.qbd) for this database: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Browse</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -272,19 +268,23 @@
         <source>Cancel the complete import</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>IDDCSVIFields</name>
     <message>
-        <source>Up</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Down</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do&amp;wn</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -338,7 +338,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Browse</source>
+        <source>B&amp;rowse</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -405,11 +405,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -420,11 +420,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -482,7 +482,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Close</source>
+        <source>&amp;Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -497,11 +497,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -518,35 +518,35 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Add New</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Up</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Down</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Enter a valid filename here:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Browse</source>
+        <source>&amp;Add New</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;Up</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do&amp;wn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -558,10 +558,6 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Define a new file name (*.qbd) for this database:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Browse</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -584,6 +580,14 @@ The type of a field can be changed by double clicking on the field type.</source
         <source>To optionally save the current import settings, enter a filename here:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bro&amp;wse</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>IDDPDSIFields</name>
@@ -600,19 +604,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Show details</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&gt;&gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Mark all</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unmark all</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -621,6 +613,18 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Only fields with content appear in the list. You may have to select more than one entry to find every field you want to import.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Show details</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Mark all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Unmark all</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -687,10 +691,6 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Fetch DNs</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Simple authentication</source>
         <translation type="unfinished"></translation>
     </message>
@@ -743,10 +743,6 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Browse</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Search:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -774,6 +770,14 @@ The type of a field can be changed by double clicking on the field type.</source
         <source>Dereference aliases:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Fetch &amp;DNs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>IDDPDSIOrder</name>
@@ -782,15 +786,15 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Up</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Down</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do&amp;wn</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -809,7 +813,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Browse</source>
+        <source>B&amp;rowse</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -824,10 +828,6 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Login</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Imports the global address lists of Microsoft Exchange servers and the contacts of Microsoft Outlook. This service type exists only in the Windows version of Quillbox.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -837,6 +837,10 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Imports from any LDAP directory service (for example OpenLDAP or Microsoft Active Directory). You need the server&apos;s address, the protocol settings and an account to log on with, unless the server allows anonymous access.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Login</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -851,7 +855,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Choose</source>
+        <source>Ch&amp;oose</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -874,7 +878,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -960,7 +964,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -991,15 +995,15 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Apply password</source>
+        <source>&amp;Apply password</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Delete password</source>
+        <source>&amp;Delete password</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1034,11 +1038,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Sort/Clean</source>
+        <source>&amp;Sort/Clean</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Close</source>
+        <source>&amp;Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1050,10 +1054,6 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Desktop synchronization folder:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Browse</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1077,15 +1077,23 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Scan for files</source>
+        <source>B&amp;rowse</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Synchronize</source>
+        <source>Bro&amp;wse</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Close</source>
+        <source>&amp;Scan for files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S&amp;ynchronize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1100,7 +1108,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1147,19 +1155,19 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Download</source>
+        <source>&amp;Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Take me to the download folder</source>
+        <source>&amp;Take me to the download folder</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Open the downloaded package for installation</source>
+        <source>&amp;Open the downloaded package for installation</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Quit</source>
+        <source>&amp;Quit</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1174,23 +1182,23 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Add Database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remove Database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Send per email</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Enter valid email address</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Disconnect</source>
+        <source>&amp;Add Database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remove Database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send per &amp;email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Disconnect</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1225,11 +1233,38 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Connect...</source>
+        <source>C&amp;onnect...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Mnemonics</name>
+    <message>
+        <source>&lt; &amp;Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Finish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1240,35 +1275,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>File</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recent files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Synchronize</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>View</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>New...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1280,19 +1287,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Open...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Open existing database</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Ctrl+O</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save As...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1324,15 +1323,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import from Public Directory Services...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Import from Public Directory Services</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Exit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1384,19 +1375,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Create a new record...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>create</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Create a new record in the open database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reactivate the record...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1408,19 +1391,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Connect to mobile device</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>connect</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Connect to a mobile device</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disconnect from mobile device</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1432,15 +1407,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Synchronize databases...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Synchronize database files with mobile device</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show device information</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1452,19 +1419,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Show deleted records</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Show deleted</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>View deleted or overwritten records</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>List first records</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1476,19 +1435,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>List next page</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>forward</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>List the next page of database records</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>List previous page</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1500,19 +1451,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Compress and sort...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Sort</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Compress and sort the currently opened database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Apply/change password...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1524,10 +1467,6 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Install mobile device software...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Install</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1536,15 +1475,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Documentation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Opens the local product documentation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>About Quillbox</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1553,10 +1484,6 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Display product information, product ID and version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Print...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1572,15 +1499,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Connection settings...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Choose the connection type and device type settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Check for updates</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1592,7 +1511,151 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Telefony dialing settings...</source>
+        <source>&amp;File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Recent files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Synchronize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;New...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Export to CSV file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Import from CSV file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import from Public &amp;Directory Services...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Edit the selected record</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create a &amp;new record...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Reactivate the record...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Connect to mobile device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Disconnect from mobile device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Synchronize databases...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show device &amp;information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show &amp;deleted records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List &amp;first records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List &amp;next page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List &amp;previous page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Compress and sort...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply/change pass&amp;word...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Install mobile device software...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Documentation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;About Quillbox</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Print...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection se&amp;ttings...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check for &amp;updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telefony &amp;dialing settings...</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

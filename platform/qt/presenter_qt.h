@@ -8,5 +8,6 @@
 // object exists.  Boxes asked from other threads are shown by the GUI thread while the
 // asking thread waits for the answer.
 void PRESENTER_InstallQt();
-// Shows one box on the calling (GUI) thread; the presenter's work, exposed for tests.
+// Shows one box on the calling (GUI) thread, over the window that asks (the active modal
+// window, else the active window); the presenter's work, exposed for tests.
 u32 PRESENTER_ShowBox(const QString& title, const QString& text, u32 flags);

@@ -363,8 +363,8 @@ TEST_F(Folder, TheWizardsSpeakGerman)
         EXPECT_EQ(PageOf<CCSVIOptions>(in, 2)->title().toStdString(), STRRES_GetStringResource(733, STRRES_oGerman));
         EXPECT_EQ(PageOf<CCSVIOptions>(in, 2)->groupBox_2->title().toStdString(),
                   "Quillbox unterst\xC3\xBCtzt Zeilenumbr\xC3\xBC" "che in Feldern. Legen Sie fest, wie sie erzeugt werden:");
-        EXPECT_EQ(PageOf<CCSVIDestination>(in, 4)->IDCBrowse->text().toStdString(), "Durchsuchen");
-        EXPECT_EQ(PageOf<CCSVIFields>(in, 3)->IDCUp->text().toStdString(), "Nach oben");
+        EXPECT_EQ(PageOf<CCSVIDestination>(in, 4)->IDCBrowse->text().toStdString(), "&Durchsuchen");
+        EXPECT_EQ(PageOf<CCSVIFields>(in, 3)->IDCUp->text().toStdString(), "Nach o&ben");
         EXPECT_EQ(PageOf<CCSVIOptions>(in, 2)->UseWesternButton()->text().toStdString(), "Latin-1 verwenden");
         CExportCSV out(nullptr);
         EXPECT_EQ(PageOf<CCSVEOptions>(out, 2)->label_2->text().toStdString(), "Zeichenkodierung:");
