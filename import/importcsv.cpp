@@ -193,7 +193,7 @@ CCSVIOptions::CCSVIOptions(QWidget* parent)
     m_pNotUtf8 = new QLabel(this);
     m_pNotUtf8->setObjectName(QStringLiteral("IDCNotUtf8"));
     m_pNotUtf8->setWordWrap(true);
-    m_pUseWestern = new QPushButton(QCoreApplication::translate("CCSVIOptions", "Use Latin-1"), this);
+    m_pUseWestern = new QPushButton(QCoreApplication::translate("CCSVIOptions", "&Use Latin-1"), this);
     m_pUseWestern->setObjectName(QStringLiteral("IDCUseWestern"));
     QHBoxLayout* notice = new QHBoxLayout;
     notice->addWidget(m_pNotUtf8, 1);

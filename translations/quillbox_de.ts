@@ -11,12 +11,12 @@
 <context>
     <name>CCSVIOptions</name>
     <message>
-        <source>Use Latin-1</source>
-        <translation>Latin-1 verwenden</translation>
-    </message>
-    <message>
         <source>This file is not UTF-8: line %1 holds bytes that are no UTF-8 text. Files of Windows programs are mostly in the Western set, &quot;Latin-1 / ISO8859_1&quot;.</source>
         <translation>Diese Datei ist nicht in UTF-8: Zeile %1 enthält Bytes, die kein UTF-8-Text sind. Dateien von Windows-Programmen sind meist im westeuropäischen Zeichensatz, „Latin-1 / ISO8859_1“.</translation>
+    </message>
+    <message>
+        <source>&amp;Use Latin-1</source>
+        <translation>Latin-1 &amp;verwenden</translation>
     </message>
 </context>
 <context>

@@ -11,11 +11,11 @@
 <context>
     <name>CCSVIOptions</name>
     <message>
-        <source>Use Latin-1</source>
+        <source>This file is not UTF-8: line %1 holds bytes that are no UTF-8 text. Files of Windows programs are mostly in the Western set, &quot;Latin-1 / ISO8859_1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This file is not UTF-8: line %1 holds bytes that are no UTF-8 text. Files of Windows programs are mostly in the Western set, &quot;Latin-1 / ISO8859_1&quot;.</source>
+        <source>&amp;Use Latin-1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -365,7 +365,7 @@ TEST_F(Folder, TheWizardsSpeakGerman)
                   "Quillbox unterst\xC3\xBCtzt Zeilenumbr\xC3\xBC" "che in Feldern. Legen Sie fest, wie sie erzeugt werden:");
         EXPECT_EQ(PageOf<CCSVIDestination>(in, 4)->IDCBrowse->text().toStdString(), "&Durchsuchen");
         EXPECT_EQ(PageOf<CCSVIFields>(in, 3)->IDCUp->text().toStdString(), "Nach o&ben");
-        EXPECT_EQ(PageOf<CCSVIOptions>(in, 2)->UseWesternButton()->text().toStdString(), "Latin-1 verwenden");
+        EXPECT_EQ(PageOf<CCSVIOptions>(in, 2)->UseWesternButton()->text().toStdString(), "Latin-1 &verwenden");
         CExportCSV out(nullptr);
         EXPECT_EQ(PageOf<CCSVEOptions>(out, 2)->label_2->text().toStdString(), "Zeichenkodierung:");
         EXPECT_STREQ(CPassType::GetPassTypeReadable(2), STRRES_GetStringResource(846, STRRES_oGerman));
