@@ -118,3 +118,11 @@ u32 NCLastFailure(const NC_CONTEXT* context);
 // (*length set once the length field is in), 1 when the frame of *length bytes is
 // complete, or the message id of the fault (555).  Status and value are not examined.
 u32 NCCheckReplyFrame(const u8* frame, u32 have, u32 expectedCommand, u32* length);
+
+// Ending the waits from another thread (the user's Cancel, closing the window, quitting):
+// with abort set, the reply now awaited and every later one get NC_ABORT_GRACE_MS more at
+// most; a reply that does not come by then ends the connection without a box (its failure
+// is 554).  A device that answers promptly completes its request.  abort false restores
+// the time-outs.  Callable from any thread while the context lives.
+enum : u32 { NC_ABORT_GRACE_MS = 700 };
+void NCAbortWaits(NC_CONTEXT* context, bool abort);
