@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QSettings>
 #include <QTimer>
@@ -202,6 +203,29 @@ inline void TapNextProgress(EventTap* tap)
 {
     qApp->installEventFilter(tap);
 }
+
+// Ends the wait of the window the way the user would (Escape on the modal wait with its
+// worker) as soon as `when` holds while such a wait is open; polled from the event loop the
+// wait runs, so it acts only while the window waits.  `ended` counts the waits it ended.
+class WaitEnder : public QObject {
+public:
+    explicit WaitEnder(std::function<bool()> when) : m_when(std::move(when))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            QDialog* wait = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!wait || !wait->inherits("CWorkerDialog") || !m_when())
+                return;
+            ++ended;
+            wait->reject();  // what Escape and the close control do
+        });
+        m_timer.start(5);
+    }
+    int ended = 0;
+
+private:
+    std::function<bool()> m_when;
+    QTimer m_timer;
+};
 
 // Folders, the server and the connection.
 class SyncTest : public ::testing::Test {
