@@ -1,7 +1,88 @@
 // The virtual-folder backend: local files in the folder that stands in for a device.
+//
+// A file the synchronisation creates in the virtual folder is built beside its target, under
+// a temporary name, and put in place by rename when it is complete, as copies to the desktop
+// are: a copy or merge that stops half-way leaves the old file (or none), never a torn one.
+// A writer marks its file complete by setting its time (the copy and the merge set it last,
+// and only after every byte was written); a file closed before that is removed.
 #include "vc.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+
 #include "osal.h"
+
+namespace {
+
+struct BESIDE {
+    std::string temp;    // the file being written
+    std::string target;  // where it goes when complete
+    bool placed = false;
+};
+
+std::mutex g_besideLock;
+std::map<FILE*, BESIDE> g_beside;
+
+// The folder of a path ("." for a bare name).
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+FILE* CreateBeside(const char* path)
+{
+    char* temp = OSAL_GetTempFileName(FolderOf(path).c_str(), "DB");
+    if (!temp)
+        return nullptr;
+    FILE* file = OSAL_CreateFile(true, true, temp);
+    if (!file) {
+        OSAL_Remove(temp);
+        delete[] temp;
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> hold(g_besideLock);
+        g_beside[file] = BESIDE{temp, path, false};
+    }
+    delete[] temp;
+    return file;
+}
+
+// Puts a file built beside in place: flushed, synced, renamed over its target.  True for a
+// file that was not built beside.
+bool PlaceBeside(FILE* file)
+{
+    std::lock_guard<std::mutex> hold(g_besideLock);
+    auto found = g_beside.find(file);
+    if (found == g_beside.end() || found->second.placed)
+        return true;
+    if (OSAL_FSync(file) != 0 || !OSAL_Rename(found->second.temp.c_str(), found->second.target.c_str()))
+        return false;
+    found->second.placed = true;
+    return true;
+}
+
+// Forgets a file built beside at its close; one never put in place is removed.
+void EndBeside(FILE* file)
+{
+    BESIDE beside;
+    {
+        std::lock_guard<std::mutex> hold(g_besideLock);
+        auto found = g_beside.find(file);
+        if (found == g_beside.end())
+            return;
+        beside = found->second;
+        g_beside.erase(found);
+    }
+    if (!beside.placed)
+        OSAL_Remove(beside.temp.c_str());
+}
+
+}  // namespace
 
 VC_CONTEXT::~VC_CONTEXT() = default;
 
@@ -38,10 +119,12 @@ void VCEndConnection(VC_CONTEXT* context)
         context->VCClose();
 }
 
-FILE* VCCreateFile(VC_CONTEXT*, bool write, bool create, const char* path)
+FILE* VCCreateFile(VC_CONTEXT* context, bool write, bool create, const char* path)
 {
     if (!path)
         return nullptr;
+    if (context && create)
+        return CreateBeside(path);  // the virtual folder: put in place when complete
     return OSAL_CreateFile(write, create, path);
 }
 
@@ -61,7 +144,11 @@ u32 VCWriteFile(VC_CONTEXT*, const void* buffer, unsigned size, unsigned count, 
 
 bool VCCloseFile(VC_CONTEXT*, FILE* file)
 {
-    return file && OSAL_CloseFile(file) == 0;
+    if (!file)
+        return false;
+    const bool closed = OSAL_CloseFile(file) == 0;
+    EndBeside(file);
+    return closed;
 }
 
 long long VCGetFileSize(VC_CONTEXT*, FILE* file)
@@ -71,7 +158,8 @@ long long VCGetFileSize(VC_CONTEXT*, FILE* file)
 
 bool VCSetFileTime(VC_CONTEXT*, FILE* file, const OSAL_FILETIME* time)
 {
-    return file && time && OSAL_SetFileDate(file, time);
+    // The time is set before the rename (a rename keeps it), so the file appears complete.
+    return file && time && OSAL_SetFileDate(file, time) && PlaceBeside(file);
 }
 
 void* VCFindFirstFile(VC_CONTEXT*, const char* pattern)
