@@ -60,7 +60,8 @@ char* CopyOf(const QByteArray& text)
 // placeholder goes on behind the value just put in.
 std::string DeviceInfoText(u32 id, const char* name, const char* comment)
 {
-    std::string text = STRRES_GetStringResource(715, STRRES_Global) ? STRRES_GetStringResource(715, STRRES_Global) : "";
+    const char* format = STRRES_GetStringResource(MSGID_DEVICE_ID_DEVICE_NAME, STRRES_Global);
+    std::string text = format ? format : "";
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x", id);
     size_t at = 0;
@@ -263,7 +264,7 @@ void CConnect::DoConnect()
             return;
         }
         // No backend for this method here: tell the user instead of failing silently.
-        OSAL_Report(STRRES_Global, 711, nullptr, 0x403);
+        OSAL_Report(STRRES_Global, MSGID_UNABLE_CONNECT_MOBILE_DEVICE, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
         break;
     default:
         break;
@@ -292,7 +293,7 @@ void CConnect::FinishConnectSlot()
         delete[] m_pName;
         m_pName = OSAL_GetUserName();
         delete[] m_pComment;
-        m_pComment = GLB_CharToChar(STRRES_GetStringResource(814, STRRES_Global));
+        m_pComment = GLB_CharToChar(STRRES_GetStringResource(MSGID_THROUGH_FOLDER_VIRTUAL_DEVICE, STRRES_Global));
     } else {
         ok = false;
     }
@@ -302,7 +303,7 @@ void CConnect::FinishConnectSlot()
         emit Connected();
         return;
     }
-    OSAL_Report(STRRES_Global, 711, nullptr, 0x3);
+    OSAL_Report(STRRES_Global, MSGID_UNABLE_CONNECT_MOBILE_DEVICE, nullptr, OSAL_KIND_CRITICAL);
     m_bConnected = false;
     if (m_bInLogin)
         return;  // the login still runs on this connection: DoConnect() ends it afterwards
@@ -318,7 +319,7 @@ void CConnect::Fail()
 
 void CConnect::TimerEvent()
 {
-    OSAL_Report(STRRES_Global, 711, nullptr, 0x3);
+    OSAL_Report(STRRES_Global, MSGID_UNABLE_CONNECT_MOBILE_DEVICE, nullptr, OSAL_KIND_CRITICAL);
     Fail();
 }
 
@@ -358,13 +359,13 @@ void CConnect::Disconnect(bool tell)
         return;
     Clean();
     if (tell)
-        OSAL_Report(STRRES_Global, 713, nullptr, 0x1);
+        OSAL_Report(STRRES_Global, MSGID_CONNECTION_MOBILE_DEVICE_DROPPED, nullptr, 0x1);
 }
 
 void CConnect::ShowDeviceInfo()
 {
     const std::string info = DeviceInfoText(m_nDeviceId, m_pName, m_pComment);
-    OSAL_Report(STRRES_Global, 714, info.c_str(), 0x1);
+    OSAL_Report(STRRES_Global, MSGID_FOLLOWING_MOBILE_DEVICE_CONNECTED, info.c_str(), 0x1);
 }
 
 void CConnect::FinishConnectCallBack(long long argument)
@@ -380,7 +381,7 @@ void CConnect::DisconnectCallBack(long long argument)
         return;
     if (controller->m_bConnected) {
         controller->Clean();
-        OSAL_Report(STRRES_Global, 713, nullptr, 0x1);
+        OSAL_Report(STRRES_Global, MSGID_CONNECTION_MOBILE_DEVICE_DROPPED, nullptr, 0x1);
     }
     emit controller->DisConnected();
 }
