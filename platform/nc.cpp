@@ -75,6 +75,7 @@ int Remaining(Clock::time_point deadline)
 struct Wake {
     int pipe[2] = {-1, -1};
     std::atomic<bool> aborted{false};
+    std::atomic<Clock::rep> abortedAt{0};  // when the waits were ended (steady clock)
     ~Wake()
     {
         for (int fd : pipe)
@@ -111,33 +112,34 @@ void RemoveWake(const NC_CONTEXT* context)
 // What a wait for the socket came to.
 enum class Waited { READY, TIMED_OUT, ABORTED, FAILED };
 
-// Waits until the socket is ready for events, the deadline passes, or (once the user has
-// ended the waits) the grace time passes without the socket becoming ready: a device that
-// answers promptly still completes the request, a stalled one is given up at once.
+// The end of the grace the user's end of the waits leaves: NC_ABORT_GRACE_MS after it, for
+// every wait from then on (a device that answers promptly completes what it is asked; one
+// that does not is given up, however many requests are still to come).
+Clock::time_point GraceEnd(const Wake* wake)
+{
+    return Clock::time_point(Clock::duration(wake->abortedAt.load())) + std::chrono::milliseconds(NC_ABORT_GRACE_MS);
+}
+
+// Waits until the socket is ready for events, the deadline passes, or the grace after the
+// user's end of the waits passes.
 Waited WaitFor(const Wake* wake, int fd, short events, Clock::time_point deadline)
 {
-    bool aborting = wake && wake->aborted;
-    Clock::time_point graceEnd = Clock::now() + std::chrono::milliseconds(NC_ABORT_GRACE_MS);
     for (;;) {
-        pollfd p[2] = {{fd, events, 0}, {wake ? wake->pipe[0] : -1, POLLIN, 0}};
+        const bool aborting = wake && wake->aborted;
         int timeout = Remaining(deadline);
         if (aborting)
-            timeout = std::min(timeout, Remaining(graceEnd));
+            timeout = std::min(timeout, Remaining(GraceEnd(wake)));
         if (timeout == 0)
             return aborting ? Waited::ABORTED : Waited::TIMED_OUT;
+        pollfd p[2] = {{fd, events, 0}, {wake ? wake->pipe[0] : -1, POLLIN, 0}};
         const int r = ::poll(p, aborting || !wake ? 1 : 2, timeout);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
             return Waited::FAILED;
-        if (r == 0)
-            continue;  // the time left is looked at again above
-        if (p[0].revents)
+        if (r > 0 && p[0].revents)
             return Waited::READY;
-        if (!aborting && (p[1].revents & POLLIN)) {
-            aborting = true;
-            graceEnd = Clock::now() + std::chrono::milliseconds(NC_ABORT_GRACE_MS);
-        }
+        // Otherwise the time left, or the wake-up, is looked at again above.
     }
 }
 
@@ -638,6 +640,8 @@ void NCAbortWaits(NC_CONTEXT* context, bool abort)
     if (!wake)
         return;
     if (abort) {
+        if (!wake->aborted)
+            wake->abortedAt = Clock::now().time_since_epoch().count();
         wake->aborted = true;
         const char byte = 1;
         ssize_t written = ::write(wake->pipe[1], &byte, 1);  // a full pipe is awake already
