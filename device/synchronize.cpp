@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine.h"
-#include "engine_rewrite.h"
+#include "osal_replace.h"
 #include "globals.h"
 #include "strres.h"
 #include "strres_ids.h"
@@ -191,29 +191,20 @@ bool CSyncManager::CopyToDesktop(const SYNC_INFO& row)
     COPY_SOURCE in;
     if (!OpenSource(std::string(m_pDeviceFolder) + row.deviceName, row.connection, &in))
         return Ask(MSGID_UNABLE_OPEN_SOURCE_FILE, in.path.c_str());
-    RW_TEMP temp;
-    try {
-        RW_CreateTemp(RW_TargetFolder(destination.c_str()).c_str(), temp);
-    } catch (int) {
+    OSAL_REPLACEMENT temp;  // the new desktop file, beside its target
+    if (!OSAL_BeginReplacement(destination.c_str(), temp)) {
         CloseSource(in);
         return Ask(MSGID_UNABLE_OPEN_DESTINATION_FILE, destination.c_str());
     }
-    COPY_END end = Transfer(in, [&temp](const u8* bytes, u32 n) { return std::fwrite(bytes, 1, n, temp.file) == n; });
+    COPY_END end = Transfer(in, [&temp](const u8* bytes, u32 n) { return OSAL_WriteReplacement(temp, bytes, n); });
     if (end == COPY_END::COMPLETE) {
-        OSAL_FILETIME time = row.deviceTime;  // already even
-        bool placed = OSAL_SetFileDate(temp.file, &time);
-        if (placed) {
-            try {
-                RW_CommitTemp(temp, destination.c_str());
-            } catch (int) {
-                placed = false;
-            }
-        }
-        if (!placed)
+        // The device time (already even), then the finished file in place of the old one.
+        OSAL_FILETIME time = row.deviceTime;
+        if (!OSAL_SetFileDate(temp.file, &time) || !OSAL_CommitReplacement(temp, destination.c_str()))
             end = COPY_END::FAILED_WRITE;
     }
     CloseSource(in);
-    RW_DiscardTemp(temp);
+    OSAL_DiscardReplacement(temp);
     return Finish(end);
 }
 

@@ -4,7 +4,8 @@
 // a temporary name, and put in place by rename when it is complete, as copies to the desktop
 // are: a copy or merge that stops half-way leaves the old file (or none), never a torn one.
 // A writer marks its file complete by setting its time (the copy and the merge set it last,
-// and only after every byte was written); a file closed before that is removed.
+// and only after every byte was written); a file closed before that is removed.  The files
+// are made and put in place by the replacement service of osal_replace.h.
 #include "vc.h"
 
 #include <map>
@@ -12,74 +13,67 @@
 #include <string>
 
 #include "osal.h"
+#include "osal_replace.h"
 
 namespace {
 
+// A file on its way to replace its target (the replacement service of osal_replace.h).
 struct BESIDE {
-    std::string temp;    // the file being written
-    std::string target;  // where it goes when complete
-    bool placed = false;
+    OSAL_REPLACEMENT replacement;
+    std::string target;
+    bool placed = false;  // committed: the stream is closed already
 };
 
 std::mutex g_besideLock;
 std::map<FILE*, BESIDE> g_beside;
 
-// The folder of a path ("." for a bare name).
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 FILE* CreateBeside(const char* path)
 {
-    char* temp = OSAL_GetTempFileName(FolderOf(path).c_str(), "DB");
-    if (!temp)
+    BESIDE beside;
+    if (!OSAL_BeginReplacement(path, beside.replacement))
         return nullptr;
-    FILE* file = OSAL_CreateFile(true, true, temp);
-    if (!file) {
-        OSAL_Remove(temp);
-        delete[] temp;
-        return nullptr;
-    }
-    {
-        std::lock_guard<std::mutex> hold(g_besideLock);
-        g_beside[file] = BESIDE{temp, path, false};
-    }
-    delete[] temp;
+    beside.target = path;
+    FILE* file = beside.replacement.file;
+    std::lock_guard<std::mutex> hold(g_besideLock);
+    g_beside[file] = std::move(beside);
     return file;
 }
 
-// Puts a file built beside in place: flushed, synced, renamed over its target.  True for a
-// file that was not built beside.
+// Puts a file built beside in place (synced, named, renamed over its target; the stream is
+// closed by it).  True for a file that was not built beside.
 bool PlaceBeside(FILE* file)
 {
     std::lock_guard<std::mutex> hold(g_besideLock);
     auto found = g_beside.find(file);
     if (found == g_beside.end() || found->second.placed)
         return true;
-    if (OSAL_FSync(file) != 0 || !OSAL_Rename(found->second.temp.c_str(), found->second.target.c_str()))
-        return false;
-    found->second.placed = true;
-    return true;
+    found->second.placed = OSAL_CommitReplacement(found->second.replacement, found->second.target.c_str());
+    return found->second.placed;
 }
 
-// Forgets a file built beside at its close; one never put in place is removed.
-void EndBeside(FILE* file)
+// Whether the file was built beside and is in place (its stream closed by then).
+bool IsPlaced(FILE* file)
+{
+    std::lock_guard<std::mutex> hold(g_besideLock);
+    auto found = g_beside.find(file);
+    return found != g_beside.end() && found->second.placed;
+}
+
+// Ends a file at its close: false when it is no file built beside (the caller closes it).  One
+// never put in place is removed.
+bool EndBeside(FILE* file)
 {
     BESIDE beside;
     {
         std::lock_guard<std::mutex> hold(g_besideLock);
         auto found = g_beside.find(file);
         if (found == g_beside.end())
-            return;
-        beside = found->second;
+            return false;
+        beside = std::move(found->second);
         g_beside.erase(found);
     }
-    if (!beside.placed)
-        OSAL_Remove(beside.temp.c_str());
+    OSAL_DiscardReplacement(beside.replacement);  // harmless after the commit
+    return true;
 }
 
 }  // namespace
@@ -146,9 +140,9 @@ bool VCCloseFile(VC_CONTEXT*, FILE* file)
 {
     if (!file)
         return false;
-    const bool closed = OSAL_CloseFile(file) == 0;
-    EndBeside(file);
-    return closed;
+    if (EndBeside(file))
+        return true;  // in place already, or discarded: nothing is left to fail
+    return OSAL_CloseFile(file) == 0;
 }
 
 long long VCGetFileSize(VC_CONTEXT*, FILE* file)
@@ -159,7 +153,8 @@ long long VCGetFileSize(VC_CONTEXT*, FILE* file)
 bool VCSetFileTime(VC_CONTEXT*, FILE* file, const OSAL_FILETIME* time)
 {
     // The time is set before the rename (a rename keeps it), so the file appears complete.
-    return file && time && OSAL_SetFileDate(file, time) && PlaceBeside(file);
+    // A file already in place has no stream left to set it on.
+    return file && time && !IsPlaced(file) && OSAL_SetFileDate(file, time) && PlaceBeside(file);
 }
 
 void* VCFindFirstFile(VC_CONTEXT*, const char* pattern)

@@ -2,10 +2,12 @@
 // and its worker) over the loopback sync server and through the virtual folder, the events
 // and bars of the progress dialog, cancelling, and a device that fails during a run.
 #include <QKeyEvent>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <QPushButton>
 
+#include "filefaults.h"
 #include "sync_fixture.h"
 
 using namespace synctest;
@@ -47,6 +49,15 @@ struct Scenario {
 
 class SyncRun : public SyncTest {
 protected:
+    // Requests of a command the server has seen.
+    int Requests(u32 command) const
+    {
+        int n = 0;
+        for (u32 c : m_server->commands())
+            n += c == command;
+        return n;
+    }
+
     // Requests of a command the server has seen (reads and writes of whole copy chunks).
     int CopyRequests(u32 command) const
     {
@@ -504,13 +515,10 @@ TEST_F(SyncRun, CancelACopyOnAStalledDevice)
         ASSERT_EQ(RowOf("Big.qbd")->syncType, direction);
         m_server->script({qbtest::SyncFault::Delay, command, 0, ""});
         m_server->script({qbtest::SyncFault::NoAnswer, command, 0, ""});
-        EventTap tap;
-        tap.onEvent = [](CSynchronize* dialog, const Seen& e) {
-            if (e.type == EVT_SYNC_PERCENT && !dialog->GetManager()->m_bCancel)
-                dialog->cancelButton->click();
-        };
-        TapNextProgress(&tap);
+        // Cancel once the device has the request it will never answer.
+        WaitEnder ender([this, command] { return Requests(command) >= 2; });
         Synchronize();
+        EXPECT_GE(ender.ended, 1);
         EXPECT_TRUE(qbtest::boxes().ids().empty());
         EXPECT_TRUE(qbtest::readFile(Desk("Big.qbd")) == (direction == SYNC_TOPC ? old : big));
         EXPECT_EQ(MTime(Desk("Big.qbd")), T0);
@@ -565,9 +573,9 @@ TEST_F(SyncRun, QuitDuringAStalledSync)
 
 // Cancel during a merge whose device has stopped answering: the pending reply is given up at
 // once, nothing more is asked, both copies stay as they were and no further pair runs.  (The
-// device stalls at the read after the first chunk, the one that gives the first percentage:
-// the worker cannot have gone further when Cancel comes, however late the dialog gets to the
-// event.  A delay alone raced: the rest of the merge is local and quick.)
+// device stalls at the read after the first chunk and Cancel comes once that read is there:
+// the worker cannot have gone further, however loaded the machine.  A delay alone raced: the
+// rest of the merge is local and quick.)
 TEST_F(SyncRun, CancelDuringAMerge)
 {
     ConnectNetwork();
@@ -582,13 +590,10 @@ TEST_F(SyncRun, CancelDuringAMerge)
     m_server->script({qbtest::SyncFault::Delay, NC_CMD_READ, 0, ""});  // the header
     m_server->script({qbtest::SyncFault::Delay, NC_CMD_READ, 0, ""});  // the first chunk
     m_server->script({qbtest::SyncFault::NoAnswer, NC_CMD_READ, 0, ""});
-    EventTap tap;
-    tap.onEvent = [](CSynchronize* dialog, const Seen& e) {
-        if (e.type == EVT_SYNC_PERCENT && e.single > 0 && !dialog->GetManager()->m_bCancel)
-            dialog->cancelButton->click();
-    };
-    TapNextProgress(&tap);
+    // Cancel once the device has the read it will never answer.
+    WaitEnder ender([this] { return Requests(NC_CMD_READ) >= 3; });
     Synchronize();
+    EXPECT_GE(ender.ended, 1);
     EXPECT_TRUE(qbtest::boxes().ids().empty());
     EXPECT_EQ(qbtest::readFile(Desk("M.qbd")), desk);
     EXPECT_EQ(qbtest::readFile(Dev("M.QBD")), dev);
@@ -736,6 +741,48 @@ TEST_F(SyncRun, FileThatIsItsOwnDestination)
         Synchronize();
         EXPECT_EQ(qbtest::readFile(Dev("Self.qbd")), db);
         ASSERT_EQ(Rows(), 1);
+    }
+}
+
+// The copy to the desktop writes through the file-call table: a write, the fsync or the
+// rename of the new file failing is a failed write (581), the desktop file stays as it was and
+// nothing is left beside it.
+TEST_F(SyncRun, FileFaultsOfTheCopyToTheDesktop)
+{
+    ConnectNetwork();
+    const std::string big = Database({{40, 200, "new"}}, 5 * 16384);
+    const std::string old = Database({{40, 100, "old"}});
+    const struct {
+        const char* what;
+        qbtest::FileCall call;
+        int error;
+    } cases[] = {
+        {"the second chunk's write, disk full", qbtest::FileCall::Write, ENOSPC},
+        {"the fsync of the new file", qbtest::FileCall::Fsync, EIO},
+        {"the rename over the old file", qbtest::FileCall::Rename, EACCES},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(Dev("Big.QBD"), big, T0 + 10);
+        Put(Desk("Big.qbd"), old, T0);
+        Dialog()->IDCNoReSync->setChecked(true);
+        Scan();
+        ASSERT_EQ(RowOf("Big.qbd")->syncType, SYNC_TOPC);
+        qbtest::boxes().expect(581, OSAL_BTN_NO);
+        {
+            qbtest::FileFaults faults;
+            if (c.call == qbtest::FileCall::Write)
+                faults.failWriteOf(16384, 2, c.error);
+            else
+                faults.failCall(c.call, 1, c.error);
+            Synchronize();
+            EXPECT_GE(faults.calls(qbtest::FileCall::Write), 1);  // the copy's writes went through the table
+        }
+        EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>{581});
+        EXPECT_TRUE(qbtest::readFile(Desk("Big.qbd")) == old);
+        EXPECT_EQ(MTime(Desk("Big.qbd")), T0);
+        EXPECT_EQ(Names(m_desktop), std::set<std::string>{"Big.qbd"});
+        qbtest::boxes().clear();
     }
 }
 
