@@ -40,6 +40,7 @@
 #include "nc.h"
 #include "syncfiles.h"
 #include "synchronize.h"
+#include "loopback_connect.h"
 #include "syncserver.h"
 
 using namespace bench;
@@ -48,21 +49,6 @@ namespace {
 
 const long long T0 = 1700000000;
 
-class LoopbackConnect : public CConnect {
-public:
-    explicit LoopbackConnect(unsigned short serverPort) : CConnect(nullptr), port(serverPort) {}
-    unsigned short port;
-
-protected:
-    bool SelectDevice(QString* replyDomain) override
-    {
-        m_oAddress = QHostAddress(QStringLiteral("127.0.0.1"));
-        m_nPort = port;
-        m_nPairing = 0;
-        *replyDomain = QStringLiteral("local.");
-        return true;
-    }
-};
 
 void Put(const std::string& path, const std::string& bytes, long long time)
 {
@@ -195,7 +181,7 @@ public:
             Fail("%s: no server", path.c_str());
             return false;
         }
-        LoopbackConnect device(server.port());
+        qbtest::LoopbackConnect device(nullptr, server.port());
         device.Connect(CON_METHOD_WLAN, CON_PARTNER_IPHONE);
         if (!device.m_bConnected) {
             Fail("%s: not connected", path.c_str());

@@ -34,6 +34,7 @@
 #include "fake_credentials.h"
 #include "syncfiles.h"
 #include "synchronize.h"
+#include "loopback_connect.h"
 #include "syncserver.h"
 #include "test_env.h"
 #include "virtualfolder.h"
@@ -108,24 +109,6 @@ inline std::vector<std::pair<int, int>> Ids(const std::string& path)
         out.emplace_back(r.id[0], r.flag);
     return out;
 }
-
-// The connection controller with the device selection answered: the loopback sync server.
-class LoopbackConnect : public CConnect {
-public:
-    explicit LoopbackConnect(QWidget* parent) : CConnect(parent) {}
-    unsigned short port = 0;
-
-protected:
-    bool SelectDevice(QString* replyDomain) override
-    {
-        m_oAddress = QHostAddress(QStringLiteral("127.0.0.1"));
-        m_nPort = port;
-        m_nPairing = 0;
-        m_oRecordName.clear();
-        *replyDomain = QStringLiteral("local.");
-        return true;
-    }
-};
 
 // Counts SIGPIPE while it lives (the test programs otherwise ignore it).
 class PipeWatch {
@@ -260,7 +243,7 @@ protected:
         m_server = std::make_unique<qbtest::SyncServer>(m_deviceRoot);
         m_server->setKeepRaw(false);
         ASSERT_TRUE(m_server->start());
-        auto controller = std::make_unique<LoopbackConnect>(&m_window);
+        auto controller = std::make_unique<qbtest::LoopbackConnect>(&m_window);
         controller->port = m_server->port();
         controller->Connect(CON_METHOD_WLAN, partner);
         ASSERT_TRUE(controller->m_bConnected);
