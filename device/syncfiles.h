@@ -5,9 +5,11 @@
 //
 // Nothing is listed until "Scan for files": the device folder through the connection, the
 // desktop folder through the local file system, paired by name without regard to case, both
-// headers read through the engine, every pair classified (syncinfo.h).  "Synchronize" hands
-// the pair list to the progress dialog and its worker (synchronize.h) and scans again when
-// they are done.
+// headers read through the engine, every pair classified (syncinfo.h).  The scan runs in a
+// thread of its own behind a busy wait with Cancel (the window keeps answering; a stalled
+// device is given up on Cancel); the rows are shown when it is done.  "Synchronize" hands the
+// pair list to the progress dialog and its worker (synchronize.h) and scans again when they
+// are done.  A connection that broke on the way ends in the window (CConnect::CheckConnection).
 //
 // Names that come from the device are never used as paths unless they are plain database
 // names; a device listing that failed is not taken for an empty device (no desktop file is
