@@ -127,7 +127,7 @@ public:
     void ReadDesktopRecords();
     void ReadDeviceRecords();
     // Phase 3: the merged file beside the desktop copy.
-    void WriteMerged(bool purgeInvalidated, bool dropDeviceOnly);
+    void WriteMerged(bool deleteOld, bool deleteMature);
     // The even-second time on the merged file, which then replaces the desktop copy.
     void ReplaceDesktopCopy(OSAL_FILETIME* fileTime);
     // Phase 4: the same bytes to the device, with the same time.
@@ -154,9 +154,9 @@ private:
     std::vector<u8> m_oChunk;
 
     u64 m_nDevice = 0;         // the device file (through the connection)
-    RW_TEMP m_oCopy;           // local copy of the device file
+    OSAL_REPLACEMENT m_oCopy;           // local copy of the device file
     FILE* m_pDesktop = nullptr;
-    RW_TEMP m_oOutput;         // the merged file, beside the desktop file
+    OSAL_REPLACEMENT m_oOutput;         // the merged file, beside the desktop file
     FILE* m_pSent = nullptr;   // the merged desktop file while it is sent
     std::unique_ptr<CSyncLinkedList> m_pList;
     CRecordReader m_oDesktopIn;
@@ -264,17 +264,17 @@ void CMerge::ReadDeviceRecords()
     AddRecords(m_oDeviceIn, false, 2, MSGID_CANT_READ_DEVICE_FILE);
 }
 
-void CMerge::WriteMerged(bool purgeInvalidated, bool dropDeviceOnly)
+void CMerge::WriteMerged(bool deleteOld, bool deleteMature)
 {
     try {
         RW_CreateTempBeside(m_oDesktopPath.c_str(), m_oOutput);
-    } catch (int) {
-        throw MSGID_CANT_OPEN_PC_FILE;
+    } catch (int raised) {
+        FailureRaiseAs(MSGID_CANT_OPEN_PC_FILE, raised);
     }
     // The desktop header and descriptor table, then the elements in arrival order (the
     // desktop records in file order, then the device's).  The writer ends before the file
     // is put in place.
-    RW_Writer out(m_oOutput.file, MSGID_CANT_WRITE_DESTINATION_FILE);
+    RW_Writer out(m_oOutput.file, MSGID_CANT_WRITE_DESTINATION_FILE, MSGID_CANT_WRITE_DESTINATION_FILE);
     out.Append(m_oDesktopHeader, ENG_HEADER_SIZE);
     out.StartHash();
     {
@@ -284,6 +284,7 @@ void CMerge::WriteMerged(bool purgeInvalidated, bool dropDeviceOnly)
             throw MSGID_CANT_READ_PC_FILE;
         out.Append(table.data(), table.size());
     }
+    out.StartRecords();
     if (!m_oDesktopIn.Attach(m_pDesktop, m_nDesktopStart)) throw MSGID_CANT_READ_PC_FILE;
     if (!m_oDeviceIn.Attach(m_oCopy.file, m_nDeviceStart)) throw MSGID_CANT_READ_DEVICE_FILE;
     const u32 elements = m_pList->GetCount();
@@ -292,7 +293,7 @@ void CMerge::WriteMerged(bool purgeInvalidated, bool dropDeviceOnly)
     std::vector<u8> data;
     RawRecord r;
     for (_ENGINE_SYNC_LL* e = m_pList->GetFirstElement(); e; e = m_pList->GetNextElement(), ++k) {
-        const bool keep = (!e->invalid || !purgeInvalidated) && (!e->deviceOnly || !dropDeviceOnly);
+        const bool keep = (!e->invalid || !deleteOld) && (!e->deviceOnly || !deleteMature);
         // Walk the element's source up to its record (dropped records are passed over).
         CRecordReader& in = e->fromDesktop ? m_oDesktopIn : m_oDeviceIn;
         const int failure = e->fromDesktop ? MSGID_CANT_READ_PC_FILE : MSGID_CANT_READ_DEVICE_FILE;
@@ -333,8 +334,8 @@ void CMerge::ReplaceDesktopCopy(OSAL_FILETIME* fileTime)
     if (!OSAL_SetFileDate(m_oOutput.file, fileTime)) throw MSGID_CANT_WRITE_DESTINATION_FILE;
     try {
         RW_CommitTemp(m_oOutput, m_oDesktopPath.c_str());
-    } catch (int) {
-        throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
+    } catch (int raised) {
+        FailureRaiseAs(MSGID_CANT_RENAME_TEMPORARY_DATABASE, raised);
     }
 }
 
@@ -374,8 +375,8 @@ void CMerge::Abandon()
     CEngine::CloseFile(m_pDesktop);
     CEngine::CloseFile(m_pSent);
     m_pList.reset();
-    RW_DiscardTemp(m_oCopy);
-    RW_DiscardTemp(m_oOutput);
+    OSAL_DiscardReplacement(m_oCopy);
+    OSAL_DiscardReplacement(m_oOutput);
 }
 
 const char* CMerge::FileOf(int id) const
@@ -397,7 +398,7 @@ const char* CMerge::FileOf(int id) const
 }  // namespace
 
 bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, const char* devicePath,
-                        const char* desktopPath, bool purgeInvalidated, bool dropDeviceOnly,
+                        const char* desktopPath, bool deleteOld, bool deleteMature,
                         OSAL_FILETIME* fileTime, HAL_HANDLE connection)
 {
     if (progress && progress(0, 0, context)) return false;
@@ -412,7 +413,7 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         merge.ReadDesktopHeader();
         merge.ReadDesktopRecords();
         merge.ReadDeviceRecords();
-        merge.WriteMerged(purgeInvalidated, dropDeviceOnly);
+        merge.WriteMerged(deleteOld, deleteMature);
         merge.ReplaceDesktopCopy(fileTime);
         merge.SendToDevice(fileTime);
         return true;

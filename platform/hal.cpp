@@ -388,3 +388,12 @@ bool HALIsFolder(const char* path, HAL_HANDLE connection)
     NCFindClose(context->nc, search);
     return true;
 }
+
+// ---- waits the user may end -----------------------------------------------------------------
+
+void HALAbortWaits(HAL_HANDLE connection, bool abort)
+{
+    HAL_CONTEXT* context = Context(connection);
+    if (BackendOf(context) == &kNetworkBackend)
+        NCAbortWaits(context->nc, abort);
+}

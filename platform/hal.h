@@ -105,3 +105,10 @@ u32 HALLastFailure(HAL_HANDLE connection);
 // from a file: when a search of "<path>/*" finds an entry; the search is closed again, and
 // a status the server answers to it is not shown (a file is simply no folder).
 bool HALIsFolder(const char* path, HAL_HANDLE connection);
+
+// ---- waits the user may end ---------------------------------------------------------------
+
+// Network: ends the waits for the device from any thread (see NCAbortWaits): a device that
+// does not answer at once is given up and the connection ends without a box; abort false
+// restores the time-outs.  Other connections: nothing (their calls do not wait).
+void HALAbortWaits(HAL_HANDLE connection, bool abort);

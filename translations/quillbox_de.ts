@@ -80,6 +80,14 @@
         <source>The device folder could not be listed completely: this file may also exist on the device.</source>
         <translation>Der Ordner auf dem Gerät konnte nicht vollständig gelesen werden: Diese Datei kann auch auf dem Gerät vorhanden sein.</translation>
     </message>
+    <message>
+        <source>The copy on the device is incomplete (damaged): copy the desktop file to the device.</source>
+        <translation>Die Kopie auf dem Gerät ist unvollständig (beschädigt): Kopieren Sie die Datei vom PC auf das Gerät.</translation>
+    </message>
+    <message>
+        <source>The copy on the PC is incomplete (damaged): copy the device file to the PC.</source>
+        <translation>Die Kopie auf dem PC ist unvollständig (beschädigt): Kopieren Sie die Datei vom Gerät auf den PC.</translation>
+    </message>
 </context>
 <context>
     <name>CUpdate</name>

@@ -80,6 +80,14 @@
         <source>The device folder could not be listed completely: this file may also exist on the device.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The copy on the device is incomplete (damaged): copy the desktop file to the device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The copy on the PC is incomplete (damaged): copy the device file to the PC.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CUpdate</name>
