@@ -52,7 +52,7 @@ void CLDAPTreeItem::SetRecord(PDS_CONTAINER* record)
 
 // ---- CLDAPTreeModel ---------------------------------------------------------------------
 
-CLDAPTreeModel::CLDAPTreeModel(const char* startDN, QObject* parent) : CPDSTreeBase(parent)
+CLDAPTreeModel::CLDAPTreeModel(const char* startDN, QObject* parent) : CPDSTreeBase(parent), m_bCancelled(false)
 {
     PDS_CONTAINER* record = CPDSContainer::CreateEmptyObject();
     record->name = GLB_CharToChar(startDN ? startDN : "");
@@ -72,14 +72,18 @@ int CLDAPTreeModel::GetDirectoryContent(PDS_CONTAINER* record, CLDAPTreeItem* pa
 {
     if (!parent) return -1;
     std::vector<PDS_CONTAINER*> children;
-    {
-        CPDSIWaitCursor wait;
+    m_bCancelled = !LDAP_Wait(nullptr, [&] {
         CLDAPContainer container;
         container.Create(record);
         for (PDS_CONTAINER* entry = container.GetFirstEntry(); entry; entry = container.GetNextEntry()) {
             entry->handedOver = 1;  // the tree owns it from now on
             children.push_back(entry);
         }
+    });
+    if (m_bCancelled) {
+        // Nothing changes: the container keeps its placeholder and can be expanded again.
+        for (PDS_CONTAINER* entry : children) CPDSContainer::ReleaseObject(entry);
+        return -1;
     }
     const QModelIndex parentIndex = IndexOf(parent);
     const int n = static_cast<int>(children.size());
@@ -115,11 +119,12 @@ int CLDAPTreeModel::GetDirectoryContent(PDS_CONTAINER* record, CLDAPTreeItem* pa
 
 void CLDAPTreeModel::ExpandItem(const QModelIndex& index)
 {
+    m_bCancelled = false;
     auto* item = static_cast<CLDAPTreeItem*>(NodeOf(index));
     if (!index.isValid() || item->ChildCount() == 0) return;
     auto* first = static_cast<CLDAPTreeItem*>(item->Child(0));
     if (first->IsPlaceholder()) GetDirectoryContent(item->Record(), item, false);
-    if (item->ChildCount() > 0) OpenIcon(index);
+    if (item->ChildCount() > 0 && !m_bCancelled) OpenIcon(index);
 }
 
 void CLDAPTreeModel::CollapseItem(const QModelIndex& index)
@@ -155,6 +160,7 @@ QString CLDAPPicker::GetFileName() const
 void CLDAPPicker::ItemExpanded(const QModelIndex& index)
 {
     m_pModel->ExpandItem(index);
+    if (m_pModel->Cancelled()) IDCTree->collapse(index);
 }
 
 void CLDAPPicker::ItemCollapsed(const QModelIndex& index)

@@ -293,15 +293,19 @@ TEST_F(LDAPPicker, BrowseOnTheLogonPage)
     CPDSILDAPLogon page(state, nullptr);
     pdstest::FillLogon(&page, pdstest::Server()->base);
     bool seen = false;
-    QTimer::singleShot(0, [&] {
+    // The logon runs behind the wait dialog first: the script waits for the picker.
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, [&] {
         auto* picker = qobject_cast<CLDAPPicker*>(QApplication::activeModalWidget());
-        if (!picker) return;
+        if (!picker || seen) return;
         seen = true;
+        script.stop();
         CLDAPTreeModel* model = picker->Model();
         const QModelIndex people = model->index(RowOf(model, QModelIndex(), "ou=People"), 0);
         picker->Clicked(people);
         picker->okButton->click();
     });
+    script.start(5);
     page.IDCBrowse->click();
     EXPECT_TRUE(seen);
     EXPECT_EQ(page.m_oPath.toStdString(), pdstest::People());

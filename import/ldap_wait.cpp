@@ -1,0 +1,165 @@
+// Directory calls off the GUI thread (see ldap_wait.h).
+#include "ldap_wait.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <atomic>
+#include <thread>
+
+#include "ldap_source.h"
+
+const char LDAP_WAIT_DIALOG[] = "IDDLDAPWait";
+const char LDAP_WAIT_CANCEL[] = "IDCWaitCancel";
+
+namespace {
+
+int g_delay = 400;
+// Once cancelled, a connection that is only now being made is shut as soon as it is known;
+// the worker is looked at this often.
+const int kRecheckMs = 50;
+
+class CLDAPWaitDialog : public QDialog {
+public:
+    explicit CLDAPWaitDialog(QWidget* parent) : QDialog(parent)
+    {
+        setObjectName(QLatin1String(LDAP_WAIT_DIALOG));
+        setWindowTitle(QCoreApplication::translate("CLDAPWaitDialog", "Directory server"));
+        setWindowModality(Qt::WindowModal);
+        auto* layout = new QVBoxLayout(this);
+        auto* text = new QLabel(QCoreApplication::translate("CLDAPWaitDialog", "Waiting for the directory server..."), this);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        auto* cancel = new QPushButton(QCoreApplication::translate("CLDAPWaitDialog", "Cancel"), this);
+        cancel->setObjectName(QLatin1String(LDAP_WAIT_CANCEL));
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        row->addWidget(cancel);
+        layout->addLayout(row);
+    }
+    // Escape, the Cancel button and closing the dialog all come here.
+    void reject() override
+    {
+        if (m_onCancel) m_onCancel();
+        QDialog::reject();
+    }
+    std::function<void()> m_onCancel;
+};
+
+bool Inside(QObject* object, const QWidget* dialog)
+{
+    for (auto* w = qobject_cast<QWidget*>(object); w; w = w->parentWidget())
+        if (w == dialog) return true;
+    return false;
+}
+
+// Holds back the user's input to every window but the wait dialog while the worker runs;
+// Escape anywhere and closing any window are taken as Cancel.
+class CInputGuard : public QObject {
+public:
+    CInputGuard(const QWidget* dialog, std::function<void()> cancel) : m_pDialog(dialog), m_cancel(std::move(cancel))
+    {
+    }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !Inside(object, m_pDialog)) {
+                m_cancel();
+                return true;
+            }
+            Q_FALLTHROUGH();
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+            return !Inside(object, m_pDialog);
+        case QEvent::Close:
+            if (object->isWidgetType() && static_cast<QWidget*>(object)->isWindow() && !Inside(object, m_pDialog)) {
+                event->ignore();  // the window stays until the worker has ended
+                m_cancel();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    const QWidget* m_pDialog;
+    std::function<void()> m_cancel;
+};
+
+}  // namespace
+
+void LDAP_SetWaitDelay(int milliseconds)
+{
+    g_delay = milliseconds < 0 ? 0 : milliseconds;
+}
+
+bool LDAP_Wait(QWidget* parent, const std::function<void()>& call)
+{
+    LDAP_ClearInterrupt();
+    if (!parent) parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    if (parent) parent = parent->window();
+
+    QEventLoop loop;
+    CLDAPWaitDialog dialog(parent);
+    bool cancelled = false;
+    std::atomic<bool> done{false};
+    auto cancel = [&] {
+        if (cancelled) return;
+        cancelled = true;
+        LDAP_Interrupt();
+        dialog.hide();
+    };
+    dialog.m_onCancel = cancel;
+    CInputGuard guard(&dialog, cancel);
+    qApp->installEventFilter(&guard);
+
+    QTimer show;
+    show.setSingleShot(true);
+    QObject::connect(&show, &QTimer::timeout, &dialog, [&] {
+        if (!cancelled && !done) dialog.show();
+    });
+    QTimer recheck;
+    QObject::connect(&recheck, &QTimer::timeout, &loop, [&] {
+        if (cancelled) LDAP_Interrupt();
+        if (done) loop.quit();
+    });
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::thread worker([&] {
+        call();
+        done = true;
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    show.start(g_delay);
+    recheck.start(kRecheckMs);
+    while (!done) loop.exec();
+    worker.join();
+    // The worker has ended: whatever comes next is asked for anew.
+    LDAP_ClearInterrupt();
+    recheck.stop();
+    show.stop();
+    QApplication::restoreOverrideCursor();
+    qApp->removeEventFilter(&guard);
+    dialog.hide();
+    return !cancelled;
+}
