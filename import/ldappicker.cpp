@@ -1,11 +1,13 @@
 // The LDAP picker (see ldappicker.h).
 #include "ldappicker.h"
 
+#include <QItemSelectionModel>
 #include <vector>
 
 #include "glb.h"
 #include "importpds_state.h"
 #include "ldap_source.h"
+#include "ldap_wait.h"
 
 namespace {
 
@@ -143,6 +145,10 @@ CLDAPPicker::CLDAPPicker(const char* startDN, QWidget* parent)
     connect(IDCTree, &QTreeView::expanded, this, &CLDAPPicker::ItemExpanded);
     connect(IDCTree, &QTreeView::collapsed, this, &CLDAPPicker::ItemCollapsed);
     connect(IDCTree, &QTreeView::clicked, this, &CLDAPPicker::Clicked);
+    // The choice follows the current item however it was reached: a click, the arrow keys,
+    // Home and End, or typing its first letters.
+    connect(IDCTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { Clicked(current); });
 }
 
 CLDAPPicker::~CLDAPPicker()
