@@ -2,7 +2,10 @@
 // 127.0.0.1 and passes them on to a real server (the test slapd) until stall() is called; from
 // then on it holds every connection open and passes nothing on, as a server behind a dead
 // link does.  With no server to pass on to it is silent from the start: it accepts and never
-// answers.  One thread of its own, stopped by the destructor.
+// answers.  stallAtRequest(n) stalls when the client's n-th request arrives (counted over all
+// connections from the call on; the client's calls wait for each reply, so one read is one
+// request): the request before it is answered, that one never is.  One thread of its own,
+// stopped by the destructor.
 #pragma once
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -51,7 +54,16 @@ public:
     // From now on nothing is passed on (true), or again (false).
     void stall(bool on = true)
     {
+        m_stallAt = 0;
         m_stalled = on;
+        Wake();
+    }
+    // From the n-th request on (n >= 1) nothing more is passed on.
+    void stallAtRequest(int n)
+    {
+        m_requests = 0;
+        m_stallAt = n;
+        m_stalled = false;
         Wake();
     }
     // Connections accepted so far.
@@ -88,12 +100,17 @@ private:
         }
         return fd;
     }
-    // Passes what from has on to to; false when either side has gone.
-    static bool Pass(int from, int to)
+    // Passes what from has on to to; false when either side has gone.  A request that is to
+    // stall is read and held back.
+    bool Pass(int from, int to, bool request)
     {
         char buffer[16384];
         const ssize_t n = ::read(from, buffer, sizeof buffer);
         if (n <= 0) return false;
+        if (request && m_stallAt > 0 && ++m_requests >= m_stallAt) {
+            m_stalled = true;
+            return true;
+        }
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::send(to, buffer + done, static_cast<size_t>(n - done), MSG_NOSIGNAL);
             if (w <= 0) return false;
@@ -131,8 +148,8 @@ private:
             for (const Pair& p : m_pairs) {
                 bool alive = true;
                 if (p.server >= 0 && i + 1 < fds.size() && fds[i].fd == p.client) {
-                    if (fds[i].revents && !Pass(p.client, p.server)) alive = false;
-                    if (alive && fds[i + 1].revents && !Pass(p.server, p.client)) alive = false;
+                    if (fds[i].revents && !Pass(p.client, p.server, true)) alive = false;
+                    if (alive && !m_stalled && fds[i + 1].revents && !Pass(p.server, p.client, false)) alive = false;
                     i += 2;
                 }
                 if (alive)
@@ -151,6 +168,8 @@ private:
     std::atomic<bool> m_stalled;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_accepted{0};
+    std::atomic<int> m_stallAt{0};
+    std::atomic<int> m_requests{0};
     std::vector<Pair> m_pairs;  // used by the thread alone
     std::thread m_thread;
 };
