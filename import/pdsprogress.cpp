@@ -12,7 +12,7 @@ CProgress::CProgress(QWidget* parent) : CWorkerDialog(parent), m_pWorker(nullptr
     // hold the worker until the source's time-out.  What was read stays imported.
     SetWorker(m_pWorker, [this] {
         m_pWorker->Cancel();
-        LDAP_Interrupt();
+        if (m_pWorker->isRunning()) LDAP_Interrupt();
     });
     adjustSize();
 }
