@@ -41,6 +41,28 @@
     </message>
 </context>
 <context>
+    <name>CLDAPWaitDialog</name>
+    <message>
+        <source>Directory server</source>
+        <translation>Verzeichnisserver</translation>
+    </message>
+    <message>
+        <source>Waiting for the directory server...</source>
+        <translation>Warten auf den Verzeichnisserver …</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>CLDAPWrapper</name>
+    <message>
+        <source>the server&apos;s certificate was refused</source>
+        <translation>das Zertifikat des Servers wurde abgelehnt</translation>
+    </message>
+</context>
+<context>
     <name>CPDSIOrder</name>
     <message>
         <source>A database holds at most 255 fields, and %1 are marked for import. Set the import mode &quot;skip&quot; for the fields you can do without.</source>
@@ -1577,6 +1599,13 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
     <message>
         <source>Telefony dialing settings...</source>
         <translation>Telefon-Wähleinstellungen...</translation>
+    </message>
+</context>
+<context>
+    <name>Secrets</name>
+    <message>
+        <source>The desktop&apos;s key ring cannot be reached, so this secret will not be remembered: it is kept until Quillbox ends, and you will be asked for it again after that.</source>
+        <translation>Der Schlüsselbund des Desktops ist nicht erreichbar, daher wird dieses Geheimnis nicht gespeichert: Es bleibt erhalten, bis Quillbox beendet wird, und Sie werden danach erneut danach gefragt.</translation>
     </message>
 </context>
 </TS>

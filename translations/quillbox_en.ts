@@ -41,6 +41,28 @@
     </message>
 </context>
 <context>
+    <name>CLDAPWaitDialog</name>
+    <message>
+        <source>Directory server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for the directory server...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CLDAPWrapper</name>
+    <message>
+        <source>the server&apos;s certificate was refused</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CPDSIOrder</name>
     <message>
         <source>A database holds at most 255 fields, and %1 are marked for import. Set the import mode &quot;skip&quot; for the fields you can do without.</source>
@@ -1574,6 +1596,13 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Telefony dialing settings...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Secrets</name>
+    <message>
+        <source>The desktop&apos;s key ring cannot be reached, so this secret will not be remembered: it is kept until Quillbox ends, and you will be asked for it again after that.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
