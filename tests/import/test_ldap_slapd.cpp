@@ -1,8 +1,6 @@
 // The LDAP source against a real slapd (tests/run/service_slapd.sh): logon, containers,
 // listings in pages, the server's limits and refusals, and the values as shown.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSettings>
@@ -17,6 +15,7 @@
 #include "box_recorder.h"
 #include "glb.h"
 #include "ldap_source.h"
+#include "ldap_standin.h"
 #include "ldap_values.h"
 #include "strres.h"
 
@@ -123,31 +122,9 @@ protected:
 
 // ---- logon ------------------------------------------------------------------------------
 
-// A port on which something listens and never answers.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_fd, 8) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-            m_port = ntohs(a.sin_port);
-    }
-    ~SilentServer() { ::close(m_fd); }
-    u32 port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    u32 m_port = 0;
-};
-
 TEST_F(LDAPServer, LogonTable)
 {
-    SilentServer silent;
+    qbtest::LDAPStandIn silent;  // accepts and never answers
     ASSERT_NE(silent.port(), 0u);
     const u32 closedPort = silent.port() == 1 ? 2 : 1;  // nothing listens on the low ports here
     struct Case {
