@@ -167,6 +167,9 @@ void ApplyOptions(LDAP* ld, const CLDAPProfile& profile)
     SetOption(ld, LDAP_OPT_NETWORK_TIMEOUT, &settings.timeout);
     SetOption(ld, LDAP_OPT_TIMEOUT, &settings.timeout);
     SetOption(ld, LDAP_OPT_CONNECT_CB, &g_connectionCallbacks);
+    // The socket is handed over (to the callback) while its connection is still being made, so
+    // that a wait for a server that never completes it can be ended too.
+    SetOption(ld, LDAP_OPT_CONNECT_ASYNC, LDAP_OPT_ON);
     if (profile.m_nTransport == LDAP_TRANSPORT_SSL) {
         const int demand = LDAP_OPT_X_TLS_DEMAND;
         SetOption(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);

@@ -174,6 +174,28 @@ TEST_F(Stall, SilentServerTestAndNextEndOnEveryWayOfCancelling)
     EXPECT_EQ(page->IDCBaseDNs->count(), 0);
 }
 
+// A server behind a link that drops every packet: the connection is never completed.  Cancel
+// ends that wait too, and without Cancel the time-out ends it as before.
+TEST_F(Stall, AConnectionNeverCompletedEndsOnCancelAndAtTheTimeOut)
+{
+    qbtest::UnreachablePort unreachable;
+    ASSERT_NE(unreachable.port(), 0);
+    Aim(unreachable.port());
+    {
+        Watch w(page.get(), Way::CancelButton);
+        Expect(w, [&] { page->IDCTest->click(); });
+    }
+
+    QSettings().setValue("Settings/LDAPTimeout", "0.3");
+    CLDAPWrapper wrapper;
+    CLDAPProfile* profile = page->CreateLogonProfile(false);
+    qbtest::boxes().expect(767);
+    EXPECT_FALSE(wrapper.Logon(profile));
+    ASSERT_EQ(qbtest::boxes().log().size(), 1u);
+    EXPECT_EQ(qbtest::boxes().log()[0].argument, std::to_string(LDAP_TIMEOUT) + " (" + ldap_err2string(LDAP_TIMEOUT) + ")");
+    wrapper.End();
+}
+
 TEST_F(Stall, AStalledServerDuringFetchBrowseExpandAndThePages)
 {
     PDS_NEED_SLAPD();

@@ -174,4 +174,42 @@ private:
     std::thread m_thread;
 };
 
+// A port on 127.0.0.1 whose connections are never completed, as with a server behind a link
+// that drops every packet: a listener that never accepts, its queue filled, so that the
+// kernel drops every further connection request.
+class UnreachablePort {
+public:
+    UnreachablePort()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_listen, 0) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        for (int i = 0; i < 4; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);  // in progress, or queued
+            m_fillers.push_back(fd);
+        }
+        ::usleep(100000);  // the queue is full once the handshakes have come through
+        m_port = ntohs(a.sin_port);
+    }
+    ~UnreachablePort()
+    {
+        for (int fd : m_fillers) ::close(fd);
+        ::close(m_listen);
+    }
+    UnreachablePort(const UnreachablePort&) = delete;
+    UnreachablePort& operator=(const UnreachablePort&) = delete;
+    uint16_t port() const { return m_port; }
+
+private:
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::vector<int> m_fillers;
+};
+
 }  // namespace qbtest
