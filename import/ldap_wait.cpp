@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
@@ -152,7 +153,17 @@ bool LDAP_Wait(QWidget* parent, const std::function<void()>& call)
     });
     show.start(g_delay);
     recheck.start(kRecheckMs);
-    while (!done) loop.exec();
+    loop.exec();
+    if (!done) {
+        // The loop was ended from outside: the program is quitting (a quit signal, or the
+        // last window closed).  The wait ends now; events are still served, so that a box
+        // the worker may be showing does not hold it.
+        cancel();
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, kRecheckMs);
+            if (!done) QThread::msleep(5);
+        }
+    }
     worker.join();
     // The worker has ended: whatever comes next is asked for anew.
     LDAP_ClearInterrupt();

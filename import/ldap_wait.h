@@ -2,7 +2,8 @@
 // a search, a page of entries) runs on a worker thread while the GUI thread goes on with its
 // event loop: the window repaints, and a small wait dialog with Cancel shows what is pending.
 // The source's own time-outs bound the worker; Cancel, Escape, closing the wait dialog or
-// any window of the program end the wait at once (the connection is shut, LDAP_Interrupt).
+// any window of the program, and the program quitting (a quit signal ends the event loops)
+// end the wait at once (the connection is shut, LDAP_Interrupt).
 //
 // While the call runs, the user's input to the program's other windows is held back (the
 // wait dialog is window-modal once it shows, after a short delay so that quick calls do not

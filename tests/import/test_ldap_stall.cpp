@@ -174,6 +174,33 @@ TEST_F(Stall, SilentServerTestAndNextEndOnEveryWayOfCancelling)
     EXPECT_EQ(page->IDCBaseDNs->count(), 0);
 }
 
+// The program quitting during the wait (a quit signal ends the event loops): the wait ends at
+// once, and the program's own loop ends with the signal's code.
+TEST_F(Stall, QuittingEndsTheWait)
+{
+    qbtest::LDAPStandIn silent;
+    Aim(silent.port());
+    QElapsedTimer sinceQuit;
+    QTimer quit;
+    QObject::connect(&quit, &QTimer::timeout, [&] {
+        if (!WaitDialog() || sinceQuit.isValid()) return;
+        sinceQuit.start();
+        QCoreApplication::exit(128 + 15);
+    });
+    quit.start(20);
+    qint64 ended = -1;
+    QTimer::singleShot(0, [&] {
+        qbtest::boxes().clear();
+        page->IDCTest->click();
+        ended = sinceQuit.isValid() ? sinceQuit.elapsed() : -1;
+    });
+    EXPECT_EQ(QApplication::exec(), 128 + 15);
+    ASSERT_GE(ended, 0) << "the wait dialog never showed";
+    EXPECT_LT(ended, kWellBeforeTheTimeOutMs);
+    EXPECT_TRUE(qbtest::boxes().log().empty());
+    EXPECT_EQ(WaitDialog(), nullptr);
+}
+
 // A server behind a link that drops every packet: the connection is never completed.  Cancel
 // ends that wait too, and without Cancel the time-out ends it as before.
 TEST_F(Stall, AConnectionNeverCompletedEndsOnCancelAndAtTheTimeOut)
