@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QList>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -23,9 +25,35 @@ const char LDAP_WAIT_CANCEL[] = "IDCWaitCancel";
 namespace {
 
 int g_delay = 400;
+int g_waiting = 0;  // waits in progress (at most one: waits are not nested)
 // Once cancelled, a connection that is only now being made is shut as soon as it is known;
 // the worker is looked at this often.
 const int kRecheckMs = 50;
+
+// The windows the user closed during a wait, closed once no wait is in progress: a wait that
+// follows at once (a logon, then a listing) must not see the close as the user's.
+QList<QPointer<QWidget>>& PendingCloses()
+{
+    static QList<QPointer<QWidget>> pending;
+    return pending;
+}
+
+void ClosePending()
+{
+    if (g_waiting) {
+        QTimer::singleShot(kRecheckMs, qApp, ClosePending);
+        return;
+    }
+    const QList<QPointer<QWidget>> windows = PendingCloses();
+    PendingCloses().clear();
+    for (const QPointer<QWidget>& window : windows)
+        if (window) window->close();
+}
+
+void CloseWhenNoWait(const QPointer<QWidget>& window)
+{
+    if (window && !PendingCloses().contains(window)) PendingCloses().append(window);
+}
 
 class CLDAPWaitDialog : public QDialog {
 public:
@@ -92,7 +120,8 @@ public:
             return !Inside(object, m_pDialog);
         case QEvent::Close:
             if (object->isWidgetType() && static_cast<QWidget*>(object)->isWindow() && !Inside(object, m_pDialog)) {
-                event->ignore();  // the window stays until the worker has ended
+                event->ignore();  // the window closes once the worker has ended
+                m_closed.append(QPointer<QWidget>(static_cast<QWidget*>(object)));
                 m_cancel();
                 return true;
             }
@@ -102,9 +131,17 @@ public:
         }
     }
 
+    // Closes, once the caller is back in the event loop, the windows the user closed while
+    // the worker ran.
+    void CloseLater()
+    {
+        for (const QPointer<QWidget>& window : m_closed) CloseWhenNoWait(window);
+    }
+
 private:
     const QWidget* m_pDialog;
     std::function<void()> m_cancel;
+    QList<QPointer<QWidget>> m_closed;
 };
 
 }  // namespace
@@ -146,6 +183,7 @@ bool LDAP_Wait(QWidget* parent, const std::function<void()>& call)
     });
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++g_waiting;
     std::thread worker([&] {
         call();
         done = true;
@@ -165,6 +203,7 @@ bool LDAP_Wait(QWidget* parent, const std::function<void()>& call)
         }
     }
     worker.join();
+    --g_waiting;
     // The worker has ended: whatever comes next is asked for anew.
     LDAP_ClearInterrupt();
     recheck.stop();
@@ -172,5 +211,7 @@ bool LDAP_Wait(QWidget* parent, const std::function<void()>& call)
     QApplication::restoreOverrideCursor();
     qApp->removeEventFilter(&guard);
     dialog.hide();
+    guard.CloseLater();
+    if (!PendingCloses().isEmpty()) QTimer::singleShot(0, qApp, ClosePending);
     return !cancelled;
 }

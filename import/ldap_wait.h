@@ -7,7 +7,8 @@
 //
 // While the call runs, the user's input to the program's other windows is held back (the
 // wait dialog is window-modal once it shows, after a short delay so that quick calls do not
-// flicker), so nothing can start a second call or tear down what the worker uses.
+// flicker), so nothing can start a second call or tear down what the worker uses; a window
+// the user closes meanwhile closes when the call is over and its caller is done.
 #pragma once
 #include <functional>
 

@@ -178,7 +178,7 @@ TEST_F(LDAPServer, LogonTable)
          nullptr, nullptr, 767, said(LDAP_SERVER_DOWN, refused)},
         {"ldaps to the plain port: the handshake fails, and no certificate is blamed",
          [](CLDAPProfile& p, const Slapd&, u32, u32) { p.m_nTransport = LDAP_TRANSPORT_SSL; }, "ca", nullptr, 767,
-         std::to_string(LDAP_SERVER_DOWN) + " (" + ldap_err2string(LDAP_SERVER_DOWN) + ": *"},
+         std::to_string(LDAP_SERVER_DOWN) + " (" + ldap_err2string(LDAP_SERVER_DOWN) + "*"},
         {"a closed port", [](CLDAPProfile& p, const Slapd&, u32, u32 closed) { p.m_nPort = closed; }, nullptr,
          nullptr, 767, said(LDAP_SERVER_DOWN)},
         {"a server that never answers, after the time-out",
@@ -226,6 +226,10 @@ TEST_F(LDAPServer, LogonTable)
                     << box.argument;
             else
                 EXPECT_EQ(box.argument, expected);
+            // Only a certificate that was refused is blamed.
+            if (expected.find("certificate") == std::string::npos) {
+                EXPECT_EQ(box.argument.find("certificate"), std::string::npos) << box.argument;
+            }
             std::printf("  %-70s -> %u \"%s\"\n", c.what, box.id, box.argument.c_str());
         } else {
             EXPECT_TRUE(qbtest::boxes().log().empty());

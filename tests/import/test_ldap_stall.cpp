@@ -165,7 +165,9 @@ TEST_F(Stall, SilentServerTestAndNextEndOnEveryWayOfCancelling)
             EXPECT_FALSE(valid);
             EXPECT_EQ(state.m_pWrapper, nullptr);
         }
-        EXPECT_TRUE(page->isVisible()) << "a close during the wait only ends the wait";
+        // A window closed during a wait closes once the wait is over.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->isVisible(), c.way != Way::CloseTheWindow);
         page->show();
     }
     // The page still works: Fetch after all that waits again and ends again.
