@@ -2,7 +2,9 @@
 // (and the LDAP picker and the Fields page it leads to) is driven offscreen against a loopback
 // stand-in that stops answering on command (tests/support/ldap_standin.h): in front of the
 // test slapd it stalls at the request that matters for each path, and without one it is
-// silent from the start (a server behind a dead link), so every path stalls at its logon.
+// silent from the start (a server that accepts and then stalls), so every path stalls at its
+// logon.  One path aims at a port whose connections are never completed (a server behind a
+// link that drops every packet).
 //
 //   qb_bench_stall_directory [--runs N] [--smoke]
 //
@@ -107,7 +109,7 @@ Measure Run(const std::function<void()>& operation)
 
 struct Path {
     const char* name;
-    int stallAt;  // the request that stalls, in front of the slapd
+    int stallAt;  // the request that stalls, in front of the slapd; -1: a connection never completed
     // Runs the path on a fresh page; false when what it leaves behind is wrong.
     std::function<bool(CPDSILDAPLogon& page, CPDSIState& state, qbtest::LDAPStandIn& standIn)> run;
 };
@@ -191,6 +193,11 @@ int main(int argc, char** argv)
              page.IDCBrowse->click();
              return page.IDCPath->text() == before && !QApplication::activeModalWidget();
          }},
+        {"Test (the connection is never completed)", -1,
+         [](CPDSILDAPLogon& page, CPDSIState&, qbtest::LDAPStandIn&) {
+             page.IDCTest->click();
+             return page.isVisible();
+         }},
         {"Next (the logon stalls)", 1,
          [](CPDSILDAPLogon& page, CPDSIState& state, qbtest::LDAPStandIn&) {
              return !page.validatePage() && state.m_pWrapper == nullptr;
@@ -244,13 +251,15 @@ int main(int argc, char** argv)
         for (int r = 0; r < runs; ++r) {
             qbtest::LDAPStandIn standIn(slapd.port);
             if (live && path.stallAt > 0) standIn.stallAtRequest(path.stallAt);
+            std::unique_ptr<qbtest::UnreachablePort> unreachable;
+            if (path.stallAt < 0) unreachable.reset(new qbtest::UnreachablePort);
             CPDSIState state;
             bool kept = false;
             Measure m;
             {
                 CPDSILDAPLogon page(state, nullptr);
                 page.show();
-                Fill(page, standIn.port(), base);
+                Fill(page, unreachable ? unreachable->port() : standIn.port(), base);
                 const int boxes = bench::g_boxes;
                 m = Run([&] { kept = path.run(page, state, standIn); });
                 if (!m.dialogSeen) bench::Fail("%s: no wait dialog", path.name);
