@@ -83,29 +83,26 @@ public:
     std::function<void()> m_onCancel;
 };
 
-bool Inside(QObject* object, const QWidget* dialog)
-{
-    for (auto* w = qobject_cast<QWidget*>(object); w; w = w->parentWidget())
-        if (w == dialog) return true;
-    return false;
-}
-
-// Holds back the user's input to every window but the wait dialog while the worker runs;
-// Escape anywhere and closing any window are taken as Cancel.
+// Holds back the user's input to the program's windows that were open when the wait began
+// (the wait dialog aside); Escape in them and closing one of them are taken as Cancel.
+// Windows opened during the wait - a message the worker shows, the wait dialog - get their
+// input as ever.  Input reaches a widget after its window's platform window: only widgets are
+// looked at.
 class CInputGuard : public QObject {
 public:
     CInputGuard(const QWidget* dialog, std::function<void()> cancel) : m_pDialog(dialog), m_cancel(std::move(cancel))
     {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != dialog) m_held.append(QPointer<QWidget>(window));
     }
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        QWidget* widget = object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+        if (!widget || !Held(widget->window())) return false;
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !Inside(object, m_pDialog)) {
-                m_cancel();
-                return true;
-            }
-            Q_FALLTHROUGH();
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) m_cancel();
+            return true;
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
@@ -117,15 +114,13 @@ public:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
         case QEvent::ContextMenu:
-            return !Inside(object, m_pDialog);
+            return true;
         case QEvent::Close:
-            if (object->isWidgetType() && static_cast<QWidget*>(object)->isWindow() && !Inside(object, m_pDialog)) {
-                event->ignore();  // the window closes once the worker has ended
-                m_closed.append(QPointer<QWidget>(static_cast<QWidget*>(object)));
-                m_cancel();
-                return true;
-            }
-            return false;
+            if (!widget->isWindow()) return false;
+            event->ignore();  // the window closes once the worker has ended
+            m_closed.append(QPointer<QWidget>(widget));
+            m_cancel();
+            return true;
         default:
             return false;
         }
@@ -139,8 +134,16 @@ public:
     }
 
 private:
+    bool Held(const QWidget* window) const
+    {
+        for (const QPointer<QWidget>& held : m_held)
+            if (held == window) return true;
+        return false;
+    }
+
     const QWidget* m_pDialog;
     std::function<void()> m_cancel;
+    QList<QPointer<QWidget>> m_held;
     QList<QPointer<QWidget>> m_closed;
 };
 

@@ -13,8 +13,11 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "ldap_standin.h"
 #include "ldap_wait.h"
@@ -174,6 +177,35 @@ TEST_F(Stall, SilentServerTestAndNextEndOnEveryWayOfCancelling)
     Watch w(page.get(), Way::CancelButton);
     Expect(w, [&] { page->IDCFetch->click(); });
     EXPECT_EQ(page->IDCBaseDNs->count(), 0);
+}
+
+// While a call waits, the windows open before it take no input, but a window opened during the
+// wait - the box of a message or a question the worker shows - takes it as ever, Escape too.
+TEST_F(Stall, AMessageShownDuringTheWaitTakesInput)
+{
+    QPushButton before("held");
+    before.show();
+    int heldClicks = 0, boxClicks = 0;
+    QObject::connect(&before, &QPushButton::clicked, [&] { ++heldClicks; });
+    std::atomic<bool> release{false};
+    std::unique_ptr<QPushButton> box;
+    QTimer::singleShot(20, [&] {
+        box.reset(new QPushButton("a message of the worker's"));
+        QObject::connect(box.get(), &QPushButton::clicked, [&] { ++boxClicks; });
+        box->show();
+        QTest::mouseClick(box.get(), Qt::LeftButton);
+        QTest::keyClick(box.get(), Qt::Key_Escape);
+        QTest::mouseClick(&before, Qt::LeftButton);
+        release = true;
+    });
+    const bool ended = LDAP_Wait(page.get(), [&] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    EXPECT_TRUE(ended) << "Escape in the message cancelled the wait";
+    EXPECT_EQ(boxClicks, 1);
+    EXPECT_EQ(heldClicks, 0);
+    QTest::mouseClick(&before, Qt::LeftButton);  // after the wait: as ever
+    EXPECT_EQ(heldClicks, 1);
 }
 
 // The program quitting during the wait (a quit signal ends the event loops): the wait ends at
