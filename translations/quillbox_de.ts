@@ -60,6 +60,28 @@
     </message>
 </context>
 <context>
+    <name>CLDAPWaitDialog</name>
+    <message>
+        <source>Directory server</source>
+        <translation>Verzeichnisserver</translation>
+    </message>
+    <message>
+        <source>Waiting for the directory server...</source>
+        <translation>Warten auf den Verzeichnisserver …</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>CLDAPWrapper</name>
+    <message>
+        <source>the server&apos;s certificate was refused</source>
+        <translation>das Zertifikat des Servers wurde abgelehnt</translation>
+    </message>
+</context>
+<context>
     <name>CPDSIOrder</name>
     <message>
         <source>A database holds at most 255 fields, and %1 are marked for import. Set the import mode &quot;skip&quot; for the fields you can do without.</source>
