@@ -3,7 +3,10 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QWidget>
 #include <QWizard>
@@ -62,6 +65,14 @@ void GLB_FitWrappedTexts(QWidget* window)
 {
     const QScreen* screen = window->screen();
     const QSize room = screen ? screen->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // A layout with wrapped texts leaves the window without a minimum size: it first takes the
+    // least size its layout needs, then the height its wrapped texts need.
+    if (QLayout* layout = window->layout()) {
+        layout->activate();
+        const QSize least = window->size().expandedTo(layout->totalMinimumSize()).boundedTo(room);
+        if (least != window->size())
+            window->resize(least);
+    }
     bool wider = false;  // more height does not reach the label: its height is held
     int missing = MissingHeight(window);
     for (int round = 0; missing > 0 && round < 24; ++round) {
@@ -86,3 +97,17 @@ void GLB_FitWrappedTexts(QWidget* window)
 }
 
 void GLB_FitWrappedTextsOnShow(QWidget* window) { new CFitOnShow(window); }
+
+void GLB_WidenToText(QLineEdit* edit)
+{
+    // The line edit keeps two pixels free on either side of its text.
+    const QMargins margins = edit->textMargins();
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit);
+    const QSize text(edit->fontMetrics().horizontalAdvance(edit->text()) + 4 + margins.left() + margins.right(),
+                     edit->fontMetrics().height());
+    const int needed = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, edit).width();
+    edit->setMinimumWidth(qMax(edit->minimumWidth(), needed));
+    edit->setCursorPosition(0);
+}

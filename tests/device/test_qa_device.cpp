@@ -5,14 +5,13 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
 #include "bonjour.h"
 #include "consettings.h"
+#include "devrecord.h"
 #include "device_fixture.h"
 #include "text_fit.h"
 #include "virtualfolder.h"
@@ -21,19 +20,6 @@
 namespace {
 
 class DeviceWindows : public qbtest::DeviceTest {};
-
-// The e-mail field starts with its prompt as text: all of it shows.
-bool ShowsWholeText(QLineEdit* edit)
-{
-    QStyleOptionFrame frame;
-    frame.initFrom(edit);
-    frame.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit);
-    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit);
-    const QMargins margins = edit->textMargins();
-    // The line edit keeps two pixels free on either side of its text.
-    const int room = contents.width() - margins.left() - margins.right() - 4;
-    return QFontMetrics(edit->font()).horizontalAdvance(edit->text()) <= room;
-}
 
 TEST_F(DeviceWindows, EveryWindowShowsItsWholeTextsInBothLanguages)
 {
@@ -47,7 +33,8 @@ TEST_F(DeviceWindows, EveryWindowShowsItsWholeTextsInBothLanguages)
             CVirtualFolder folder(nullptr);
             folder.show();
             EXPECT_EQ(qbtest::CutTexts(&folder).join("\n").toStdString(), "");
-            EXPECT_TRUE(ShowsWholeText(folder.IDCAddress)) << folder.IDCAddress->text().toStdString();
+            // The e-mail field starts with its prompt as text: all of it shows.
+            EXPECT_TRUE(qbtest::ShowsWholeText(folder.IDCAddress)) << folder.IDCAddress->text().toStdString();
             CConSettings settings(nullptr);
             settings.show();
             EXPECT_EQ(qbtest::CutTexts(&settings).join("\n").toStdString(), "");
@@ -58,6 +45,16 @@ TEST_F(DeviceWindows, EveryWindowShowsItsWholeTextsInBothLanguages)
             CWan address(nullptr);
             address.show();
             EXPECT_EQ(qbtest::CutTexts(&address).join("\n").toStdString(), "");
+            // A device met before: its name and identifier, which the user cannot scroll, show whole.
+            CWan known(nullptr);
+            known.Set((DEV_PadName("Anna's iPhone") + "0123456789ABCDEF0123456789ABCDEF").c_str());
+            known.show();
+            EXPECT_EQ(qbtest::CutTexts(&known).join("\n").toStdString(), "");
+            EXPECT_FALSE(known.IDCDeviceName->isEnabled());
+            EXPECT_TRUE(qbtest::ShowsWholeText(known.IDCDeviceName)) << known.IDCDeviceName->text().toStdString();
+            EXPECT_EQ(known.IDCDeviceName->cursorPosition(), 0);
+            EXPECT_TRUE(qbtest::ShowsWholeText(known.IDCDeviceID)) << known.IDCDeviceID->text().toStdString();
+            EXPECT_EQ(known.m_oName.toStdString(), DEV_PadName("Anna's iPhone"));
         }
         QCoreApplication::removeTranslator(&german);
     }
