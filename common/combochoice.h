@@ -16,6 +16,7 @@ public:
 
     // Stores the chosen item's text and icon and reports the item's code (its user-role data).
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // The combo box over the whole cell; its popup as wide as its longest entry.
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +77,25 @@ TEST_F(Fields, EveryDialogShowsItsWholeTextsInBothLanguages)
         }
         QCoreApplication::removeTranslator(&german);
     }
+}
+
+// The field-type popup shows every type whole, however narrow the type column is.
+TEST_F(Fields, TheFieldTypePopupShowsItsEntriesWhole)
+{
+    for (bool inGerman : {false, true}) {
+        SCOPED_TRACE(inGerman ? "German" : "English");
+        STRRES_Global = inGerman ? STRRES_oGerman : STRRES_oEnglish;
+        CFieldEditor editor(nullptr);
+        editor.Init(&engine);
+        editor.show();
+        QTreeView* list = editor.form().IDCList;
+        list->header()->resizeSection(1, 60);
+        list->edit(list->model()->index(0, 1));
+        QComboBox* combo = list->viewport()->findChild<QComboBox*>();
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(qbtest::CutEntries(combo).join("\n").toStdString(), "");
+    }
+    STRRES_Global = STRRES_oEnglish;
 }
 
 // A user types the name of the new database and presses Enter: that is OK, not Add New.

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
 #include <QWidget>
 #include <cstdlib>
 
@@ -86,18 +87,28 @@ inline QStringList CutHeadings(QHeaderView* header)
     return cut;
 }
 
-// One line per entry of the combo box's popup narrower than its text: the popup as it opens.
+// One line per entry of the combo box's popup narrower than its text: the popup as it opens,
+// each entry's cell against what the popup's delegate needs to paint it in that cell (a
+// delegate that paints into less room than it is given reports more than the room).
 inline QStringList CutEntries(QComboBox* combo)
 {
     QStringList cut;
     combo->showPopup();
     QApplication::processEvents();
     QAbstractItemView* view = combo->view();
-    const int room = view->viewport()->width();
     for (int row = 0; row < combo->count(); ++row) {
-        const int needed = view->sizeHintForIndex(combo->model()->index(row, combo->modelColumn())).width();
-        if (needed > room)
-            cut << QString("entry \"%1\": %2 px wide, the text needs %3").arg(combo->itemText(row)).arg(room).arg(needed);
+        const QModelIndex index = combo->model()->index(row, combo->modelColumn());
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = view->visualRect(index).intersected(view->viewport()->rect());
+        option.font = view->font();
+        option.decorationSize = combo->iconSize();
+        const int needed = view->itemDelegate(index)->sizeHint(option, index).width();
+        if (needed > option.rect.width())
+            cut << QString("entry \"%1\": %2 px wide, the text needs %3")
+                       .arg(combo->itemText(row))
+                       .arg(option.rect.width())
+                       .arg(needed);
     }
     combo->hidePopup();
     return cut;
