@@ -1,6 +1,7 @@
 #include "fittexts.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <QWizard>
 
@@ -110,4 +112,14 @@ void GLB_WidenToText(QLineEdit* edit)
     const int needed = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, edit).width();
     edit->setMinimumWidth(qMax(edit->minimumWidth(), needed));
     edit->setCursorPosition(0);
+}
+
+void GLB_FitColumns(QTreeView* view, int most)
+{
+    for (int column = 0; column < view->header()->count(); ++column) {
+        // The wider of the heading and the contents.
+        view->resizeColumnToContents(column);
+        if (view->columnWidth(column) > most)
+            view->setColumnWidth(column, qMax(most, view->header()->sectionSizeHint(column)));
+    }
 }

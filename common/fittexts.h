@@ -5,6 +5,7 @@
 #pragma once
 
 class QLineEdit;
+class QTreeView;
 class QWidget;
 
 // Grows window now to the least size of its layout, then until none of its visible
@@ -19,3 +20,7 @@ void GLB_FitWrappedTextsOnShow(QWidget* window);
 // Gives edit at least the width that shows all of its present text (a prompt, a name filled
 // in and disabled) in its own font, and shows the text from its start.
 void GLB_WidenToText(QLineEdit* edit);
+
+// Makes every column of view as wide as its heading and its contents, a column wider than
+// most (a long sample) no wider than most or its heading.
+void GLB_FitColumns(QTreeView* view, int most);
