@@ -2,7 +2,12 @@
 // the test screen (the offscreen screen, 800 x 600).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <initializer_list>
 
 #include "test_update_fixture.h"
 #include "text_fit.h"
@@ -25,6 +30,39 @@ TEST_F(UpdateOffer, ShowsAllOfWhatIsNew)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(qbtest::CutTexts(dialog).join("\n").toStdString(), "");
     EXPECT_GT(dialog->form().IDCFeatures->width(), dialog->form().label_7->width());
+    // A few lines need no scrolling.
+    EXPECT_EQ(dialog->form().IDCFeaturesArea->verticalScrollBar()->maximum(), 0);
+
+    // A status that takes two lines, set while the dialog shows, shows whole.
+    dialog->form().IDCStatus->setText(
+        "Download failed: the server closed the connection before the whole package had arrived, "
+        "after 12,345,678 of 23,456,789 bytes.");
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(qbtest::CutTexts(dialog).join("\n").toStdString(), "");
+}
+
+// A feature text of many paragraphs scrolls in its area: the dialog and its buttons stay on
+// the screen.
+TEST_F(UpdateOffer, AVeryLongFeatureTextScrolls)
+{
+    QByteArray text;
+    for (int n = 1; n <= 60; ++n)
+        text += "Item " + QByteArray::number(n) + ": a repair of the record editor, of the export and of the sync. ";
+    ServeList(List(Product(kOwnId, "3.2.0.0", "http://h.example/quillbox-3.2.0.deb", "<feature>" + text + "</feature>")));
+    CUpdate* dialog = Check(true);
+    ASSERT_NE(dialog, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(qbtest::CutTexts(dialog).join("\n").toStdString(), "");
+    const QRect screen = dialog->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(dialog->geometry())) << dialog->width() << " x " << dialog->height();
+    for (QWidget* button : std::initializer_list<QWidget*>{dialog->form().IDCDownload, dialog->form().cancelButton,
+                                                           dialog->form().IDCOpenDownload, dialog->form().IDCDontShowThis}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_TRUE(dialog->rect().contains(QRect(button->mapTo(dialog, QPoint(0, 0)), button->size())));
+        EXPECT_GE(button->height(), button->minimumSizeHint().height());
+    }
+    EXPECT_GT(dialog->form().IDCFeaturesArea->verticalScrollBar()->maximum(), 0);
 }
 
 }  // namespace
