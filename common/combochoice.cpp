@@ -32,11 +32,13 @@ void CComboChoice::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 
 void CComboChoice::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    editor->setGeometry(option.rect);
-    // The cell may be narrower than the entries: the popup is as wide as its longest entry.
+    GLB_FitChoiceEditor(static_cast<QComboBox*>(editor), option.rect);
+}
+
+void GLB_FitChoiceEditor(QComboBox* combo, const QRect& cell)
+{
     // The style's menu-like delegate of the popup measures no text, and paints into less room
     // than its item has: the popup's items are drawn by an item delegate that measures them.
-    QComboBox* combo = static_cast<QComboBox*>(editor);
     if (!qobject_cast<QStyledItemDelegate*>(combo->itemDelegate()))
         combo->setItemDelegate(new QStyledItemDelegate(combo));
     QAbstractItemView* view = combo->view();
@@ -48,4 +50,5 @@ void CComboChoice::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
                               ? view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view)
                               : 0;
     view->setMinimumWidth(widest + 2 * view->frameWidth() + scrollBar);
+    combo->setGeometry(cell);
 }
