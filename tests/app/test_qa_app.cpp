@@ -8,9 +8,12 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <functional>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "engine.h"
 #include "fieldeditor.h"
 #include "globals.h"
+#include "presenter_qt.h"
 #include "quillbox.h"
 #include "setpassword.h"
 #include "sort.h"
@@ -96,6 +100,39 @@ TEST_F(Fields, TheFieldTypePopupShowsItsEntriesWhole)
         EXPECT_EQ(qbtest::CutEntries(combo).join("\n").toStdString(), "");
     }
     STRRES_Global = STRRES_oEnglish;
+}
+
+// A short question makes a narrow box: the box still has the width its title needs in the
+// bold face of a title bar, beside the window's icon and three buttons (each at least a
+// line and a half high), so that no window manager cuts the title.
+TEST(MessageBoxes, AreAsWideAsTheirTitleNeeds)
+{
+    const OSAL_PRESENTER saved = OSAL_GetPresenter();
+    PRESENTER_InstallQt();
+    for (bool inGerman : {false, true}) {
+        SCOPED_TRACE(inGerman ? "German" : "English");
+        STRRES_Global = inGerman ? STRRES_oGerman : STRRES_oEnglish;
+        QString title;
+        int width = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                poll.stop();
+                title = box->windowTitle();
+                width = box->width();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        poll.start(10);
+        EXPECT_EQ(OSAL_Query(STRRES_Global, 688, "a.csv", OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO), OSAL_BTN_YES);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        ASSERT_FALSE(title.isEmpty());
+        EXPECT_GE(width, metrics.horizontalAdvance(title) + 6 * metrics.height()) << title.toStdString();
+    }
+    STRRES_Global = STRRES_oEnglish;
+    OSAL_SetPresenter(saved);
 }
 
 // A user types the name of the new database and presses Enter: that is OK, not Add New.
