@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "about.h"
 #include "box_recorder.h"
 #include "enterpwd.h"
 #include "engine.h"
@@ -67,6 +68,7 @@ TEST_F(Fields, EveryDialogShowsItsWholeTextsInBothLanguages)
              d->Init(e);
              return d;
          }},
+        {"product information", [](CEngine*) { return new CAbout(nullptr); }},
     };
     QTranslator german;
     ASSERT_TRUE(german.load(QString(QB_BINARY_DIR) + "/quillbox_de.qm"));
@@ -180,6 +182,28 @@ protected:
         QTest::keyClicks(line, text);
     }
 };
+
+// The record editor, on a new record and on a record with a long value, in both languages.
+TEST_F(EditingLine, TheRecordEditorShowsItsWholeTextsInBothLanguages)
+{
+    QTranslator german;
+    ASSERT_TRUE(german.load(QString(QB_BINARY_DIR) + "/quillbox_de.qm"));
+    for (bool inGerman : {false, true}) {
+        SCOPED_TRACE(inGerman ? "German" : "English");
+        if (inGerman) {
+            QCoreApplication::installTranslator(&german);
+            STRRES_Global = STRRES_oGerman;
+        }
+        Open(nullptr).show();
+        EXPECT_EQ(qbtest::CutTexts(editor.get()).join("\n").toStdString(), "");
+        Open(Record({"Ada Lovelace-Byron, Countess of Lovelace", "+44 20 7946 0000", "ada@example.org"})).show();
+        EXPECT_EQ(qbtest::CutTexts(editor.get()).join("\n").toStdString(), "");
+        EXPECT_EQ(qbtest::CutHeadings(View()->header()).join("\n").toStdString(), "");
+        editor.reset();
+        STRRES_Global = STRRES_oEnglish;
+        QCoreApplication::removeTranslator(&german);
+    }
+}
 
 TEST_F(EditingLine, SaveKeepsTheLineBeingTyped)
 {

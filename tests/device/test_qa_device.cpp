@@ -15,6 +15,7 @@
 #include "bonjour.h"
 #include "consettings.h"
 #include "devrecord.h"
+#include "dirpicker.h"
 #include "device_fixture.h"
 #include "sync_fixture.h"
 #include "text_fit.h"
@@ -123,6 +124,15 @@ TEST_F(FolderComparison, ShowsItsWholeTextsInBothLanguages)
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         EXPECT_EQ(merges, 2);
+        // What the comparison opens: the progress of the synchronisation and the folder picker.
+        {
+            CSynchronize progress(dialog);
+            progress.show();
+            EXPECT_EQ(qbtest::CutTexts(&progress).join("\n").toStdString(), "");
+            CDirPicker picker(CDirPicker::MODE_NO_FILES, m_connection, dialog);
+            picker.show();
+            EXPECT_EQ(qbtest::CutTexts(&picker).join("\n").toStdString(), "");
+        }
         EndAll();
     }
     STRRES_Global = STRRES_oEnglish;

@@ -17,6 +17,7 @@
 #include "importpds.h"
 #include "pdsdrive.h"
 #include "pdspages.h"
+#include "pdsprogress.h"
 #include "strres.h"
 #include "test_env.h"
 #include "text_fit.h"
@@ -153,6 +154,27 @@ protected:
     qbtest::TempDir dir;
     qbtest::FakeCredentials credentials;
 };
+
+// The progress of the directory import.
+TEST(DirectoryImportProgress, ShowsItsWholeTextsInBothLanguages)
+{
+    QTranslator german;
+    ASSERT_TRUE(german.load("quillbox_de", QB_BINARY_DIR));
+    for (bool inGerman : {false, true}) {
+        SCOPED_TRACE(inGerman ? "German" : "English");
+        if (inGerman) {
+            QCoreApplication::installTranslator(&german);
+            STRRES_Global = STRRES_oGerman;
+        }
+        {
+            CProgress progress(nullptr);
+            progress.show();
+            EXPECT_EQ(qbtest::CutTexts(&progress).join("\n").toStdString(), "");
+        }
+        STRRES_Global = STRRES_oEnglish;
+        QCoreApplication::removeTranslator(&german);
+    }
+}
 
 TEST_F(DirectoryWizard, EveryPageShowsItsWholeTextsInBothLanguages)
 {

@@ -1,14 +1,19 @@
-// The update offer and the telephony dialogs as a user meets them: every text shown whole on
-// the test screen (the offscreen screen, 800 x 600).
+// The update offer, its log-on prompt and the telephony dialogs as a user meets them: every
+// text shown whole on the test screen (the offscreen screen, 800 x 600).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QTranslator>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <initializer_list>
 
+#include "authentication.h"
+#include "dialing.h"
+#include "phonesettings.h"
+#include "strres.h"
 #include "test_update_fixture.h"
 #include "text_fit.h"
 
@@ -63,6 +68,33 @@ TEST_F(UpdateOffer, AVeryLongFeatureTextScrolls)
         EXPECT_GE(button->height(), button->minimumSizeHint().height());
     }
     EXPECT_GT(dialog->form().IDCFeaturesArea->verticalScrollBar()->maximum(), 0);
+}
+
+// The log-on prompt of the update server and the telephony dialogs, in both languages.
+TEST(TelephonyAndLogon, EveryDialogShowsItsWholeTextsInBothLanguages)
+{
+    QTranslator german;
+    ASSERT_TRUE(german.load("quillbox_de", QB_BINARY_DIR));
+    for (bool inGerman : {false, true}) {
+        SCOPED_TRACE(inGerman ? "German" : "English");
+        if (inGerman) {
+            QCoreApplication::installTranslator(&german);
+            STRRES_Global = STRRES_oGerman;
+        }
+        {
+            CAuthentication logon(nullptr);
+            logon.show();
+            EXPECT_EQ(qbtest::CutTexts(&logon).join("\n").toStdString(), "");
+            CDialing dialing(nullptr);
+            dialing.show();
+            EXPECT_EQ(qbtest::CutTexts(&dialing).join("\n").toStdString(), "");
+            CPhoneSettings settings(nullptr);
+            settings.show();
+            EXPECT_EQ(qbtest::CutTexts(&settings).join("\n").toStdString(), "");
+        }
+        STRRES_Global = STRRES_oEnglish;
+        QCoreApplication::removeTranslator(&german);
+    }
 }
 
 }  // namespace
