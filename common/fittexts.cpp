@@ -191,3 +191,13 @@ void GLB_FitColumns(QTreeView* view, int most)
             view->setColumnWidth(column, qMax(most, view->header()->sectionSizeHint(column)));
     }
 }
+
+void GLB_WidenToColumns(QTreeView* view)
+{
+    int total = 0;
+    for (int column = 0; column < view->header()->count(); ++column)
+        if (!view->isColumnHidden(column))
+            total += view->columnWidth(column);
+    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    view->setMinimumWidth(qMax(view->minimumWidth(), total + 2 * view->frameWidth() + scrollBar));
+}

@@ -24,3 +24,6 @@ void GLB_WidenToText(QLineEdit* edit);
 // Makes every column of view as wide as its heading and its contents, a column wider than
 // most (a long sample) no wider than most or its heading.
 void GLB_FitColumns(QTreeView* view, int most);
+
+// Gives view at least the width that shows all of its columns side by side.
+void GLB_WidenToColumns(QTreeView* view);

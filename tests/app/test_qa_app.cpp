@@ -73,14 +73,19 @@ TEST_F(Fields, EveryDialogShowsItsWholeTextsInBothLanguages)
     QTranslator german;
     ASSERT_TRUE(german.load(QString(QB_BINARY_DIR) + "/quillbox_de.qm"));
     for (bool inGerman : {false, true}) {
-        if (inGerman)
+        if (inGerman) {
             QCoreApplication::installTranslator(&german);
+            STRRES_Global = STRRES_oGerman;
+        }
         for (const auto& dialog : dialogs) {
             SCOPED_TRACE(std::string(dialog.name) + (inGerman ? ", German" : ", English"));
             std::unique_ptr<QDialog> d(dialog.make(&engine));
             d->show();
             EXPECT_EQ(qbtest::CutTexts(d.get()).join("\n").toStdString(), "");
+            for (QTreeView* view : d->findChildren<QTreeView*>())
+                EXPECT_EQ(qbtest::CutHeadings(view->header()).join("\n").toStdString(), "");
         }
+        STRRES_Global = STRRES_oEnglish;
         QCoreApplication::removeTranslator(&german);
     }
 }
