@@ -70,32 +70,22 @@ TEST_F(Fields, EveryDialogShowsItsWholeTextsInBothLanguages)
          }},
         {"product information", [](CEngine*) { return new CAbout(nullptr); }},
     };
-    QTranslator german;
-    ASSERT_TRUE(german.load(QString(QB_BINARY_DIR) + "/quillbox_de.qm"));
-    for (bool inGerman : {false, true}) {
-        if (inGerman) {
-            QCoreApplication::installTranslator(&german);
-            STRRES_Global = STRRES_oGerman;
-        }
+    qbtest::InBothLanguages([&](bool) {
         for (const auto& dialog : dialogs) {
-            SCOPED_TRACE(std::string(dialog.name) + (inGerman ? ", German" : ", English"));
+            SCOPED_TRACE(dialog.name);
             std::unique_ptr<QDialog> d(dialog.make(&engine));
             d->show();
             EXPECT_EQ(qbtest::CutTexts(d.get()).join("\n").toStdString(), "");
             for (QTreeView* view : d->findChildren<QTreeView*>())
                 EXPECT_EQ(qbtest::CutHeadings(view->header()).join("\n").toStdString(), "");
         }
-        STRRES_Global = STRRES_oEnglish;
-        QCoreApplication::removeTranslator(&german);
-    }
+    });
 }
 
 // The field-type popup shows every type whole, however narrow the type column is.
 TEST_F(Fields, TheFieldTypePopupShowsItsEntriesWhole)
 {
-    for (bool inGerman : {false, true}) {
-        SCOPED_TRACE(inGerman ? "German" : "English");
-        STRRES_Global = inGerman ? STRRES_oGerman : STRRES_oEnglish;
+    qbtest::InBothLanguages([&](bool) {
         CFieldEditor editor(nullptr);
         editor.Init(&engine);
         editor.show();
@@ -105,8 +95,7 @@ TEST_F(Fields, TheFieldTypePopupShowsItsEntriesWhole)
         QComboBox* combo = list->viewport()->findChild<QComboBox*>();
         ASSERT_NE(combo, nullptr);
         EXPECT_EQ(qbtest::CutEntries(combo).join("\n").toStdString(), "");
-    }
-    STRRES_Global = STRRES_oEnglish;
+    });
 }
 
 // A short question makes a narrow box: the box still has the width its title needs in the
@@ -116,9 +105,7 @@ TEST(MessageBoxes, AreAsWideAsTheirTitleNeeds)
 {
     const OSAL_PRESENTER saved = OSAL_GetPresenter();
     PRESENTER_InstallQt();
-    for (bool inGerman : {false, true}) {
-        SCOPED_TRACE(inGerman ? "German" : "English");
-        STRRES_Global = inGerman ? STRRES_oGerman : STRRES_oEnglish;
+    qbtest::InBothLanguages([&](bool) {
         QString title;
         int width = 0;
         QTimer poll;
@@ -137,8 +124,7 @@ TEST(MessageBoxes, AreAsWideAsTheirTitleNeeds)
         const QFontMetrics metrics(bold);
         ASSERT_FALSE(title.isEmpty());
         EXPECT_GE(width, metrics.horizontalAdvance(title) + 6 * metrics.height()) << title.toStdString();
-    }
-    STRRES_Global = STRRES_oEnglish;
+    });
     OSAL_SetPresenter(saved);
 }
 
@@ -191,23 +177,14 @@ protected:
 // The record editor, on a new record and on a record with a long value, in both languages.
 TEST_F(EditingLine, TheRecordEditorShowsItsWholeTextsInBothLanguages)
 {
-    QTranslator german;
-    ASSERT_TRUE(german.load(QString(QB_BINARY_DIR) + "/quillbox_de.qm"));
-    for (bool inGerman : {false, true}) {
-        SCOPED_TRACE(inGerman ? "German" : "English");
-        if (inGerman) {
-            QCoreApplication::installTranslator(&german);
-            STRRES_Global = STRRES_oGerman;
-        }
+    qbtest::InBothLanguages([&](bool) {
         Open(nullptr).show();
         EXPECT_EQ(qbtest::CutTexts(editor.get()).join("\n").toStdString(), "");
         Open(Record({"Ada Lovelace-Byron, Countess of Lovelace", "+44 20 7946 0000", "ada@example.org"})).show();
         EXPECT_EQ(qbtest::CutTexts(editor.get()).join("\n").toStdString(), "");
         EXPECT_EQ(qbtest::CutHeadings(View()->header()).join("\n").toStdString(), "");
         editor.reset();
-        STRRES_Global = STRRES_oEnglish;
-        QCoreApplication::removeTranslator(&german);
-    }
+    });
 }
 
 TEST_F(EditingLine, SaveKeepsTheLineBeingTyped)

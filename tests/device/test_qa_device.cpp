@@ -28,12 +28,7 @@ class DeviceWindows : public qbtest::DeviceTest {};
 
 TEST_F(DeviceWindows, EveryWindowShowsItsWholeTextsInBothLanguages)
 {
-    QTranslator german;
-    ASSERT_TRUE(german.load("quillbox_de", QB_BINARY_DIR));
-    for (bool inGerman : {false, true}) {
-        SCOPED_TRACE(inGerman ? "German" : "English");
-        if (inGerman)
-            QCoreApplication::installTranslator(&german);
+    qbtest::InBothLanguages([&](bool) {
         {
             CVirtualFolder folder(nullptr);
             folder.show();
@@ -61,8 +56,7 @@ TEST_F(DeviceWindows, EveryWindowShowsItsWholeTextsInBothLanguages)
             EXPECT_TRUE(qbtest::ShowsWholeText(known.IDCDeviceID)) << known.IDCDeviceID->text().toStdString();
             EXPECT_EQ(known.m_oName.toStdString(), DEV_PadName("Anna's iPhone"));
         }
-        QCoreApplication::removeTranslator(&german);
-    }
+    });
 }
 
 // The folder comparison after a scan: its texts whole, each date and comment also as a tip,
@@ -81,9 +75,7 @@ TEST_F(FolderComparison, ShowsItsWholeTextsInBothLanguages)
     synctest::Put(Desk("Customers and suppliers.qbd"), newer, t0 + 10);
     synctest::Put(Dev("Junk.QBD"), "no database at all", t0);  // a comment
     synctest::Put(Desk("Junk.qbd"), db, t0);
-    for (bool inGerman : {false, true}) {
-        SCOPED_TRACE(inGerman ? "German" : "English");
-        STRRES_Global = inGerman ? STRRES_oGerman : STRRES_oEnglish;
+    qbtest::InBothLanguages([&](bool) {
         ConnectNetwork();
         Scan();
         CSyncfiles* dialog = Dialog();
@@ -96,9 +88,11 @@ TEST_F(FolderComparison, ShowsItsWholeTextsInBothLanguages)
                 const QModelIndex cell = model->index(row, column);
                 EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().toStdString(), cell.data().toString().toStdString()) << row << ", " << column;
             }
-        for (int row = 0; row < Rows(); ++row)
-            if (Row(row) == RowOf("Junk.qbd"))
+        for (int row = 0; row < Rows(); ++row) {
+            if (Row(row) == RowOf("Junk.qbd")) {
                 EXPECT_FALSE(model->index(row, 7).data(Qt::ToolTipRole).toString().isEmpty());
+            }
+        }
         int merges = 0;
         for (int row = 0; row < Rows(); ++row) {
             if (Row(row)->syncType != SYNC_MERGE_PC && Row(row)->syncType != SYNC_MERGE_DEVICE)
@@ -134,8 +128,7 @@ TEST_F(FolderComparison, ShowsItsWholeTextsInBothLanguages)
             EXPECT_EQ(qbtest::CutTexts(&picker).join("\n").toStdString(), "");
         }
         EndAll();
-    }
-    STRRES_Global = STRRES_oEnglish;
+    });
 }
 
 // A user types the address for the e-mail and presses Enter: that does not open the file

@@ -66,23 +66,14 @@ protected:
 
 TEST_F(Wizards, EveryPageShowsItsWholeTextsInBothLanguages)
 {
-    QTranslator german;
-    ASSERT_TRUE(german.load("quillbox_de", QB_BINARY_DIR));
-    for (bool inGerman : {false, true}) {
-        SCOPED_TRACE(inGerman ? "German" : "English");
-        if (inGerman) {
-            QCoreApplication::installTranslator(&german);
-            STRRES_Global = STRRES_oGerman;
-        }
+    qbtest::InBothLanguages([&](bool) {
         {
             CImportCSV in(nullptr);
             EXPECT_EQ(Walk(in, "people", "Imported"), "");
             CExportCSV out(nullptr);
             EXPECT_EQ(Walk(out, "Imported", "export"), "");
         }
-        STRRES_Global = STRRES_oEnglish;
-        QCoreApplication::removeTranslator(&german);
-    }
+    });
 }
 
 TEST_F(Wizards, TheColumnListShowsItsHeadingsWhole)
@@ -158,38 +149,20 @@ protected:
 // The progress of the directory import.
 TEST(DirectoryImportProgress, ShowsItsWholeTextsInBothLanguages)
 {
-    QTranslator german;
-    ASSERT_TRUE(german.load("quillbox_de", QB_BINARY_DIR));
-    for (bool inGerman : {false, true}) {
-        SCOPED_TRACE(inGerman ? "German" : "English");
-        if (inGerman) {
-            QCoreApplication::installTranslator(&german);
-            STRRES_Global = STRRES_oGerman;
-        }
+    qbtest::InBothLanguages([&](bool) {
         {
             CProgress progress(nullptr);
             progress.show();
             EXPECT_EQ(qbtest::CutTexts(&progress).join("\n").toStdString(), "");
         }
-        STRRES_Global = STRRES_oEnglish;
-        QCoreApplication::removeTranslator(&german);
-    }
+    });
 }
 
 TEST_F(DirectoryWizard, EveryPageShowsItsWholeTextsInBothLanguages)
 {
-    QTranslator german;
-    ASSERT_TRUE(german.load("quillbox_de", QB_BINARY_DIR));
-    for (bool inGerman : {false, true}) {
-        SCOPED_TRACE(inGerman ? "German" : "English");
-        if (inGerman) {
-            QCoreApplication::installTranslator(&german);
-            STRRES_Global = STRRES_oGerman;
-        }
+    qbtest::InBothLanguages([&](bool) {
         EXPECT_EQ(Walk(), "");
-        STRRES_Global = STRRES_oEnglish;
-        QCoreApplication::removeTranslator(&german);
-    }
+    });
 }
 
 }  // namespace

@@ -73,14 +73,7 @@ TEST_F(UpdateOffer, AVeryLongFeatureTextScrolls)
 // The log-on prompt of the update server and the telephony dialogs, in both languages.
 TEST(TelephonyAndLogon, EveryDialogShowsItsWholeTextsInBothLanguages)
 {
-    QTranslator german;
-    ASSERT_TRUE(german.load("quillbox_de", QB_BINARY_DIR));
-    for (bool inGerman : {false, true}) {
-        SCOPED_TRACE(inGerman ? "German" : "English");
-        if (inGerman) {
-            QCoreApplication::installTranslator(&german);
-            STRRES_Global = STRRES_oGerman;
-        }
+    qbtest::InBothLanguages([&](bool) {
         {
             CAuthentication logon(nullptr);
             logon.show();
@@ -92,9 +85,7 @@ TEST(TelephonyAndLogon, EveryDialogShowsItsWholeTextsInBothLanguages)
             settings.show();
             EXPECT_EQ(qbtest::CutTexts(&settings).join("\n").toStdString(), "");
         }
-        STRRES_Global = STRRES_oEnglish;
-        QCoreApplication::removeTranslator(&german);
-    }
+    });
 }
 
 }  // namespace

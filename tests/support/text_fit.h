@@ -24,8 +24,11 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
+#include <QTranslator>
 #include <QWidget>
 #include <cstdlib>
+
+#include "strres.h"
 
 namespace qbtest {
 
@@ -112,6 +115,25 @@ inline QStringList CutEntries(QComboBox* combo)
     }
     combo->hidePopup();
     return cut;
+}
+
+// Runs check(inGerman) in English, then in German (the forms' translation and the message
+// table), each under a trace that names the language.
+template <class Check>
+void InBothLanguages(Check check)
+{
+    QTranslator german;
+    ASSERT_TRUE(german.load("quillbox_de", QB_BINARY_DIR));
+    for (bool inGerman : {false, true}) {
+        SCOPED_TRACE(inGerman ? "German" : "English");
+        if (inGerman) {
+            QCoreApplication::installTranslator(&german);
+            STRRES_Global = STRRES_oGerman;
+        }
+        check(inGerman);
+        STRRES_Global = STRRES_oEnglish;
+        QCoreApplication::removeTranslator(&german);
+    }
 }
 
 // Puts the family of QB_TEST_FONT in place of the test screen's font (see above).
