@@ -47,6 +47,8 @@ export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 export QB_TEST_ROOT="$STATE"
+# The second pass of the text-fit tests fails, not skips, when its font family is missing.
+export QB_TEST_FONT_REQUIRED=1
 
 echo "== services"
 # Each tests/run/service_*.sh starts one service the tests need (its processes go to PIDS,

@@ -1,5 +1,6 @@
 #include "about.h"
 
+#include "fittexts.h"
 #include "globals.h"
 
 CAbout::CAbout(QWidget* parent) : QDialog(parent)
@@ -10,6 +11,7 @@ CAbout::CAbout(QWidget* parent) : QDialog(parent)
     setPalette(palette);
     setAutoFillBackground(true);
     m_ui.IDCLabel->setText(ProductText(__DATE__, __TIME__));
+    GLB_FitWrappedTextsOnShow(this);
 }
 
 QString CAbout::ProductText(const char* buildDate, const char* buildTime)

@@ -62,6 +62,9 @@ void CFieldEditor::Init(CEngine* engine)
 {
     m_pEngine = engine;
     DeployList();
+    // Every heading and type whole, the list as wide as its columns.
+    GLB_FitColumns(m_ui.IDCList, QWIDGETSIZE_MAX);
+    GLB_WidenToColumns(m_ui.IDCList);
     m_bFilled = true;
     UpdateButtons();
 }

@@ -1,6 +1,9 @@
 #include "combochoice.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QStandardItemModel>
 
 CComboChoice::CComboChoice(DELEGATE_CALLBACK callback, QObject* parent) : QItemDelegate(parent), m_pCallback(callback)
@@ -29,5 +32,23 @@ void CComboChoice::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 
 void CComboChoice::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    editor->setGeometry(option.rect);
+    GLB_FitChoiceEditor(static_cast<QComboBox*>(editor), option.rect);
+}
+
+void GLB_FitChoiceEditor(QComboBox* combo, const QRect& cell)
+{
+    // The style's menu-like delegate of the popup measures no text, and paints into less room
+    // than its item has: the popup's items are drawn by an item delegate that measures them.
+    if (!qobject_cast<QStyledItemDelegate*>(combo->itemDelegate()))
+        combo->setItemDelegate(new QStyledItemDelegate(combo));
+    QAbstractItemView* view = combo->view();
+    view->setIconSize(combo->iconSize());
+    int widest = 0;
+    for (int row = 0; row < combo->count(); ++row)
+        widest = qMax(widest, view->sizeHintForIndex(combo->model()->index(row, combo->modelColumn())).width());
+    const int scrollBar = combo->count() > combo->maxVisibleItems()
+                              ? view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view)
+                              : 0;
+    view->setMinimumWidth(widest + 2 * view->frameWidth() + scrollBar);
+    combo->setGeometry(cell);
 }

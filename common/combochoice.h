@@ -5,6 +5,12 @@
 #pragma once
 #include <QItemDelegate>
 
+class QComboBox;
+
+// Places the combo box that edits a cell over the cell, with a popup as wide as its longest
+// entry.  For every delegate that edits with a combo box.
+void GLB_FitChoiceEditor(QComboBox* combo, const QRect& cell);
+
 // Called after a choice: key = the edited cell's user-role value, value = the chosen code.
 typedef void (*DELEGATE_CALLBACK)(long long key, unsigned int value);
 
@@ -16,6 +22,7 @@ public:
 
     // Stores the chosen item's text and icon and reports the item's code (its user-role data).
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // The combo box over the cell (GLB_FitChoiceEditor).
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 

@@ -18,6 +18,7 @@
 #include "connect.h"
 #include "dirpicker.h"
 #include "engine.h"
+#include "combochoice.h"
 #include "fittexts.h"
 #include "globals.h"
 #include "messagetext.h"
@@ -148,11 +149,29 @@ QWidget* CSyncType::createEditor(QWidget* parent, const QStyleOptionViewItem&, c
     QComboBox* editor = new QComboBox(parent);
     const SYNC_INFO* row = RowOf(index);
     const u32 offered = row ? SYNC_OfferedTypes(*row, m_bNoReSync) : 1u << SYNC_NONE;
-    for (u32 type = SYNC_NONE; type <= SYNC_MERGE_DEVICE; ++type) {
-        if (offered & (1u << type))
-            editor->addItem(*GetIcon(type), QString::fromUtf8(GetSyncTypeReadable(type)), type);
-    }
+    AddEntries(editor, offered);
     return editor;
+}
+
+void CSyncType::AddEntries(QComboBox* editor, u32 offered) const
+{
+    for (u32 type = SYNC_NONE; type <= SYNC_MERGE_DEVICE; ++type) {
+        if (!(offered & (1u << type)))
+            continue;
+        QString text = QString::fromUtf8(GetSyncTypeReadable(type));
+        // The two merges share their text: each is told apart by the way of its icon.
+        if (type == SYNC_MERGE_PC || type == SYNC_MERGE_DEVICE)
+            text = QStringLiteral("%1 (%2)").arg(
+                text, QString::fromUtf8(GetSyncTypeReadable(type == SYNC_MERGE_PC ? SYNC_TODEVICE : SYNC_TOPC)));
+        editor->addItem(*GetIcon(type), text, type);
+    }
+}
+
+int CSyncType::EditorWidth() const
+{
+    QComboBox every;
+    AddEntries(&every, (1u << (SYNC_MERGE_DEVICE + 1)) - 1);
+    return every.sizeHint().width();
 }
 
 void CSyncType::setEditorData(QWidget* editor, const QModelIndex& index) const
@@ -170,14 +189,14 @@ void CSyncType::setModelData(QWidget* editor, QAbstractItemModel* model, const Q
     if (!row || box->currentIndex() < 0)
         return;
     const u32 type = box->currentData().toUInt();
-    model->setData(index, box->currentText(), Qt::EditRole);
+    model->setData(index, QString::fromUtf8(GetSyncTypeReadable(type)), Qt::EditRole);
     model->setData(index, *GetIcon(type), Qt::DecorationRole);
     row->syncType = type;
 }
 
 void CSyncType::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    editor->setGeometry(option.rect);
+    GLB_FitChoiceEditor(static_cast<QComboBox*>(editor), option.rect);
 }
 
 // ---- CSyncfiles ----------------------------------------------------------------------------
@@ -209,6 +228,8 @@ CSyncfiles::CSyncfiles(QWidget* parent) : QDialog(parent)
     m_pDelegate = new CSyncType(this);
     IDCList->setItemDelegateForColumn(COL_TYPE, m_pDelegate);
     IDCList->setModel(m_pModel);
+    // The type column shows its editor whole, with the longest of its entries.
+    IDCList->setColumnWidth(COL_TYPE, m_pDelegate->EditorWidth());
     CheckDirs();
     adjustSize();
     GLB_FitWrappedTextsOnShow(this);
@@ -568,6 +589,10 @@ void CSyncfiles::AddToTreeView(SYNC_INFO* row, int index)
     }
     if (!row->comment.isEmpty())
         cells[COL_COMMENT]->setText(row->comment);
+    // A column narrower than its text (a date, a comment) shows the whole text as a tip.
+    for (int c = 0; c < COLUMNS; ++c)
+        if (c != COL_TYPE && !cells[c]->text().isEmpty())
+            cells[c]->setToolTip(cells[c]->text());
     m_pModel->insertRow(index, cells);
 }
 

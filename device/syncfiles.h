@@ -28,6 +28,7 @@
 
 class CConnect;
 struct CON_ENTRY;
+class QComboBox;
 
 // The editor of the sync-type column: a combo box of the types the row may take.
 class CSyncType : public QItemDelegate {
@@ -50,10 +51,14 @@ public:
 
     // The row of a cell (its user role), null when there is none.
     static SYNC_INFO* RowOf(const QModelIndex& index);
+    // The width of an editor with every entry: the longest shows whole.
+    int EditorWidth() const;
 
     bool m_bNoReSync = false;
 
 private:
+    // The entries of the types in offered (a bit per type): text, icon, the type as data.
+    void AddEntries(QComboBox* editor, u32 offered) const;
     // even, odd, dont, left, right, halfleft, halfright
     QIcon* m_pIcons[SYNC_TYPES];
 };

@@ -7,13 +7,12 @@
 #include <QMimeData>
 #include <QSaveFile>
 #include <QSettings>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QUrl>
 #include <QVector>
 #include <utility>
 
+#include "fittexts.h"
 #include "glb.h"
 #include "globals.h"
 #include "messagetext.h"
@@ -149,16 +148,8 @@ bool CDirModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int, 
 CVirtualFolder::CVirtualFolder(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
-    // The field starts with its prompt as text, which must show whole in every language (the
-    // line edit keeps two pixels free on either side of its text).
-    const QMargins margins = IDCAddress->textMargins();
-    QStyleOptionFrame frame;
-    frame.initFrom(IDCAddress);
-    frame.lineWidth = IDCAddress->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, IDCAddress);
-    const QSize text(IDCAddress->fontMetrics().horizontalAdvance(IDCAddress->text()) + 4 + margins.left() + margins.right(),
-                     IDCAddress->fontMetrics().height());
-    const int prompt = IDCAddress->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, IDCAddress).width();
-    IDCAddress->setMinimumWidth(qMax(IDCAddress->minimumWidth(), prompt));
+    // The field starts with its prompt as text, which must show whole in every language.
+    GLB_WidenToText(IDCAddress);
 
     m_pFileView = new CFileView(this);
     m_pFileView->setObjectName(QStringLiteral("IDCFileList"));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "devrecord.h"
+#include "fittexts.h"
 #include "glb.h"
 #include "pairing.h"
 #include "strres.h"
@@ -19,6 +20,7 @@ CWan::CWan(QWidget* parent) : QDialog(parent)
     IDCPairing->setValidator(m_pPairingValidator);
     m_oPlain = IDCPairing->palette();
     PAIRING_FieldPalettes(m_oPlain, &m_oGreen, &m_oRed);
+    GLB_FitWrappedTextsOnShow(this);
 }
 
 void CWan::Set(const char* recordName)
@@ -34,13 +36,21 @@ void CWan::Set(const char* recordName)
             if (text) {
                 IDCDeviceID->setText(QString::fromLatin1(text));
                 IDCDeviceID->setEnabled(false);
+                GLB_WidenToText(IDCDeviceID);
             }
             delete[] text;
         }
     }
     const std::string all(recordName);
-    IDCDeviceName->setText(QString::fromStdString(DEV_PadName(all.substr(0, DEV_NAME_BYTES))));
+    // The blanks that pad the name to its bytes are not shown (the field pads what it holds
+    // again), and the field, which the user cannot scroll, shows the name whole.
+    const QString padded = QString::fromStdString(DEV_PadName(all.substr(0, DEV_NAME_BYTES)));
+    int end = padded.size();
+    while (end > 0 && padded.at(end - 1) == QLatin1Char(' '))
+        --end;
+    IDCDeviceName->setText(padded.left(end));
     IDCDeviceName->setEnabled(false);
+    GLB_WidenToText(IDCDeviceName);
 }
 
 void CWan::on_IDCIPAddress_textChanged(const QString& text)

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "fittexts.h"
 #include "globals.h"
 #include "help.h"
 #include "importmanager.h"
@@ -144,6 +145,7 @@ CImportPDS::CImportPDS(QWidget* parent) : QWizard(parent), m_pState(new CPDSISta
     setPixmap(QWizard::LogoPixmap, QPixmap(QLatin1String(kBanner)));
     setWindowTitle(APP_Message(MSG_WIZARD_TITLE));
     connect(this, &QWizard::helpRequested, this, &CImportPDS::ShowHelp);
+    GLB_FitWrappedTextsOnShow(this);
 }
 
 CImportPDS::~CImportPDS()

@@ -11,6 +11,7 @@
 
 #include "enc.h"
 #include "fieldtype.h"
+#include "fittexts.h"
 #include "ldap_source.h"
 #include "ldap_wait.h"
 #include "passtype.h"
@@ -41,6 +42,7 @@ enum : int {
     ICON_UNMARKED = 5,
     DISPLAY_LIMIT = 512,  // longer contents are shown cut
     DISPLAY_SHOWN = 500,
+    COLUMN_MOST = 200,  // a long sample takes no more of the table's width
 };
 
 const char* const kIconFiles[6] = {"pds_user.png",  "pds_group.png",   "pds_folder_closed.png",
@@ -82,6 +84,7 @@ CPDSIFields::CPDSIFields(CPDSIState& state, QWidget* parent)
     m_pTable->setHorizontalHeaderLabels(QStringList() << APP_Message(MSG_FIELD_NAME) << APP_Message(MSG_SAMPLE)
                                                       << APP_Message(MSG_IMPORT_MODE));
     IDCFields->setModel(m_pTable);
+    GLB_FitColumns(IDCFields, COLUMN_MOST);
     connect(IDCList, &QListWidget::itemSelectionChanged, this, &CPDSIFields::ItemSelectionChanged);
     connect(IDCFields, &QTreeView::doubleClicked, this, &CPDSIFields::ItemDoubleClicked);
     connect(m_pTable, &QStandardItemModel::itemChanged, this, &CPDSIFields::ItemChanged);
@@ -246,6 +249,7 @@ void CPDSIFields::ShowEntry(PDS_OBJECT* entry)
                                                     << ReadOnlyItem(PDSI_Utf8(shown->label)));
         ++r;
     }
+    GLB_FitColumns(IDCFields, COLUMN_MOST);
     m_bBusy = false;
 }
 
@@ -336,6 +340,7 @@ CPDSIOrder::CPDSIOrder(CPDSIState& state, QWidget* parent)
     m_pTypeDelegate = new CFieldType(DelegateCallBackType, nullptr);
     m_pPassDelegate = new CPassType(DelegateCallBackPass, nullptr);
     IDCList->setModel(m_pModel);
+    GLB_FitColumns(IDCList, COLUMN_MOST);
     IDCList->setItemDelegateForColumn(2, m_pTypeDelegate);
     IDCList->setItemDelegateForColumn(3, m_pPassDelegate);
     connect(IDCList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPDSIOrder::SelectionChanged);
@@ -360,6 +365,7 @@ void CPDSIOrder::initializePage()
     m_bReady = false;
     for (int row = m_pModel->rowCount() - 1; row >= 0; --row) m_pModel->removeRow(row);
     DeployList();
+    GLB_FitColumns(IDCList, COLUMN_MOST);
     m_bReady = true;
 }
 

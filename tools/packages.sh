@@ -5,7 +5,12 @@ QB_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config python3 qtbase5-
   qttools5-dev qttools5-dev-tools qt5-assistant qttranslations5-l10n libssl-dev uuid-dev libsecret-1-dev
   libavahi-compat-libdnssd-dev libldap2-dev libsasl2-dev xdg-utils"
 QB_TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev clang-14 libclang-rt-14-dev
-  slapd ldap-utils openssl avahi-daemon avahi-utils dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth sqlite3"
+  slapd ldap-utils openssl avahi-daemon avahi-utils dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth sqlite3
+  fonts-dejavu-core fonts-urw-base35 fonts-droid-fallback fonts-noto-mono"
+# The fonts: DejaVu is the test screen's default; URW base35, Droid Sans Fallback and Noto Mono are
+# the extra fonts many desktops have (they come with ImageMagick and Ghostscript), and they change
+# what the default and the fixed-pitch families resolve to; URW Bookman of URW base35 is the wider,
+# taller family of the second pass of the text-fit tests (tests/CMakeLists.txt).
 
 qb_install_packages() {
   local missing=()

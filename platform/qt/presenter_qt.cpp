@@ -1,10 +1,25 @@
 #include "presenter_qt.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QThread>
+
+// The width a box needs for its title.
+static int TitleWidth(const QString& title)
+{
+    // The title in the bold face window managers use, beside the window's icon and its three
+    // buttons, each about one and a half lines high, with the space around them.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(title) + 7 * metrics.height();
+}
 
 u32 PRESENTER_ShowBox(const QString& title, const QString& text, u32 flags, const QString& detail)
 {
@@ -25,6 +40,11 @@ u32 PRESENTER_ShowBox(const QString& title, const QString& text, u32 flags, cons
         over = QApplication::activeWindow();
     QPointer<QMessageBox> box = new QMessageBox(icon, title, text, buttons, over);
     box->setInformativeText(detail);
+    // A short question ("Overwrite a.csv") makes a box narrower than its title, which the window
+    // manager then cuts ("Quillb... mation"): the box is at least as wide as its title needs.
+    if (QGridLayout* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(TitleWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     const int answer = box->exec();
     if (!box)
         return OSAL_EscapeButton(flags);

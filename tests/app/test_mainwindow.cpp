@@ -228,10 +228,12 @@ TEST(About, ProductLineAndFixedSize)
     CAbout about(nullptr);
     EXPECT_EQ(about.windowTitle(), "Product Information");
     EXPECT_EQ(about.minimumSize(), QSize(600, 280));
-    EXPECT_EQ(about.maximumSize(), QSize(600, 280));
     EXPECT_TRUE(about.form().IDCLabel->text().startsWith("Brindlework, Quillbox, Version: 3.1.1.0, PID: 33307.00.10.5"));
     EXPECT_TRUE(about.form().IDCLabel->wordWrap());
-    EXPECT_EQ(about.form().IDCLabel->geometry(), QRect(10, 0, 581, 61));
+    about.show();
+    // At its place; as high as its text needs (the dialog grows with it).
+    EXPECT_EQ(about.form().IDCLabel->geometry().topLeft(), QPoint(10, 0));
+    EXPECT_EQ(about.form().IDCLabel->width(), 581);
     EXPECT_EQ(about.form().cancelButton->text(), "&Close");
     EXPECT_EQ(about.form().IDCLabel->palette().color(QPalette::Active, QPalette::WindowText), QColor(127, 0, 127));
     EXPECT_EQ(about.form().IDCLabel->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(115, 108, 87));

@@ -4,19 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <functional>
 #include <memory>
 
+#include "about.h"
 #include "box_recorder.h"
 #include "enterpwd.h"
 #include "engine.h"
 #include "fieldeditor.h"
 #include "globals.h"
+#include "presenter_qt.h"
 #include "quillbox.h"
 #include "setpassword.h"
 #include "sort.h"
@@ -60,20 +68,64 @@ TEST_F(Fields, EveryDialogShowsItsWholeTextsInBothLanguages)
              d->Init(e);
              return d;
          }},
+        {"product information", [](CEngine*) { return new CAbout(nullptr); }},
     };
-    QTranslator german;
-    ASSERT_TRUE(german.load(QString(QB_BINARY_DIR) + "/quillbox_de.qm"));
-    for (bool inGerman : {false, true}) {
-        if (inGerman)
-            QCoreApplication::installTranslator(&german);
+    qbtest::InBothLanguages([&](bool) {
         for (const auto& dialog : dialogs) {
-            SCOPED_TRACE(std::string(dialog.name) + (inGerman ? ", German" : ", English"));
+            SCOPED_TRACE(dialog.name);
             std::unique_ptr<QDialog> d(dialog.make(&engine));
             d->show();
             EXPECT_EQ(qbtest::CutTexts(d.get()).join("\n").toStdString(), "");
+            for (QTreeView* view : d->findChildren<QTreeView*>())
+                EXPECT_EQ(qbtest::CutHeadings(view->header()).join("\n").toStdString(), "");
         }
-        QCoreApplication::removeTranslator(&german);
-    }
+    });
+}
+
+// The field-type popup shows every type whole, however narrow the type column is.
+TEST_F(Fields, TheFieldTypePopupShowsItsEntriesWhole)
+{
+    qbtest::InBothLanguages([&](bool) {
+        CFieldEditor editor(nullptr);
+        editor.Init(&engine);
+        editor.show();
+        QTreeView* list = editor.form().IDCList;
+        list->header()->resizeSection(1, 60);
+        list->edit(list->model()->index(0, 1));
+        QComboBox* combo = list->viewport()->findChild<QComboBox*>();
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(qbtest::CutEntries(combo).join("\n").toStdString(), "");
+    });
+}
+
+// A short question makes a narrow box: the box still has the width its title needs in the
+// bold face of a title bar, beside the window's icon and three buttons (each at least a
+// line and a half high), so that no window manager cuts the title.
+TEST(MessageBoxes, AreAsWideAsTheirTitleNeeds)
+{
+    const OSAL_PRESENTER saved = OSAL_GetPresenter();
+    PRESENTER_InstallQt();
+    qbtest::InBothLanguages([&](bool) {
+        QString title;
+        int width = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                poll.stop();
+                title = box->windowTitle();
+                width = box->width();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        poll.start(10);
+        EXPECT_EQ(OSAL_Query(STRRES_Global, 688, "a.csv", OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO), OSAL_BTN_YES);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        ASSERT_FALSE(title.isEmpty());
+        EXPECT_GE(width, metrics.horizontalAdvance(title) + 6 * metrics.height()) << title.toStdString();
+    });
+    OSAL_SetPresenter(saved);
 }
 
 // A user types the name of the new database and presses Enter: that is OK, not Add New.
@@ -121,6 +173,19 @@ protected:
         QTest::keyClicks(line, text);
     }
 };
+
+// The record editor, on a new record and on a record with a long value, in both languages.
+TEST_F(EditingLine, TheRecordEditorShowsItsWholeTextsInBothLanguages)
+{
+    qbtest::InBothLanguages([&](bool) {
+        Open(nullptr).show();
+        EXPECT_EQ(qbtest::CutTexts(editor.get()).join("\n").toStdString(), "");
+        Open(Record({"Ada Lovelace-Byron, Countess of Lovelace", "+44 20 7946 0000", "ada@example.org"})).show();
+        EXPECT_EQ(qbtest::CutTexts(editor.get()).join("\n").toStdString(), "");
+        EXPECT_EQ(qbtest::CutHeadings(View()->header()).join("\n").toStdString(), "");
+        editor.reset();
+    });
+}
 
 TEST_F(EditingLine, SaveKeepsTheLineBeingTyped)
 {

@@ -486,8 +486,8 @@ TEST(FieldEditor, NamesTypesAndTheLimitsOfTheTable)
     EXPECT_EQ(editor.windowTitle(), "Field Editor");
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Field name:");
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Assigned field type:");
-    EXPECT_EQ(f.IDCList->minimumWidth(), 300);
-    EXPECT_EQ(f.IDCList->maximumWidth(), 401);
+    EXPECT_GE(f.IDCList->minimumWidth(), 300);  // and as wide as its columns
+    EXPECT_EQ(f.IDCList->maximumWidth(), QWIDGETSIZE_MAX);  // the names may take the room they need
     EXPECT_EQ(model->item(0, 1)->text(), "String");
     CFieldsDSC* fields = engine.GetFields();
 

@@ -1,8 +1,10 @@
-// The CSV wizards as a user meets them: every page, in English and in German, shows its texts
-// whole on the test screen (the offscreen screen, 800 x 600), the page's subtitle included;
-// the column list shows its headings whole.
+// The import wizards as a user meets them: every page of the CSV wizards and of the directory
+// import (against the test slapd), in English and in German, shows its texts whole on the
+// test screen (the offscreen screen, 800 x 600), the page's subtitle included; the column
+// lists show their headings whole.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,6 +13,11 @@
 #include <string>
 
 #include "csvdrive.h"
+#include "fake_credentials.h"
+#include "importpds.h"
+#include "pdsdrive.h"
+#include "pdspages.h"
+#include "pdsprogress.h"
 #include "strres.h"
 #include "test_env.h"
 #include "text_fit.h"
@@ -59,23 +66,14 @@ protected:
 
 TEST_F(Wizards, EveryPageShowsItsWholeTextsInBothLanguages)
 {
-    QTranslator german;
-    ASSERT_TRUE(german.load("quillbox_de", QB_BINARY_DIR));
-    for (bool inGerman : {false, true}) {
-        SCOPED_TRACE(inGerman ? "German" : "English");
-        if (inGerman) {
-            QCoreApplication::installTranslator(&german);
-            STRRES_Global = STRRES_oGerman;
-        }
+    qbtest::InBothLanguages([&](bool) {
         {
             CImportCSV in(nullptr);
             EXPECT_EQ(Walk(in, "people", "Imported"), "");
             CExportCSV out(nullptr);
             EXPECT_EQ(Walk(out, "Imported", "export"), "");
         }
-        STRRES_Global = STRRES_oEnglish;
-        QCoreApplication::removeTranslator(&german);
-    }
+    });
 }
 
 TEST_F(Wizards, TheColumnListShowsItsHeadingsWhole)
@@ -94,6 +92,77 @@ TEST_F(Wizards, TheColumnListShowsItsHeadingsWhole)
         SCOPED_TRACE(column);
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
     }
+}
+
+// The directory import walked from its welcome page to its last, the entry of a person shown
+// and three of its properties marked.
+class DirectoryWizard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PDS_NEED_SLAPD();
+        pdstest::FreshRun(dir.path());
+    }
+    std::string Walk()
+    {
+        CImportPDS wizard(nullptr);
+        wizard.show();
+        std::string cut;
+        auto check = [&](const QStringList& texts) {
+            if (!texts.isEmpty())
+                cut += "page " + std::to_string(wizard.currentId()) + ": " + texts.join("; ").toStdString() + "\n";
+        };
+        for (;;) {
+            QApplication::processEvents();
+            check(qbtest::CutTexts(&wizard));
+            const int id = wizard.currentId();
+            if (id == PDSI_PAGE_LDAPLOGON)
+                pdstest::FillLogon(pdstest::PageOf<CPDSILDAPLogon>(wizard, id), pdstest::People());
+            if (id == PDSI_PAGE_FIELDS) {
+                auto* fields = pdstest::PageOf<CPDSIFields>(wizard, id);
+                pdstest::SelectEntry(fields, 0);
+                QApplication::processEvents();
+                check(qbtest::CutTexts(&wizard));
+                check(qbtest::CutHeadings(fields->IDCFields->header()));
+                for (const char* name : {"cn", "sn", "mail"})
+                    pdstest::ToggleMark(fields, name);
+            }
+            if (id == PDSI_PAGE_ORDER)
+                check(qbtest::CutHeadings(pdstest::PageOf<CPDSIOrder>(wizard, id)->IDCList->header()));
+            if (id == PDSI_PAGE_DESTINATION)
+                pdstest::PageOf<CPDSIDestination>(wizard, id)->IDCFileName->setText("People");
+            if (id == PDSI_PAGE_FINISH)
+                break;
+            wizard.next();
+            if (wizard.currentId() == id) {
+                cut += "page " + std::to_string(id) + ": Next did not leave it\n";
+                break;
+            }
+        }
+        wizard.close();
+        return cut;
+    }
+    qbtest::TempDir dir;
+    qbtest::FakeCredentials credentials;
+};
+
+// The progress of the directory import.
+TEST(DirectoryImportProgress, ShowsItsWholeTextsInBothLanguages)
+{
+    qbtest::InBothLanguages([&](bool) {
+        {
+            CProgress progress(nullptr);
+            progress.show();
+            EXPECT_EQ(qbtest::CutTexts(&progress).join("\n").toStdString(), "");
+        }
+    });
+}
+
+TEST_F(DirectoryWizard, EveryPageShowsItsWholeTextsInBothLanguages)
+{
+    qbtest::InBothLanguages([&](bool) {
+        EXPECT_EQ(Walk(), "");
+    });
 }
 
 }  // namespace
