@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -19,6 +20,7 @@
 #include "authentication.h"
 #include "fittexts.h"
 #include "globals.h"
+#include "osal.h"
 #include "strres.h"
 #include "updatelist.h"
 
@@ -31,6 +33,7 @@ namespace {
 
 const qint64 kListLimit = 1 << 20;
 const qint64 kPackageLimit = qint64(1) << 30;
+const int kChunk = 64 * 1024;  // one read of the reply
 qint64 g_nListLimit = kListLimit;
 qint64 g_nPackageLimit = kPackageLimit;
 const int kMaxNumbered = 1000;
@@ -46,6 +49,8 @@ const char kNotStarted[] = QT_TRANSLATE_NOOP("CUpdate", "the request could not b
 const char kNotHttp[] = QT_TRANSLATE_NOOP("CUpdate", "the address is neither http nor https");
 const char kListTooLarge[] = QT_TRANSLATE_NOOP("CUpdate", "the update list is larger than %1 bytes");
 const char kPackageTooLarge[] = QT_TRANSLATE_NOOP("CUpdate", "the package is larger than %1 bytes");
+const char kNoRoom[] =
+    QT_TRANSLATE_NOOP("CUpdate", "the folder %1 has not enough free space for the download");
 const char kPackageGone[] = QT_TRANSLATE_NOOP("CUpdate", "The downloaded package is no longer in the download folder.");
 
 QString Tr(const char* text) { return QCoreApplication::translate("CUpdate", text); }
@@ -203,6 +208,7 @@ bool CUpdate::DownloadFile(bool list)
     m_bListDownload = list;
     m_nRedirects = 0;
     m_nReceived = 0;
+    m_nLimit = list ? g_nListLimit : g_nPackageLimit;
     m_oFailure.clear();
     m_oFileName = UPD_FileName(m_oUrl);
     const QString& name = m_oFileName;
@@ -261,8 +267,11 @@ bool CUpdate::StartRequest()
     m_pReply = m_pManager->get(request);
     if (!m_pReply)
         return false;
+    // The reply holds this much at the most; the file takes it as it comes.
+    m_pReply->setReadBufferSize(UPD_READ_BUFFER);
     connect(m_pReply, &QNetworkReply::finished, this, &CUpdate::DownLoadFinished);
     connect(m_pReply, &QNetworkReply::readyRead, this, &CUpdate::ReadReady);
+    connect(m_pReply, &QNetworkReply::metaDataChanged, this, &CUpdate::HeadersArrived);
     connect(m_pReply, &QNetworkReply::downloadProgress, this, &CUpdate::UpdateDataReadProgress);
     connect(m_pReply, &QNetworkReply::errorOccurred, this, [this] {
         // An error page is not the file: nothing more of this reply is written.
@@ -272,31 +281,98 @@ bool CUpdate::StartRequest()
     return true;
 }
 
+void CUpdate::HeadersArrived()
+{
+    if (!m_pReply || m_bCancelled || !m_oFailure.isEmpty())
+        return;
+    bool known = false;
+    const qint64 announced = m_pReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (!known || announced < 0)
+        return;
+    const qint64 bound = m_bListDownload ? g_nListLimit : g_nPackageLimit;
+    m_nLimit = qMin(announced, bound);
+    QString refusal;
+    if (announced > bound)
+        refusal = Tr(m_bListDownload ? kListTooLarge : kPackageTooLarge).arg(bound);
+    else
+        refusal = Refusal(announced - m_nReceived);
+    if (!refusal.isEmpty())
+        StopTransfer(refusal);
+}
+
+QString CUpdate::Refusal(qint64 more) const
+{
+    if (!m_pTargetFile)
+        return QString();
+    const QString folder = QFileInfo(m_pTargetFile->fileName()).absolutePath();
+    const long long space = OSAL_FreeSpace(QFile::encodeName(folder).constData());
+    if (space >= 0 && space - more < UPD_FREE_SPACE_RESERVE)
+        return Tr(kNoRoom).arg(QDir::toNativeSeparators(folder));
+    return QString();
+}
+
 void CUpdate::ReadReady()
 {
-    if (!m_pReply || !m_pTargetFile)
+    if (!m_pReply || !m_pTargetFile || m_bCancelled)
         return;
-    const QByteArray data = m_pReply->readAll();
-    if (!m_oFailure.isEmpty() || m_bCancelled)
-        return;
-    qint64 limit = m_bListDownload ? g_nListLimit : g_nPackageLimit;
-    if (!m_bListDownload) {
-        bool known = false;
-        const qint64 announced = m_pReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && announced >= 0)
-            limit = announced;
-    }
-    if (m_nReceived + data.size() > limit) {
-        m_oFailure = Tr(m_bListDownload ? kListTooLarge : kPackageTooLarge).arg(limit);
-        m_pReply->abort();  // finishes the reply at once
+    if (!m_oFailure.isEmpty()) {
+        // An error page is not the file: the transfer ends here.
+        StopTransfer(m_oFailure);
         return;
     }
-    if (m_pTargetFile->write(data) != data.size()) {
-        m_oFailure = m_pTargetFile->errorString();
-        m_pReply->abort();
-        return;
+    if (m_oChunk.size() != kChunk)
+        m_oChunk.resize(kChunk);
+    // Piece by piece into the file: no more than the reply's buffer is ever held.
+    while (m_pReply && m_pReply->bytesAvailable() > 0) {
+        const qint64 n = m_pReply->read(m_oChunk.data(), kChunk);
+        if (n <= 0)
+            break;
+        if (m_nReceived + n > m_nLimit) {
+            const qint64 bound = m_bListDownload ? g_nListLimit : g_nPackageLimit;
+            StopTransfer(Tr(m_bListDownload ? kListTooLarge : kPackageTooLarge).arg(qMin(bound, m_nLimit)));
+            return;
+        }
+        const QString refusal = Refusal(n);
+        if (!refusal.isEmpty()) {
+            StopTransfer(refusal);
+            return;
+        }
+        if (m_pTargetFile->write(m_oChunk.constData(), n) != n) {
+            StopTransfer(m_pTargetFile->errorString());
+            return;
+        }
+        m_nReceived += n;
     }
-    m_nReceived += data.size();
+}
+
+void CUpdate::StopTransfer(const QString& cause)
+{
+    m_oFailure = cause;
+    QNetworkReply* reply = m_pReply;
+    m_pReply = nullptr;
+    m_bEnding = true;
+    if (reply) {
+        // Nothing of ours runs inside abort(): the reply ends here, its buffer goes with it.
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    DropTarget(true);
+    if (!m_bListDownload)
+        HideProgress();
+    // The report may open a box with an event loop of its own: it waits until the reply's
+    // signal has returned and the reply is gone.
+    QPointer<QNetworkReply> dying(reply);
+    QMetaObject::invokeMethod(
+        this,
+        [this, dying, cause] {
+            delete dying.data();
+            m_bEnding = false;
+            DownloadFailed(cause);
+            if (m_bListDownload)
+                deleteLater();  // no list, no check
+        },
+        Qt::QueuedConnection);
 }
 
 void CUpdate::CreateProgress(const char* text)
@@ -380,6 +456,7 @@ void CUpdate::DownLoadFinished()
             m_oUrl = next;
             ReleaseReply();
             m_nReceived = 0;
+            m_nLimit = m_bListDownload ? g_nListLimit : g_nPackageLimit;
             if (m_pTargetFile && m_pTargetFile->open(QIODevice::WriteOnly | QIODevice::Truncate) && StartRequest())
                 return;
             FinishFailed(m_pTargetFile ? m_pTargetFile->errorString() : Tr(kNotStarted));
@@ -461,8 +538,9 @@ void CUpdate::DownloadFailed(const QString& cause)
 
 void CUpdate::FinishFailed(const QString& cause)
 {
-    DownloadFailed(cause);
+    // The reply and its file go before the report, which may wait for the user.
     ReleaseReply();
+    DownloadFailed(cause);
     if (m_bListDownload)
         deleteLater();  // no list, no check
 }

@@ -31,10 +31,18 @@ QString UPD_RedirectRefusal(const QUrl& from, const QUrl& to, int hopsSoFar);
 // Whether a next-list address named by a list fetched from listAddress may replace the
 // stored address of the list.
 bool UPD_NextListAllowed(const QUrl& listAddress, const QUrl& next);
-// The most a list and a package may hold (a package: its announced length, else this).
-// Tests make them small; zero or less restores the defaults (1 MiB, 1 GiB).
+// The most a list and a package may hold.  A download may hold no more than the smaller of
+// its announced length and this bound; one that announces more, or that the free space of
+// its folder cannot take (announced, or reached while it is written, keeping
+// UPD_FREE_SPACE_RESERVE free), is refused at once.  Tests make them small; zero or less
+// restores the defaults (1 MiB, 1 GiB).
 void UPD_SetDownloadLimits(qint64 list, qint64 package);
 const int UPD_MAX_REDIRECTS = 5;
+// What a download leaves free in its folder at the least.
+const qint64 UPD_FREE_SPACE_RESERVE = qint64(16) << 20;
+// How many bytes of a reply wait in memory at the most: the rest waits in the socket until
+// the file has taken what came before.
+const qint64 UPD_READ_BUFFER = qint64(256) << 10;
 
 class CUpdate : public QDialog {
     Q_OBJECT
@@ -51,7 +59,8 @@ public:
     QProgressDialog* progress() const { return m_pProgress; }
     // The package downloaded last in this dialog (empty before).
     QString downloadedPackage() const { return m_oPackagePath; }
-    bool downloading() const { return m_pReply != nullptr; }
+    // A download runs, or one that was stopped has not been reported yet.
+    bool downloading() const { return m_pReply != nullptr || m_bEnding; }
 
 public slots:
     void on_IDCDownload_clicked();
@@ -61,6 +70,7 @@ public slots:
     void AuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
     void DownLoadFinished();
     void ReadReady();
+    void HeadersArrived();
     void UpdateDataReadProgress(qint64 received, qint64 total);
     void CancelDownload();
 
@@ -74,6 +84,12 @@ private:
     void DownloadFailed(const QString& cause);
     // The same at the end of a reply, which goes too; a failed list ends the check.
     void FinishFailed(const QString& cause);
+    // Ends a transfer that is still running with cause: the reply is aborted and let go, the
+    // partial file removed, and only then, once the reply's own signal is over, the failure
+    // reported.
+    void StopTransfer(const QString& cause);
+    // Why a download of `more` further bytes cannot go on (empty: it can).
+    QString Refusal(qint64 more) const;
     // Moves the finished partial file to its name; false (and cause) when it cannot.
     bool Commit(QString* cause);
     void DropTarget(bool remove);
@@ -98,5 +114,8 @@ private:
     QString m_oPackagePath;  // the package downloaded last by this dialog
     int m_nRedirects = 0;
     qint64 m_nReceived = 0;
+    qint64 m_nLimit = 0;     // the most the running download may hold
     QString m_oFailure;      // set when the running download is stopped by us
+    bool m_bEnding = false;  // stopped, its report still to come
+    QByteArray m_oChunk;     // what one read of the reply takes
 };

@@ -104,6 +104,10 @@
         <source>%1 at %2</source>
         <translation>%1 auf %2</translation>
     </message>
+    <message>
+        <source>the folder %1 has not enough free space for the download</source>
+        <translation>im Ordner %1 ist nicht genug Platz frei für den Download</translation>
+    </message>
 </context>
 <context>
     <name>IDDAbout</name>
@@ -1577,6 +1581,13 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
     <message>
         <source>Telefony dialing settings...</source>
         <translation>Telefon-Wähleinstellungen...</translation>
+    </message>
+</context>
+<context>
+    <name>Secrets</name>
+    <message>
+        <source>The desktop&apos;s key ring cannot be reached, so this secret will not be remembered: it is kept until Quillbox ends, and you will be asked for it again after that.</source>
+        <translation>Der Schlüsselbund des Desktops ist nicht erreichbar, daher wird dieses Geheimnis nicht gespeichert: Es bleibt bis zum Ende von Quillbox erhalten, danach werden Sie erneut danach gefragt.</translation>
     </message>
 </context>
 </TS>

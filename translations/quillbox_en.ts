@@ -104,6 +104,10 @@
         <source>%1 at %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the folder %1 has not enough free space for the download</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>IDDAbout</name>
@@ -1574,6 +1578,13 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Telefony dialing settings...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Secrets</name>
+    <message>
+        <source>The desktop&apos;s key ring cannot be reached, so this secret will not be remembered: it is kept until Quillbox ends, and you will be asked for it again after that.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
