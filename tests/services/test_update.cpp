@@ -45,6 +45,18 @@ QString Message(u32 id, const char* argument = nullptr)
     return s;
 }
 
+// A list of 160 KB whose one feature expands an internal entity of 4000 characters 20,000
+// times: 80 million characters.
+QByteArray EntityList()
+{
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE productinfo [\n<!ENTITY word \"" + QByteArray(4000, 'w') +
+                     "\">\n]>\n<productinfo><product><productid>33307.00.10.5</productid><version>4.0</version>"
+                     "<feature>";
+    for (int i = 0; i < 20000; ++i)
+        xml += "&word;  ";
+    return xml + "</feature></product></productinfo>";
+}
+
 HttpResponse Mode(HttpResponse r, HttpResponse::Mode mode, int chunkSize = 1024, int delayMs = 20)
 {
     r.mode = mode;
@@ -105,6 +117,8 @@ TEST_F(Update, DecisionTableExplicitAndAutomatic)
         {"the same version", Product(kOwnId, "3.1.1.0", "http://h.example/p.deb"), 832, false, nullptr},
         {"3.1.1.9: the fourth number does not count", Product(kOwnId, "3.1.1.9", "http://h.example/p.deb"), 832,
          false, nullptr},
+        {"3.1.2.0: only the third number is greater", Product(kOwnId, "3.1.2.0", "http://h.example/p.deb"), 0, true,
+         "All of it"},
         {"3.2.0.0", Product(kOwnId, "3.2.0.0", "http://h.example/p.deb"), 0, true, "All of it"},
         {"4.0.0.0", Product(kOwnId, "00004.00000.00000.00000", "http://h.example/p.deb"), 0, true, "All of it"},
         {"3.0.9.9", Product(kOwnId, "3.0.9.9", "http://h.example/p.deb"), 832, false, nullptr},
@@ -430,6 +444,7 @@ TEST_F(Update, ListFailuresTable)
                                 HttpResponse::DropBody), 836, ""},
         {"a dropped request", drop, 836, ""},
         {"not XML", HttpResponse::ok("<html><body>Moved</body></html>"), 528, ""},
+        {"an entity expanded 20,000 times", HttpResponse::ok(EntityList(), "text/xml"), 528, ""},
         {"a 401 for an automatic check", HttpResponse::basicChallenge("updates"), 836, ""},
     };
     for (const auto& row : rows) {
