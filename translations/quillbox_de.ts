@@ -25,6 +25,38 @@
         <source>Phone call request completed, close this window</source>
         <translation>Anrufanforderung abgeschlossen, Sie können dieses Fenster schließen</translation>
     </message>
+    <message>
+        <source>No address of the phone is set.</source>
+        <translation>Es ist keine Adresse des Telefons eingestellt.</translation>
+    </message>
+    <message>
+        <source>The address holds blanks or control characters.</source>
+        <translation>Die Adresse enthält Leer- oder Steuerzeichen.</translation>
+    </message>
+    <message>
+        <source>The address begins with a scheme such as &quot;http://&quot;.</source>
+        <translation>Die Adresse beginnt mit einem Schema wie &quot;http://&quot;.</translation>
+    </message>
+    <message>
+        <source>The address holds a user name (&quot;...@&quot;).</source>
+        <translation>Die Adresse enthält einen Benutzernamen (&quot;...@&quot;).</translation>
+    </message>
+    <message>
+        <source>The address holds a path, a query or a fragment (&quot;/&quot;, &quot;?&quot;, &quot;#&quot;).</source>
+        <translation>Die Adresse enthält einen Pfad, eine Abfrage oder ein Fragment (&quot;/&quot;, &quot;?&quot;, &quot;#&quot;).</translation>
+    </message>
+    <message>
+        <source>The port is not a number from 1 to 65535.</source>
+        <translation>Der Port ist keine Zahl von 1 bis 65535.</translation>
+    </message>
+    <message>
+        <source>The host is neither a host name nor an IP address (an IPv6 address in brackets).</source>
+        <translation>Der Host ist weder ein Hostname noch eine IP-Adresse (eine IPv6-Adresse in eckigen Klammern).</translation>
+    </message>
+    <message>
+        <source>The number holds letters, which the phone cannot dial.</source>
+        <translation>Die Nummer enthält Buchstaben, die das Telefon nicht wählen kann.</translation>
+    </message>
 </context>
 <context>
     <name>CExportCSV</name>

@@ -25,6 +25,38 @@
         <source>Phone call request completed, close this window</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No address of the phone is set.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The address holds blanks or control characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The address begins with a scheme such as &quot;http://&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The address holds a user name (&quot;...@&quot;).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The address holds a path, a query or a fragment (&quot;/&quot;, &quot;?&quot;, &quot;#&quot;).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port is not a number from 1 to 65535.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The host is neither a host name nor an IP address (an IPv6 address in brackets).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The number holds letters, which the phone cannot dial.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CExportCSV</name>
