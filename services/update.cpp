@@ -23,6 +23,7 @@
 #include "osal.h"
 #include "strres.h"
 #include "updatelist.h"
+#include "windowplace.h"
 
 #ifndef QB_UPDATE_LIST_URL
 #error "QB_UPDATE_LIST_URL (the built-in address of the update list) is set by the build"
@@ -192,6 +193,12 @@ CUpdate::~CUpdate()
     m_pManager = nullptr;
     m_pReply = nullptr;
     delete m_pProgress;
+}
+
+void CUpdate::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    SVC_CentreOver(this, parentWidget());
 }
 
 void CUpdate::CheckAndProcessUpdate(const char* defaultAddress, bool explicitCheck, bool languageInId)
@@ -645,7 +652,10 @@ void CUpdate::AuthenticationRequired(QNetworkReply* reply, QAuthenticator* authe
     if (m_bListDownload && !m_bExplicit)
         return;
     QPointer<QNetworkReply> alive(reply);
-    CAuthentication* prompt = new CAuthentication(this);
+    // Over the window the user sees: this dialog once it shows an offer, else (the list of a
+    // check) the window that started the check.
+    QWidget* over = isVisible() || !parentWidget() ? static_cast<QWidget*>(this) : parentWidget()->window();
+    CAuthentication* prompt = new CAuthentication(over);
     prompt->IDCSite->setText(tr("%1 at %2").arg(authenticator->realm(), m_oUrl.host()));
     prompt->IDCUser->setText(m_oUrl.userName());
     prompt->IDCPassword->setText(m_oUrl.password());

@@ -74,6 +74,10 @@ public slots:
     void UpdateDataReadProgress(qint64 received, qint64 total);
     void CancelDownload();
 
+protected:
+    // The offer opens centred over the window that started the check.
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool DownloadFile(bool list);
     bool StartRequest();
