@@ -85,6 +85,15 @@ HttpResponse HttpResponse::generated(qint64 size, int chunkSize)
     return r;
 }
 
+HttpResponse HttpResponse::stall(qint64 length, const QByteArray& firstBytes)
+{
+    HttpResponse r;
+    r.mode = Stall;
+    r.length = length;
+    r.body = firstBytes;
+    return r;
+}
+
 struct HttpStub::Connection {
     QTcpSocket* socket = nullptr;
     QByteArray input;
@@ -214,6 +223,8 @@ void HttpStub::Respond(Connection* connection, const HttpRequest& request)
         Close(connection);
         return;
     }
+    if (response.mode == HttpResponse::Stall && response.length < 0)
+        return;  // no answer: the client waits until it gives up
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                       (response.reason.isEmpty() ? ReasonOf(response.status) : response.reason) + "\r\n";
     for (const auto& h : response.headers)
@@ -229,6 +240,7 @@ void HttpStub::Respond(Connection* connection, const HttpRequest& request)
             head += "Content-Length: " + QByteArray::number(response.length) + "\r\n";
         break;
     case HttpResponse::Generated:
+    case HttpResponse::Stall:
         head += "Content-Length: " + QByteArray::number(qMax<qint64>(response.length, 0)) + "\r\n";
         break;
     default:
@@ -248,6 +260,10 @@ void HttpStub::Respond(Connection* connection, const HttpRequest& request)
         m_nBodyBytes += response.body.size();
         connection->socket->disconnectFromHost();
         break;
+    case HttpResponse::Stall:
+        connection->socket->write(response.body);
+        m_nBodyBytes += response.body.size();
+        break;  // and nothing more
     case HttpResponse::DropBody:
         connection->socket->write(response.body.left(response.body.size() / 2));
         m_nBodyBytes += response.body.size() / 2;
@@ -279,13 +295,14 @@ void HttpStub::SendNextPiece(Connection* connection)
         if (r.mode == HttpResponse::Generated)
             n = qMin(n, r.length - connection->sent);
         if (n > 0) {
+            // Byte p of the body is 'a' + p % 26.
             static const QByteArray pattern = [] {
-                QByteArray p(1 << 20, 0);
+                QByteArray p((1 << 20) + 26, 0);
                 for (int i = 0; i < p.size(); ++i)
                     p[i] = char('a' + i % 26);
                 return p;
             }();
-            QByteArray piece = pattern.left(int(qMin<qint64>(n, pattern.size())));
+            QByteArray piece = pattern.mid(int(connection->sent % 26), int(qMin<qint64>(n, 1 << 20)));
             socket->write(piece);
             connection->sent += piece.size();
             m_nBodyBytes += piece.size();
