@@ -74,6 +74,20 @@ std::string OSAL_TargetFolder(const char* path)
     return p.substr(0, slash);
 }
 
+bool OSAL_MayWrite(const char* path)
+{
+    struct stat st;
+    if (!path || ::stat(path, &st) != 0) return true;  // nothing there (yet)
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    const int fd = OSAL_oFileIO.open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    if (fd < 0) return errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY;
+    ::close(fd);
+    return true;
+}
+
 bool OSAL_BeginReplacementIn(const char* folder, OSAL_REPLACEMENT& r)
 {
     OSAL_DiscardReplacement(r);
@@ -108,6 +122,12 @@ bool OSAL_BeginReplacementIn(const char* folder, OSAL_REPLACEMENT& r)
 
 bool OSAL_BeginReplacement(const char* target, OSAL_REPLACEMENT& r)
 {
+    if (!OSAL_MayWrite(target)) {
+        OSAL_DiscardReplacement(r);
+        r = OSAL_REPLACEMENT();
+        r.Fail(OSAL_STAGE_TARGET, errno);
+        return false;
+    }
     return OSAL_BeginReplacementIn(OSAL_TargetFolder(target).c_str(), r);
 }
 
