@@ -14,6 +14,9 @@ QString APP_Message(u32 id);
 // 9500 the main window, 9600 the update check and telephony.
 enum : u32 {
     APP_NOTICE_SECRET_NOT_KEPT = 9201,  // the key ring refused a secret: kept for this run only
+    APP_NOTICE_DAMAGED_TAIL = 9301,     // the engine: records end before the file, no edit
+    APP_NOTICE_TOO_LARGE = 9302,        // the engine: a file above 4 GiB, too large for the format
+    APP_NOTICE_COUNT_FULL = 9303,       // the engine: the record count cannot grow
     APP_NOTICE_PHONE_ADDRESS = 9601,    // the telephony settings' phone address can never dial
 };
 void APP_Notice(u32 id, const QString& text);

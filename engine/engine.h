@@ -47,9 +47,10 @@
 //  - OpenDatabase(mode)                 the database file by its path (622)
 //  - ReadRawHeader(f, header)           the 180 header bytes from offset 0 (644, 637)
 //  - CopyHeaderAndTable(from, to)       the bytes up to the record-area start, raw (644/637/645)
-//  - the temporary-file steps           engine_rewrite.h (RW_CreateTempBeside, RW_CommitTemp,
-//                                       RW_DiscardTemp): built beside the target, put in place
-//                                       by rename(2), the old file never removed first
+//  - the temporary-file steps           engine_rewrite.h (RW_CreateTempBeside, RW_CommitTemp) over
+//                                       the replacement of osal_replace.h (OSAL_DiscardReplacement):
+//                                       built beside the target, put in place by rename(2), the
+//                                       old file never removed first
 //  - Init / GetNextResult / Stop        the record walk (buffered); GetNextResultChecked raises
 //                                       634 where GetNextResult would end the list at a record
 //                                       that cannot be decrypted (whole-file operations must not
@@ -246,6 +247,11 @@ public:
     u32 SecurityWord() const { return m_oSecurity.nAlgorithm | m_oSecurity.nWrappedKeyLength; }
     // Whether offset can hold a record of this file (inside the record area, header fits).
     bool IsRecordOffset(FILE* file, u64 offset);
+    // Raises the damaged-tail notice when the record chain of the open database does not reach
+    // the end of the file (no edit may append behind it); remembers a size found whole.
+    void CheckRecordsReachEnd(FILE* file);
+    // Raises the count notice when the header's record count cannot grow (it never wraps).
+    void CheckCountCanGrow() const;
 
     // ---- state (read by the windows; written only by the engine) ---------------------------------------
     u32 m_nMagic;
@@ -254,6 +260,7 @@ public:
     u32 m_nReserved;
     ENGINE_SECURITY m_oSecurity;
     u64 m_nRecordStart;  // offset of the first record
+    u64 m_nCheckedEnd;   // a file size whose record chain was found to reach it (all ones: none)
     u64 m_nListPos;      // where the next listing page starts
     u64 m_nPageStart;    // where the current page started
     u8 m_bRestarted;     // set by a listing restart, cleared by the next record fetch
@@ -267,7 +274,7 @@ public:
     GLB_CDynStack m_oPageStack;  // start offsets of earlier pages (as pointer-sized values)
     FILE* m_pFile;               // operation file (listing)
     CFieldsDSC* m_pFields;       // owned
-    RW_TEMP m_oCreate;           // the file of a creation record by record until FinishNew
+    OSAL_REPLACEMENT m_oCreate;           // the file of a creation record by record until FinishNew
 
 private:
     CRecord* NextResult(bool includeInvalidated, bool onlyInvalidated, bool strict);

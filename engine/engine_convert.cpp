@@ -13,9 +13,10 @@
 bool ExecutePatchV13toV14(const char* path)
 {
     FILE* in = nullptr;
-    RW_TEMP out;
+    OSAL_REPLACEMENT out;
     try {
         if (!path || !*path) throw MSGID_CANT_OPEN_DATABASE;
+        RW_CheckWritable(path);
         in = OSAL_FOpen(path, "rb");
         if (!in) throw MSGID_CANT_OPEN_DATABASE;
         const long long length = OSAL_FSize(in);
@@ -78,7 +79,7 @@ bool ExecutePatchV13toV14(const char* path)
         return true;
     } catch (int id) {
         CEngine::CloseFile(in);
-        RW_DiscardTemp(out);
+        OSAL_DiscardReplacement(out);
         ReportFailure(id, path);
         return false;
     }

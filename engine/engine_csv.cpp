@@ -136,7 +136,7 @@ private:
     const u32 m_nColumns;
     std::vector<std::string> m_oNames;
     std::vector<FIELD_TEMPLATE> m_oTemplates;
-    RW_TEMP m_oTemp;
+    OSAL_REPLACEMENT m_oTemp;
     std::unique_ptr<RW_Writer> m_pWriter;
 };
 
@@ -188,6 +188,7 @@ void CImportRun::CreateDatabase(const char* databasePath)
     m_pWriter->Append(start.data(), ENG_HEADER_SIZE);
     m_pWriter->StartHash();
     m_pWriter->Append(start.data() + ENG_HEADER_SIZE, start.size() - ENG_HEADER_SIZE);
+    m_pWriter->StartRecords();
     m_rEngine.AdoptFileStart(databasePath);
 }
 
@@ -262,7 +263,7 @@ void CImportRun::Finish(const char* databasePath)
 void CImportRun::Abandon()
 {
     m_pWriter.reset();  // the helper thread ends before the file goes
-    RW_DiscardTemp(m_oTemp);
+    OSAL_DiscardReplacement(m_oTemp);
 }
 
 }  // namespace
@@ -278,6 +279,7 @@ bool CEngine::ImportDataBase(const char* csvPath, const char* databasePath, char
     CImportRun run(*this, *settings, lineBreak, rule, encoding);
     std::unique_ptr<CCSVio> csv;
     try {
+        RW_CheckWritable(databasePath);
         csv.reset(new CCSVio(csvPath, "rt", separator, encoding));
         if (!run.ReadFieldNames(*csv)) return false;
         run.CreateDatabase(databasePath);

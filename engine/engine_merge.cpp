@@ -155,9 +155,9 @@ private:
     std::vector<u8> m_oChunk;
 
     u64 m_nDevice = 0;         // the device file (through the connection)
-    RW_TEMP m_oCopy;           // local copy of the device file
+    OSAL_REPLACEMENT m_oCopy;           // local copy of the device file
     FILE* m_pDesktop = nullptr;
-    RW_TEMP m_oOutput;         // the merged file, beside the desktop file
+    OSAL_REPLACEMENT m_oOutput;         // the merged file, beside the desktop file
     FILE* m_pSent = nullptr;   // the merged desktop file while it is sent
     std::unique_ptr<CSyncLinkedList> m_pList;
     CRecordReader m_oDesktopIn;
@@ -269,13 +269,13 @@ void CMerge::WriteMerged(bool purgeInvalidated, bool dropDeviceOnly)
 {
     try {
         RW_CreateTempBeside(m_oDesktopPath.c_str(), m_oOutput);
-    } catch (int) {
-        throw MSGID_CANT_OPEN_PC_FILE;
+    } catch (int raised) {
+        FailureRaiseAs(MSGID_CANT_OPEN_PC_FILE, raised);
     }
     // The desktop header and descriptor table, then the elements in arrival order (the
     // desktop records in file order, then the device's).  The writer ends before the file
     // is put in place.
-    RW_Writer out(m_oOutput.file, MSGID_CANT_WRITE_DESTINATION_FILE);
+    RW_Writer out(m_oOutput.file, MSGID_CANT_WRITE_DESTINATION_FILE, MSGID_CANT_WRITE_DESTINATION_FILE);
     out.Append(m_oDesktopHeader, ENG_HEADER_SIZE);
     out.StartHash();
     {
@@ -285,6 +285,7 @@ void CMerge::WriteMerged(bool purgeInvalidated, bool dropDeviceOnly)
             throw MSGID_CANT_READ_PC_FILE;
         out.Append(table.data(), table.size());
     }
+    out.StartRecords();
     if (!m_oDesktopIn.Attach(m_pDesktop, m_nDesktopStart)) throw MSGID_CANT_READ_PC_FILE;
     if (!m_oDeviceIn.Attach(m_oCopy.file, m_nDeviceStart)) throw MSGID_CANT_READ_DEVICE_FILE;
     const u32 elements = m_pList->GetCount();
@@ -334,8 +335,8 @@ void CMerge::ReplaceDesktopCopy(OSAL_FILETIME* fileTime)
     if (!OSAL_SetFileDate(m_oOutput.file, fileTime)) throw MSGID_CANT_WRITE_DESTINATION_FILE;
     try {
         RW_CommitTemp(m_oOutput, m_oDesktopPath.c_str());
-    } catch (int) {
-        throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
+    } catch (int raised) {
+        FailureRaiseAs(MSGID_CANT_RENAME_TEMPORARY_DATABASE, raised);
     }
 }
 
@@ -375,8 +376,8 @@ void CMerge::Abandon()
     CEngine::CloseFile(m_pDesktop);
     CEngine::CloseFile(m_pSent);
     m_pList.reset();
-    RW_DiscardTemp(m_oCopy);
-    RW_DiscardTemp(m_oOutput);
+    OSAL_DiscardReplacement(m_oCopy);
+    OSAL_DiscardReplacement(m_oOutput);
 }
 
 const char* CMerge::FileOf(int id) const
@@ -409,6 +410,11 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         fileTime = &now;
     }
     try {
+        try {
+            RW_CheckWritable(desktopPath);
+        } catch (int raised) {
+            FailureRaiseAs(MSGID_CANT_OPEN_PC_FILE, raised);
+        }
         merge.FetchDeviceCopy();
         merge.ReadDesktopHeader();
         merge.ReadDesktopRecords();

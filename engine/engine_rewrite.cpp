@@ -1,6 +1,7 @@
 // Helpers of the whole-file rewrites (see engine_rewrite.h).
 #include "engine_rewrite.h"
 
+#include "failure.h"
 #include "glb.h"
 #include "osal.h"
 
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -52,6 +54,32 @@ void RW_ScanRecords(const u8* file, u64 size, u64 start, std::vector<RW_RECORD>&
         out.push_back(r);
         p += ENG_REC_HEADER_SIZE + static_cast<u64>(stored);
     }
+}
+
+bool RW_RecordsReachEnd(FILE* file, u64 start, u64 size)
+{
+    if (start > size) return false;
+    if (fseeko(file, static_cast<off_t>(start), SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+    std::vector<u8> buffer(1u << 16);
+    u64 p = start;          // the next record header
+    u64 have = start;       // file offset of the buffer's end
+    size_t fill = 0;        // bytes in the buffer, ending at have
+    while (p < size) {
+        if (size - p < ENG_REC_HEADER_SIZE) return false;  // a cut record header
+        if (p + ENG_REC_HEADER_SIZE > have || p < have - fill) {
+            // Read on from the header: the records between were passed over.
+            if (p != have && fseeko(file, static_cast<off_t>(p), SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+            const size_t want = static_cast<size_t>(std::min<u64>(buffer.size(), size - p));
+            if (OSAL_FRead(buffer.data(), 1, want, file) != want) throw MSGID_CANT_READ_DATABASE_HEADER;
+            fill = want;
+            have = p + want;
+        }
+        const u8* h = buffer.data() + (fill - static_cast<size_t>(have - p));
+        const u32 stored = ENG_GetU32(h + ENG_REC_OFS_LENGTH);
+        if (stored > ENG_MAX_STORED_DATA || stored > size - p - ENG_REC_HEADER_SIZE) return false;
+        p += ENG_REC_HEADER_SIZE + static_cast<u64>(stored);
+    }
+    return true;
 }
 
 bool RW_PlainFieldsFit(const u8* data, u32 length, u32 count)
@@ -139,9 +167,10 @@ void RW_HelperThread::Run()
     }
 }
 
-RW_Writer::RW_Writer(FILE* file, int writeFailure, size_t bufferSize)
-    : m_pFile(file), m_nFailure(writeFailure), m_nCurrent(0), m_nFill(0), m_nWritten(0),
-      m_nHashFrom(~0ull), m_nHash(GLB_FNV_OFFSET_BASIS), m_nSynced(0), m_bFailed(false)
+RW_Writer::RW_Writer(FILE* file, int recordsFailure, int headerFailure, size_t bufferSize)
+    : m_pFile(file), m_nRecordsFailure(recordsFailure), m_nHeaderFailure(headerFailure), m_nRecordsFrom(0),
+      m_nCurrent(0), m_nFill(0), m_nWritten(0), m_nHashFrom(~0ull), m_nHash(GLB_FNV_OFFSET_BASIS), m_nSynced(0),
+      m_bFailed(false), m_bHeaderFailed(false), m_nError(0)
 {
     m_oBuffer[0].resize(bufferSize ? bufferSize : 1);
 }
@@ -162,13 +191,15 @@ void RW_Writer::Process(const u8* data, size_t n, u64 start)
         const size_t from = start >= m_nHashFrom ? 0 : static_cast<size_t>(m_nHashFrom - start);
         m_nHash = GLB_FNVHash(data + from, n - from, static_cast<long long>(m_nHash));
     }
-    if (n && OSAL_FWrite(data, 1, n, m_pFile) != n) {
-        m_bFailed = true;
-        return;
-    }
+    // The header part and the records part of a buffer are written by calls of their own.
+    const size_t header = start < m_nRecordsFrom ? static_cast<size_t>(std::min<u64>(m_nRecordsFrom - start, n)) : 0;
+    if (!Write(data, header, start) || !Write(data + header, n - header, start + header)) return;
     const u64 done = start + n;
     if (done - m_nSynced >= (2u << 20)) {
+        errno = 0;
         if (OSAL_FFlush(m_pFile) != 0) {
+            m_nError = errno ? errno : EIO;
+            m_bHeaderFailed = done <= m_nRecordsFrom;
             m_bFailed = true;
             return;
         }
@@ -176,6 +207,22 @@ void RW_Writer::Process(const u8* data, size_t n, u64 start)
                           SYNC_FILE_RANGE_WRITE);
         m_nSynced = done;
     }
+}
+
+bool RW_Writer::Write(const u8* data, size_t n, u64 start)
+{
+    errno = 0;
+    if (!n || OSAL_FWrite(data, 1, n, m_pFile) == n) return true;
+    m_nError = errno ? errno : EIO;
+    m_bHeaderFailed = start < m_nRecordsFrom;
+    m_bFailed = true;
+    return false;
+}
+
+void RW_Writer::Raise() const
+{
+    if (m_bHeaderFailed) FailureRaise(m_nHeaderFailure, FAILURE_STAGE_HEADER, m_nError);
+    FailureRaise(m_nRecordsFailure, FAILURE_STAGE_RECORDS, m_nError);
 }
 
 void RW_Writer::HandOff(bool last)
@@ -196,7 +243,7 @@ void RW_Writer::HandOff(bool last)
         m_nCurrent ^= 1;
         if (last) m_pHelper->Wait();
     }
-    if (m_bFailed) throw m_nFailure;
+    if (m_bFailed) Raise();
 }
 
 void RW_Writer::Append(const void* data, size_t n)
@@ -230,7 +277,13 @@ void RW_Writer::Flush()
 {
     HandOff(true);
     m_pHelper.reset();
-    if (OSAL_FFlush(m_pFile) != 0) throw m_nFailure;
+    errno = 0;
+    if (OSAL_FFlush(m_pFile) != 0) {
+        m_nError = errno ? errno : EIO;
+        m_bHeaderFailed = m_nWritten <= m_nRecordsFrom;
+        m_bFailed = true;
+        Raise();
+    }
 }
 
 void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 securityWord)
@@ -238,15 +291,19 @@ void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 security
     u8 b[8];
     ENG_PutU32(b, count);
     ENG_PutU32(b + 4, reserved);
+    const auto failed = [] { FailureRaise(MSGID_CANT_WRITE_DATABASE_HEADER, FAILURE_STAGE_HEADER, errno ? errno : EIO); };
     if (std::fseek(file, ENG_OFS_COUNT, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
-    if (OSAL_FWrite(b, sizeof b, 1, file) != 1) throw MSGID_CANT_WRITE_DATABASE_HEADER;
+    errno = 0;
+    if (OSAL_FWrite(b, sizeof b, 1, file) != 1) failed();
     if (ENG_HashHasOwnBytes(securityWord)) {
         if (hash == 0) throw MSGID_CANT_WRITE_DATABASE_DIGEST;
         ENG_PutU64(b, hash);
         if (std::fseek(file, ENG_OFS_HASH, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
-        if (OSAL_FWrite(b, sizeof b, 1, file) != 1) throw MSGID_CANT_WRITE_DATABASE_HEADER;
+        errno = 0;
+        if (OSAL_FWrite(b, sizeof b, 1, file) != 1) failed();
     }
-    if (OSAL_FFlush(file) != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
+    errno = 0;
+    if (OSAL_FFlush(file) != 0) failed();
 }
 
 void RW_PutRecordHeader(u8* out, u8 flag, u8 count, u32 stored, const u8* id, s64 time)
@@ -258,134 +315,45 @@ void RW_PutRecordHeader(u8* out, u8 flag, u8 count, u32 stored, const u8* id, s6
     ENG_PutU64(out + ENG_REC_OFS_TIME, static_cast<u64>(time));
 }
 
-std::string RW_TargetFolder(const char* path)
+void RW_CreateTemp(const char* folder, OSAL_REPLACEMENT& temp)
 {
-    std::string p(path ? path : "");
-    if (char* real = path ? ::realpath(path, nullptr) : nullptr) {
-        p = real;
-        std::free(real);
-    }
-    const size_t slash = p.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return p.substr(0, slash);
+    if (!OSAL_BeginReplacementIn(folder, temp))
+        FailureRaise(MSGID_CANT_CREATE_TEMPORARY_DATABASE, FAILURE_STAGE_CREATE, temp.error);
 }
 
-namespace {
-
-// "DB" and seven characters.
-std::string TempName(const std::string& folder)
+void RW_CreateTempBeside(const char* target, OSAL_REPLACEMENT& temp)
 {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + ENG_TEMPDATABASENAME;
-    const u8* random = OSAL_GetUUID();
-    for (int i = 0; i < 7; ++i) {
-        const u8 b = random ? random[i] : static_cast<u8>(std::rand());
-        name += alphabet[b % (sizeof alphabet - 1)];
-    }
-    return name;
+    if (OSAL_BeginReplacement(target, temp)) return;
+    if (temp.stage == OSAL_STAGE_TARGET) FailureRaise(MSGID_CANT_OPEN_DATABASE, FAILURE_STAGE_NONE, temp.error);
+    FailureRaise(MSGID_CANT_CREATE_TEMPORARY_DATABASE, FAILURE_STAGE_CREATE, temp.error);
 }
 
-bool CanNameUnnamed()
+void RW_CheckWritable(const char* path)
 {
-    return ::access("/proc/self/fd", X_OK) == 0;
+    if (!OSAL_MayWrite(path)) FailureRaise(MSGID_CANT_OPEN_DATABASE, FAILURE_STAGE_NONE, errno);
 }
 
-}  // namespace
-
-void RW_CreateTemp(const char* folder, RW_TEMP& temp)
+void RW_CommitTemp(OSAL_REPLACEMENT& temp, const char* target, bool keepMode)
 {
-    temp.file = nullptr;
-    temp.path.clear();
-    const std::string where = (folder && *folder) ? folder : ".";
-    if (CanNameUnnamed()) {
-        const int fd = OSAL_oFileIO.open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            temp.file = ::fdopen(fd, "w+b");
-            if (temp.file) return;
-            ::close(fd);
-        }
-    }
-    char* name = OSAL_GetTempFileName(where.c_str(), ENG_TEMPDATABASENAME);
-    if (!name) throw MSGID_CANT_CREATE_TEMPORARY_DATABASE;
-    temp.path = name;
-    temp.shown = name;
-    delete[] name;
-    temp.file = OSAL_FOpen(temp.path.c_str(), "r+b");  // made exclusively (0600) and empty
-    if (!temp.file) {
-        OSAL_Remove(temp.path.c_str());
-        temp.path.clear();
-        throw MSGID_CANT_CREATE_TEMPORARY_DATABASE;
+    if (OSAL_CommitReplacement(temp, target, keepMode)) return;
+    switch (temp.stage) {
+    case OSAL_STAGE_WRITE:
+    case OSAL_STAGE_FLUSH:
+        FailureRaise(MSGID_CANT_WRITE_DATABASE_HEADER, FAILURE_STAGE_FLUSH, temp.error);
+    case OSAL_STAGE_LINK:
+        FailureRaise(MSGID_CANT_RENAME_TEMPORARY_DATABASE, FAILURE_STAGE_LINK, temp.error);
+    default:
+        FailureRaise(MSGID_CANT_RENAME_TEMPORARY_DATABASE, FAILURE_STAGE_RENAME, temp.error);
     }
 }
 
-void RW_CreateTempBeside(const char* target, RW_TEMP& temp)
-{
-    RW_CreateTemp(RW_TargetFolder(target).c_str(), temp);
-}
-
-void RW_DiscardTemp(RW_TEMP& temp)
-{
-    if (temp.file) OSAL_FClose(temp.file);
-    temp.file = nullptr;
-    if (!temp.path.empty()) OSAL_Remove(temp.path.c_str());
-    temp.path.clear();
-}
-
-void RW_CommitTemp(RW_TEMP& temp, const char* target, bool keepMode)
-{
-    if (!temp.file) throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
-    std::string real = target ? target : "";
-    if (char* r = target ? ::realpath(target, nullptr) : nullptr) {
-        real = r;
-        std::free(r);
-    }
-    struct stat st;
-    if (keepMode && ::stat(real.c_str(), &st) == 0) (void)::fchmod(::fileno(temp.file), st.st_mode & 07777);
-    if (OSAL_FSync(temp.file) != 0) {
-        RW_DiscardTemp(temp);
-        throw MSGID_CANT_WRITE_DATABASE_HEADER;
-    }
-    const std::string folder = RW_TargetFolder(real.c_str());
-    if (temp.path.empty()) {
-        // Give the finished file a name beside the target.
-        for (int attempt = 0; attempt < 100 && temp.path.empty(); ++attempt) {
-            const std::string name = TempName(folder);
-            if (OSAL_oFileIO.link(::fileno(temp.file), name.c_str()) == 0)
-                temp.path = temp.shown = name;
-            else if (errno != EEXIST)
-                break;
-        }
-        if (temp.path.empty()) {
-            RW_DiscardTemp(temp);
-            throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
-        }
-    }
-    const int closed = OSAL_FClose(temp.file);
-    temp.file = nullptr;
-    if (closed != 0) {
-        RW_DiscardTemp(temp);
-        throw MSGID_CANT_WRITE_DATABASE_HEADER;
-    }
-    if (OSAL_oFileIO.rename(temp.path.c_str(), real.c_str()) != 0) {
-        RW_DiscardTemp(temp);
-        throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
-    }
-    temp.path.clear();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
-    }
-}
-
-int RW_Commit(RW_TEMP& temp, const char* target)
+int RW_Commit(OSAL_REPLACEMENT& temp, const char* target)
 {
     try {
         RW_CommitTemp(temp, target);
         return 0;
     } catch (int id) {
-        RW_DiscardTemp(temp);
+        OSAL_DiscardReplacement(temp);
         return id;
     }
 }

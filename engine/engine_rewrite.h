@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbformat.h"
+#include "osal_replace.h"
 #include "qbtypes.h"
 #include "strres_ids.h"
 
@@ -45,6 +46,11 @@ void RW_ReadWholeFile(FILE* file, RW_Image& out);
 // raises 631, one whose stored length is above the largest record or runs past the end of
 // the file raises 643: a damaged record ends a rewrite, it never drops the records behind it.
 void RW_ScanRecords(const u8* file, u64 size, u64 start, std::vector<RW_RECORD>& out);
+
+// Whether the record chain of an open file reaches its end exactly: from start, every record
+// header is whole and every stored length (at most the largest record) ends inside the file.
+// Reads the file in large pieces from start.  Raises 644/637 when it cannot be read.
+bool RW_RecordsReachEnd(FILE* file, u64 start, u64 size);
 
 // Whether a record's plain data holds count fields of length 1..255 that exactly fill it.
 bool RW_PlainFieldsFit(const u8* data, u32 length, u32 count);
@@ -85,8 +91,11 @@ private:
     std::thread m_oThread;  // last: started when everything it uses is ready
 };
 
-// Appends to an open file through two large buffers.  Raises writeFailure when a write
-// fails.  Once the header is written, StartHash() makes it hash every later byte (the data
+// Appends to an open file through two large buffers.  A failed write raises (FailureRaise,
+// with the errno of the failing call) recordsFailure for the records, headerFailure for the
+// header and descriptor table (the bytes before StartRecords; a writer that never calls it
+// writes records only).  The two parts are written by calls of their own, so the stage is
+// always the one that failed.  Once the header is written, StartHash() makes it hash every later byte (the data
 // area) with FNV-1a 64-bit.  A full buffer is hashed and written by a helper thread while
 // the next one fills (the hash is strictly sequential: this keeps it off the caller's
 // path), and finished parts are handed to the system's write-out early, so that the final
@@ -97,7 +106,8 @@ private:
 // committed or discarded: the helper thread writes to the file until then.
 class RW_Writer {
 public:
-    RW_Writer(FILE* file, int writeFailure, size_t bufferSize = 1u << 20);
+    RW_Writer(FILE* file, int recordsFailure, int headerFailure = MSGID_CANT_WRITE_DATABASE_HEADER,
+              size_t bufferSize = 1u << 20);
     ~RW_Writer();
     RW_Writer(const RW_Writer&) = delete;
     RW_Writer& operator=(const RW_Writer&) = delete;
@@ -110,15 +120,21 @@ public:
     // complete afterwards.
     void Flush();
     void StartHash();
+    // The bytes appended from here on are the records.
+    void StartRecords() { m_nRecordsFrom = m_nWritten; }
     u64 Hash() const { return m_nHash; }
     u64 Written() const { return m_nWritten; }
 
 private:
     void HandOff(bool last);
     void Process(const u8* data, size_t n, u64 start);
+    bool Write(const u8* data, size_t n, u64 start);
+    [[noreturn]] void Raise() const;
 
     FILE* m_pFile;
-    int m_nFailure;
+    int m_nRecordsFailure;
+    int m_nHeaderFailure;
+    u64 m_nRecordsFrom;  // file offset of the first record byte
     std::vector<u8> m_oBuffer[2];
     int m_nCurrent;
     size_t m_nFill;
@@ -127,43 +143,42 @@ private:
     u64 m_nHash;
     u64 m_nSynced;    // bytes handed to early write-out
     bool m_bFailed;   // set by the helper thread, read after a hand-over
+    bool m_bHeaderFailed;  // with the failure: whether it was a write of header bytes
+    int m_nError;          // with the failure: the errno of the failing call
     std::unique_ptr<RW_HelperThread> m_pHelper;
 };
 
 // After the writer's Flush: count and reserved word at offset 8 and the data area's hash
 // (the writer's) at 68 when the header has bytes for it; a hash of 0 raises 633.  Raises
-// 644/645.
+// 644/645 (a failed write with its errno).
 void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 securityWord);
 
-// The new file of a rewrite.  Where the file system allows it, it has no name while it is
-// being written (O_TMPFILE): a process that dies halfway leaves nothing behind.  It gets a
-// name ("DB" and seven characters, beside the target) only to be renamed over the target.
-// Elsewhere it is a named temporary file, created exclusively (mode 0600).
-struct RW_TEMP {
-    FILE* file = nullptr;
-    std::string path;  // its name; empty while it has none
-    std::string shown;  // the last name it had, for messages
-    // The name to show in a message about it: the last name it had, else fallback.
-    const char* Name(const char* fallback) const { return shown.empty() ? fallback : shown.c_str(); }
-};
-
-// The folder of the file a path names in the end (through symbolic links).
-std::string RW_TargetFolder(const char* path);
-// A new temporary file in folder, open for reading and writing.  Raises 619.
-void RW_CreateTemp(const char* folder, RW_TEMP& temp);
-// The same in the folder of the file target names in the end.
-void RW_CreateTempBeside(const char* target, RW_TEMP& temp);
-// Closes and removes it (nothing raised).
-void RW_DiscardTemp(RW_TEMP& temp);
-// Puts the finished file in place of target: the target's mode, flush and fsync (645), a
-// name and rename(2) over the file target names in the end (627), fsync of the folder.  The
-// old file is never removed first; on failure the new one is removed.  Raises.
-// keepMode false leaves the new file's own mode (0600).
-void RW_CommitTemp(RW_TEMP& temp, const char* target, bool keepMode = true);
+// The new file of a rewrite is an atomic replacement of the operating-system layer
+// (osal_replace.h); these steps raise its failures as message ids.
+//
+// A new file in folder (the private temporary folder of a merge's copy), or beside the file
+// target names in the end.  Raise 619.
+// Beside a target that may not be written (OSAL_MayWrite) raises 622 instead.
+void RW_CreateTemp(const char* folder, OSAL_REPLACEMENT& temp);
+void RW_CreateTempBeside(const char* target, OSAL_REPLACEMENT& temp);
+// Raises 622 (with the errno) when the file at path exists and may not be written: every
+// change of a database checks this before its work starts.
+void RW_CheckWritable(const char* path);
+// Puts the finished file in place of target (OSAL_CommitReplacement): raises 645 when it
+// cannot be made durable, 627 when it cannot be named or renamed, each with the stage and
+// the errno of the failing call (FailureRaise).  On failure the target
+// stays as it was and the new file is gone.  keepMode false leaves the new file's own mode
+// (0600).
+void RW_CommitTemp(OSAL_REPLACEMENT& temp, const char* target, bool keepMode = true);
 // The same, returning the id instead of raising it: 0 when the file is in place, else 645 or
-// 627 (not shown; temp.Name(target) is the file the message names).  The target stays as it
-// was and the new file is gone.
-int RW_Commit(RW_TEMP& temp, const char* target);
+// 627 (not shown; temp.Name(target) is the file the message names).
+int RW_Commit(OSAL_REPLACEMENT& temp, const char* target);
+
+// The names these steps had before the replacement became a service of the operating-system
+// layer, for the synchronisation's copy to the desktop until it uses the service itself.
+using RW_TEMP = OSAL_REPLACEMENT;
+inline std::string RW_TargetFolder(const char* path) { return OSAL_TargetFolder(path); }
+inline void RW_DiscardTemp(OSAL_REPLACEMENT& temp) { OSAL_DiscardReplacement(temp); }
 
 // Puts a record header into out (30 bytes).
 void RW_PutRecordHeader(u8* out, u8 flag, u8 count, u32 stored, const u8* id, s64 time);

@@ -120,7 +120,9 @@ bool CEngine::ChangePassWord(const char* oldPassword, const char* newPassword)
     m_oSecurity.nWrappedKeyLength = wrappedLength;
     FILE* db = nullptr;
     try {
+        RW_CheckWritable(m_oPath.c_str());
         db = OpenDatabase("r+b");
+        CheckRecordsReachEnd(db);
         UpdateSecurity(db);
         if (OSAL_FSync(db) != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
         FILE* f = db;
@@ -151,7 +153,7 @@ enum class Rewrite { Encrypt, Decrypt };
 // caller writes the security block and the header and puts the file in place.  Returns 1
 // done, 0 cancelled; raises on failure (a record that cannot be read or decrypted among them).
 static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_PROGRESSCALLBACK progress,
-                          const void* context, RW_TEMP& temp, u32& written, u64& hash)
+                          const void* context, OSAL_REPLACEMENT& temp, u32& written, u64& hash)
 {
     RW_Image file;
     std::vector<RW_RECORD> recs;
@@ -174,13 +176,14 @@ static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_
 
     try {
         RW_CreateTempBeside(engine.GetPath(), temp);
-    } catch (int) {
-        throw MSGID_CANT_OPEN_DATABASE;
+    } catch (int raised) {
+        FailureRaiseAs(MSGID_CANT_OPEN_DATABASE, raised);
     }
-    RW_Writer out(temp.file, MSGID_CANT_WRITE_RECORD_HEADER);
+    RW_Writer out(temp.file, MSGID_CANT_WRITE_RECORD_CONTENT);
     out.Append(file.data(), ENG_HEADER_SIZE);
     out.StartHash();
     out.Append(file.data() + ENG_HEADER_SIZE, static_cast<size_t>(start - ENG_HEADER_SIZE));
+    out.StartRecords();
     u64 i = 0;
     written = 0;
     for (const RW_RECORD& r : recs) {
@@ -232,13 +235,14 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
         return false;
     }
 
-    RW_TEMP temp;
+    OSAL_REPLACEMENT temp;
     u32 written = 0;
     u64 hash = 0;
     try {
+        RW_CheckWritable(m_oPath.c_str());
         m_oSecurity.nMode = ENGINE_MODE_ENCRYPT;
         if (!RewriteRecords(*this, Rewrite::Encrypt, data.get(), progress, context, temp, written, hash)) {
-            RW_DiscardTemp(temp);
+            OSAL_DiscardReplacement(temp);
             ClearSecurity();
             return false;
         }
@@ -256,7 +260,7 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
             return false;
         }
     } catch (int id) {
-        RW_DiscardTemp(temp);
+        OSAL_DiscardReplacement(temp);
         ClearSecurity();
         ReportFailure(id, m_oPath.c_str());
         return false;
@@ -274,14 +278,15 @@ bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
         return false;
     // The state of the protected file, put back after a cancel or a failure.
     const ENGINE_SECURITY saved = m_oSecurity;
-    RW_TEMP temp;
+    OSAL_REPLACEMENT temp;
     u32 written = 0;
     u64 hash = 0;
     bool cleared = false;
     try {
+        RW_CheckWritable(m_oPath.c_str());
         m_oSecurity.nMode = ENGINE_MODE_DECRYPT;
         if (!RewriteRecords(*this, Rewrite::Decrypt, saved.pDataCipher, progress, context, temp, written, hash)) {
-            RW_DiscardTemp(temp);
+            OSAL_DiscardReplacement(temp);
             m_oSecurity = saved;
             m_oSecurity.nMode = ENGINE_MODE_NORMAL;
             return false;
@@ -297,7 +302,7 @@ bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
             return false;
         }
     } catch (int id) {
-        RW_DiscardTemp(temp);
+        OSAL_DiscardReplacement(temp);
         m_oSecurity = saved;
         m_oSecurity.nMode = ENGINE_MODE_NORMAL;
         (void)cleared;

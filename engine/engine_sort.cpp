@@ -162,10 +162,11 @@ public:
     {
         const u64 start = m_rEngine.GetRecordAreaStart();
         const u32 kept = Kept();
-        RW_Writer writer(out, MSGID_CANT_WRITE_DATABASE_HEADER);
+        RW_Writer writer(out, MSGID_CANT_WRITE_RECORD_CONTENT);
         writer.Append(m_oFile.data(), ENG_HEADER_SIZE);
         writer.StartHash();
         writer.Append(m_oFile.data() + ENG_HEADER_SIZE, static_cast<size_t>(start - ENG_HEADER_SIZE));
+        writer.StartRecords();
         for (u32 k = 0; k < kept; ++k) {
             const RW_RECORD& r = m_oRecs[m_oItems[k].record];
             writer.Append(m_oFile.data() + r.offset, ENG_REC_HEADER_SIZE + static_cast<size_t>(r.stored));
@@ -197,9 +198,10 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
 {
     Stop();
     FILE* db = nullptr;
-    RW_TEMP temp;
+    OSAL_REPLACEMENT temp;
     bool writing = false;  // failures name the new file from here on
     try {
+        RW_CheckWritable(m_oPath.c_str());
         CSortRun run(*this, progress, context);
         db = OpenDatabase("rb");
         run.ReadFile(db);
@@ -209,7 +211,7 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
         writing = true;
         RW_CreateTempBeside(m_oPath.c_str(), temp);
         if (!run.WriteSorted(temp.file)) {
-            RW_DiscardTemp(temp);
+            OSAL_DiscardReplacement(temp);
             return true;
         }
         if (const int id = RW_Commit(temp, m_oPath.c_str())) {
@@ -221,7 +223,7 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
         return true;
     } catch (int id) {
         CloseFile(db);
-        RW_DiscardTemp(temp);
+        OSAL_DiscardReplacement(temp);
         ReportFailure(id, writing ? temp.Name(m_oPath.c_str()) : m_oPath.c_str());
         if (id == FAILURE_SHOWN || FailureIsRecordLevel(id)) ReportFailure(MSGID_CANT_SORT_DATABASE, m_oPath.c_str());
         throw FAILURE_SHOWN;

@@ -1,14 +1,78 @@
 // How a failure reaches the user (see failure.h).
 #include "failure.h"
 
+#include <atomic>
 #include <cstring>
+#include <string>
 
 #include "strres.h"
+
+namespace {
+
+thread_local FAILURE_CAUSE t_cause;
+std::atomic<FAILURE_NOTICETEXT> g_noticeTexts{nullptr};
+
+// The text of a notice; without the window layer's texts (the plain programs) its id.
+std::string NoticeText(int id)
+{
+    const FAILURE_NOTICETEXT texts = g_noticeTexts.load();
+    const char* text = texts ? texts(id) : nullptr;
+    return text ? text : "Quillbox notice " + std::to_string(id) + ": %s";
+}
+
+// Shows a notice as OSAL_Query shows a message of the tables.
+u32 ShowNotice(int id, const char* path, u32 flags, const char* detail)
+{
+    std::string text = NoticeText(id);
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, path ? path : "");
+    const char* title = STRRES_Global && STRRES_Global[0].text ? STRRES_Global[0].text : "";
+    OSAL_BOX box{static_cast<u32>(id), path, flags, title, text.c_str(), detail};
+    const OSAL_PRESENTER presenter = OSAL_GetPresenter();
+    return presenter ? presenter(box) : OSAL_EscapeButton(flags);
+}
+
+// The system's reason for an errno, in the language of the C library's messages.
+std::string Reason(int error)
+{
+    char buffer[256];
+    return std::string(::strerror_r(error, buffer, sizeof buffer));
+}
+
+}  // namespace
+
+void FailureRaise(int id, FAILURE_STAGE stage, int error)
+{
+    t_cause.id = id;
+    t_cause.stage = stage;
+    t_cause.error = error;
+    throw id;
+}
+
+void FailureRaiseAs(int id, int raised)
+{
+    if (t_cause.id == raised && raised > FAILURE_CANCELLED)
+        t_cause.id = id;
+    else
+        t_cause = FAILURE_CAUSE();
+    throw id;
+}
+
+FAILURE_CAUSE FailureLastCause()
+{
+    return t_cause;
+}
+
+void FailureSetNoticeTexts(FAILURE_NOTICETEXT texts)
+{
+    g_noticeTexts.store(texts);
+}
 
 bool FailureTakesPath(int id)
 {
     if (id <= FAILURE_CANCELLED)
         return false;
+    if (FailureIsNotice(id)) return NoticeText(id).find("%s") != std::string::npos;
     // Both tables hold the same placeholders for every id: the English text decides.
     const char* text = STRRES_GetStringResource(static_cast<u32>(id), STRRES_oEnglish);
     return text && std::strstr(text, "%s") != nullptr;
@@ -16,9 +80,14 @@ bool FailureTakesPath(int id)
 
 u32 ReportFailure(int id, const char* path, u32 flags)
 {
+    const FAILURE_CAUSE cause = t_cause;
+    t_cause = FAILURE_CAUSE();
     if (id <= FAILURE_CANCELLED)
         return 0;
-    return OSAL_Report(STRRES_Global, static_cast<u32>(id), FailureTakesPath(id) ? path : nullptr, flags);
+    const std::string detail = cause.id == id && cause.error ? Reason(cause.error) : std::string();
+    if (FailureIsNotice(id)) return ShowNotice(id, path, flags, detail.empty() ? nullptr : detail.c_str());
+    return OSAL_Report(STRRES_Global, static_cast<u32>(id), FailureTakesPath(id) ? path : nullptr, flags,
+                       detail.empty() ? nullptr : detail.c_str());
 }
 
 bool FailureIsRecordLevel(int id)

@@ -142,6 +142,21 @@
     </message>
 </context>
 <context>
+    <name>Engine</name>
+    <message>
+        <source>The data base %s is damaged: its records cannot be read to the end of the file, so a change would be stored where it cannot be listed. It is open for reading and export only; export it to a CSV file to keep the records that can be read.</source>
+        <translation>Die Datenbank %s ist beschädigt: Ihre Datensätze lassen sich nicht bis zum Ende der Datei lesen, eine Änderung würde also dort gespeichert, wo sie nicht aufgelistet werden kann. Sie ist nur zum Lesen und Exportieren geöffnet; exportieren Sie sie in eine CSV-Datei, um die lesbaren Datensätze zu behalten.</translation>
+    </message>
+    <message>
+        <source>The file %s is larger than 4 GiB: too large for the Quillbox data base format, which cannot address records beyond that size. It cannot be opened.</source>
+        <translation>Die Datei %s ist größer als 4 GiB und damit zu groß für das Datenbankformat von Quillbox, das Datensätze jenseits dieser Größe nicht adressieren kann. Sie kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The record count of the data base %s cannot grow any further, so no record can be added. Compress and sort the data base to count its records anew.</source>
+        <translation>Die Datensatzzahl der Datenbank %s kann nicht weiter wachsen, daher kann kein Datensatz hinzugefügt werden. Komprimieren und sortieren Sie die Datenbank, damit ihre Datensätze neu gezählt werden.</translation>
+    </message>
+</context>
+<context>
     <name>IDDAbout</name>
     <message>
         <source>Product Information</source>

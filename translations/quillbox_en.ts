@@ -142,6 +142,21 @@
     </message>
 </context>
 <context>
+    <name>Engine</name>
+    <message>
+        <source>The data base %s is damaged: its records cannot be read to the end of the file, so a change would be stored where it cannot be listed. It is open for reading and export only; export it to a CSV file to keep the records that can be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file %s is larger than 4 GiB: too large for the Quillbox data base format, which cannot address records beyond that size. It cannot be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The record count of the data base %s cannot grow any further, so no record can be added. Compress and sort the data base to count its records anew.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>IDDAbout</name>
     <message>
         <source>Product Information</source>
