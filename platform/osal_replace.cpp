@@ -174,6 +174,37 @@ bool OSAL_CommitReplacement(OSAL_REPLACEMENT& r, const char* target, bool keepMo
     return true;
 }
 
+bool OSAL_CommitReplacementAsNew(OSAL_REPLACEMENT& r, const char* target)
+{
+    if (!r.file || r.stage != OSAL_STAGE_NONE) {
+        if (!r.file) r.Fail(OSAL_STAGE_RENAME, EBADF);
+        OSAL_DiscardReplacement(r);
+        return false;
+    }
+    if (OSAL_FSync(r.file) != 0) return FailAt(r, OSAL_STAGE_FLUSH);
+    // link(2) never replaces: a name taken meanwhile fails with EEXIST, and another may be tried.
+    if (OSAL_oFileIO.link(::fileno(r.file), target) != 0) {
+        if (errno == EEXIST) return false;
+        return FailAt(r, OSAL_STAGE_RENAME);
+    }
+    const int closed = OSAL_FClose(r.file);
+    r.file = nullptr;
+    if (!r.path.empty()) OSAL_oFileIO.remove(r.path.c_str());  // the name it was written under
+    r.path.clear();
+    if (closed != 0) {
+        r.Fail(OSAL_STAGE_FLUSH, errno);
+        OSAL_oFileIO.remove(target);
+        return false;
+    }
+    const std::string folder = OSAL_TargetFolder(target);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
+
 void OSAL_DiscardReplacement(OSAL_REPLACEMENT& r)
 {
     if (r.file) OSAL_FClose(r.file);

@@ -83,6 +83,12 @@ bool OSAL_WriteReplacement(OSAL_REPLACEMENT& r, const void* data, size_t n);
 // target stays as it was and the new file is gone.  A replacement whose stage already holds a
 // failure is not committed.
 bool OSAL_CommitReplacement(OSAL_REPLACEMENT& r, const char* target, bool keepMode = true);
+// The same for a target that must not exist yet (a download into a folder shared with other
+// programs): the file is put in place under that name by link(2) instead of rename(2), so a
+// file that has the name is never replaced.  When the name is taken, false with errno EEXIST
+// and r as it was, so that another name may be tried; any other failure ends the replacement
+// as above.
+bool OSAL_CommitReplacementAsNew(OSAL_REPLACEMENT& r, const char* target);
 
 // Closes and removes the new file (nothing reported); the stage and errno stay.
 void OSAL_DiscardReplacement(OSAL_REPLACEMENT& r);

@@ -21,6 +21,7 @@
 #include "fittexts.h"
 #include "globals.h"
 #include "osal.h"
+#include "osal_replace.h"
 #include "strres.h"
 #include "updatelist.h"
 #include "windowplace.h"
@@ -39,7 +40,6 @@ qint64 g_nListLimit = kListLimit;
 qint64 g_nPackageLimit = kPackageLimit;
 const int kMaxNumbered = 1000;
 const int kMaxNameBytes = 255;
-const char kPartSuffix[] = ".part";
 
 // Causes and states of our own, translated in the update dialog's context.
 const char kTooManyRedirects[] = QT_TRANSLATE_NOOP("CUpdate", "too many redirections");
@@ -69,8 +69,8 @@ bool IsPlainName(const QByteArray& name)
     return true;
 }
 
-// name for n = 0, else the name with " (n)" before its extension; cut so that the name of
-// its partial file still fits into a directory entry.
+// name for n = 0, else the name with " (n)" before its extension; cut so that it still fits
+// into a directory entry.
 QString Numbered(const QString& name, int n)
 {
     QString stem = name;
@@ -85,11 +85,11 @@ QString Numbered(const QString& name, int n)
         }
     }
     const QString mark = n ? QStringLiteral(" (%1)").arg(n) : QString();
-    int room = kMaxNameBytes - int(sizeof(kPartSuffix) - 1) - mark.size() - extension.size();
+    int room = kMaxNameBytes - mark.size() - extension.size();
     if (room < 1) {
         stem = name;
         extension.clear();
-        room = kMaxNameBytes - int(sizeof(kPartSuffix) - 1) - mark.size();
+        room = kMaxNameBytes - mark.size();
     }
     if (stem.size() > room)
         stem.truncate(room);
@@ -131,6 +131,9 @@ bool IsHttp(const QUrl& address)
     return address.isValid() && !address.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
+
+// The system's text for an errno.
+QString ErrnoText(int error) { return QString::fromLocal8Bit(strerror(error ? error : EIO)); }
 
 // Opens a local file or folder with the desktop's handler for it.
 void OpenLocal(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
@@ -188,7 +191,7 @@ CUpdate::~CUpdate()
         m_pReply->disconnect(this);
         m_pReply->abort();
     }
-    DropTarget(true);
+    DropTarget();
     delete m_pManager;
     m_pManager = nullptr;
     m_pReply = nullptr;
@@ -220,30 +223,21 @@ bool CUpdate::DownloadFile(bool list)
     m_oFileName = UPD_FileName(m_oUrl);
     const QString& name = m_oFileName;
     const QString folder = list ? GLB_oSWUpdateStorage : GLB_oSWDownloadFolder;
-    m_pTargetFile = new QFile;
-    bool created = false;
-    if (list) {
-        // The update folder is ours: the new list replaces the old one once it is complete.
-        m_oTargetPath = folder + name;
-        m_pTargetFile->setFileName(m_oTargetPath + kPartSuffix);
-        m_pTargetFile->remove();
-        created = m_pTargetFile->open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    } else {
-        // The download folder is the user's: a name no file there has yet.
-        for (int n = 0; n < kMaxNumbered && !created; ++n) {
-            m_oTargetPath = folder + Numbered(name, n);
-            if (!IsFree(m_oTargetPath) || !IsFree(m_oTargetPath + kPartSuffix))
-                continue;
-            m_pTargetFile->setFileName(m_oTargetPath + kPartSuffix);
-            created = m_pTargetFile->open(QIODevice::WriteOnly | QIODevice::NewOnly);
-            if (!created && IsFree(m_pTargetFile->fileName()))
-                break;  // not a name taken in between: the folder refuses it
-        }
+    // The update folder is ours: the new list replaces the old one once it is complete.  The
+    // download folder is the user's: the package takes a name no file there has (the commit
+    // makes sure of it again).  Until then the file is made beside, through the replacement
+    // service.
+    m_oTargetPath.clear();
+    for (int n = 0; n < (list ? 1 : kMaxNumbered) && m_oTargetPath.isEmpty(); ++n) {
+        const QString candidate = folder + (list ? name : Numbered(name, n));
+        if (list || IsFree(candidate))
+            m_oTargetPath = candidate;
     }
-    if (!created) {
-        const QString cause = m_pTargetFile->errorString();
-        delete m_pTargetFile;
-        m_pTargetFile = nullptr;
+    m_oFolder = folder;
+    const QByteArray where = QFile::encodeName(folder);
+    if (m_oTargetPath.isEmpty() || !OSAL_BeginReplacementIn(where.constData(), m_oTarget)) {
+        const QString cause = ErrnoText(m_oTargetPath.isEmpty() ? EEXIST : m_oTarget.error);
+        DropTarget();
         if (!list || m_bExplicit)
             DownloadFailed(cause);
         return false;
@@ -257,7 +251,7 @@ bool CUpdate::DownloadFile(bool list)
     m_bCancelled = false;
     if (!StartRequest()) {
         const QString cause = Tr(IsHttp(m_oUrl) ? kNotStarted : kNotHttp);
-        DropTarget(true);
+        DropTarget();
         if (!list || m_bExplicit)
             DownloadFailed(cause);
         return false;
@@ -309,18 +303,17 @@ void CUpdate::HeadersArrived()
 
 QString CUpdate::Refusal(qint64 more) const
 {
-    if (!m_pTargetFile)
+    if (!m_oTarget.file)
         return QString();
-    const QString folder = QFileInfo(m_pTargetFile->fileName()).absolutePath();
-    const long long space = OSAL_FreeSpace(QFile::encodeName(folder).constData());
+    const long long space = OSAL_FreeSpace(QFile::encodeName(m_oFolder).constData());
     if (space >= 0 && space - more < UPD_FREE_SPACE_RESERVE)
-        return Tr(kNoRoom).arg(QDir::toNativeSeparators(folder));
+        return Tr(kNoRoom).arg(QDir::toNativeSeparators(QDir::cleanPath(m_oFolder)));
     return QString();
 }
 
 void CUpdate::ReadReady()
 {
-    if (!m_pReply || !m_pTargetFile || m_bCancelled)
+    if (!m_pReply || !m_oTarget.file || m_bCancelled)
         return;
     if (!m_oFailure.isEmpty()) {
         // An error page is not the file: the transfer ends here.
@@ -344,8 +337,8 @@ void CUpdate::ReadReady()
             StopTransfer(refusal);
             return;
         }
-        if (m_pTargetFile->write(m_oChunk.constData(), n) != n) {
-            StopTransfer(m_pTargetFile->errorString());
+        if (!OSAL_WriteReplacement(m_oTarget, m_oChunk.constData(), size_t(n))) {
+            StopTransfer(ErrnoText(m_oTarget.error));
             return;
         }
         m_nReceived += n;
@@ -364,7 +357,7 @@ void CUpdate::StopTransfer(const QString& cause)
         reply->abort();
         reply->deleteLater();
     }
-    DropTarget(true);
+    DropTarget();
     if (!m_bListDownload)
         HideProgress();
     // The report may open a box with an event loop of its own: it waits until the reply's
@@ -433,17 +426,13 @@ void CUpdate::DownLoadFinished()
     if (!reply || reply != m_pReply)
         return;
     if (m_bCancelled) {
-        DropTarget(true);
+        DropTarget();
         ReleaseReply();
         HideProgress();
         return;
     }
     if (!m_bListDownload)
         HideProgress();
-    if (m_pTargetFile) {
-        m_pTargetFile->flush();
-        m_pTargetFile->close();
-    }
     const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
     if (reply->error() == QNetworkReply::NoError && m_oFailure.isEmpty() && target.isValid()) {
         const QUrl next = m_oUrl.resolved(target.toUrl());
@@ -464,13 +453,19 @@ void CUpdate::DownLoadFinished()
             ReleaseReply();
             m_nReceived = 0;
             m_nLimit = m_bListDownload ? g_nListLimit : g_nPackageLimit;
-            if (m_pTargetFile && m_pTargetFile->open(QIODevice::WriteOnly | QIODevice::Truncate) && StartRequest())
+            // What the redirect's reply brought is not the file: a new one begins.
+            const QByteArray where = QFile::encodeName(m_oFolder);
+            if (!OSAL_BeginReplacementIn(where.constData(), m_oTarget)) {
+                FinishFailed(ErrnoText(m_oTarget.error));
                 return;
-            FinishFailed(m_pTargetFile ? m_pTargetFile->errorString() : Tr(kNotStarted));
+            }
+            if (StartRequest())
+                return;
+            FinishFailed(Tr(kNotStarted));
             return;
         }
         // Declined: the download ends, and so does its partial file.
-        DropTarget(true);
+        DropTarget();
         m_ui.IDCStatus->setText(MessageText(834));
         SetButtons(true);
         ReleaseReply();
@@ -497,42 +492,35 @@ void CUpdate::DownLoadFinished()
 
 bool CUpdate::Commit(QString* cause)
 {
-    if (!m_pTargetFile)
+    if (!m_oTarget.file)
         return false;
-    const QString part = m_pTargetFile->fileName();
     if (m_bListDownload) {
-        // rename(2) replaces the previous list in one step.
-        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(m_oTargetPath).constData()) == 0) {
-            delete m_pTargetFile;
-            m_pTargetFile = nullptr;
+        // The previous list is replaced in one step.
+        if (OSAL_CommitReplacement(m_oTarget, QFile::encodeName(m_oTargetPath).constData()))
             return true;
-        }
-        *cause = QString::fromLocal8Bit(strerror(errno));
-        DropTarget(true);
+        *cause = ErrnoText(m_oTarget.error);
+        DropTarget();
         return false;
     }
-    // QFile::rename never replaces a file; a name taken meanwhile moves on to the next one.
+    // Never over a file of the user's: a name taken meanwhile moves on to the next one.
     for (int n = 0; n < kMaxNumbered; ++n) {
         if (n > 0)
-            m_oTargetPath = GLB_oSWDownloadFolder + Numbered(m_oFileName, n);
+            m_oTargetPath = m_oFolder + Numbered(m_oFileName, n);
         if (!IsFree(m_oTargetPath))
             continue;
-        if (m_pTargetFile->rename(m_oTargetPath)) {
-            delete m_pTargetFile;
-            m_pTargetFile = nullptr;
+        if (OSAL_CommitReplacementAsNew(m_oTarget, QFile::encodeName(m_oTargetPath).constData()))
             return true;
-        }
-        if (IsFree(m_oTargetPath))
-            break;
+        if (!m_oTarget.file)
+            break;  // failed for another reason than the name
     }
-    *cause = m_pTargetFile->errorString();
-    DropTarget(true);
+    *cause = ErrnoText(m_oTarget.file ? EEXIST : m_oTarget.error);
+    DropTarget();
     return false;
 }
 
 void CUpdate::DownloadFailed(const QString& cause)
 {
-    DropTarget(true);
+    DropTarget();
     const QByteArray text = WithoutPassword(cause, m_oUrl).toUtf8();
     if (!m_bListDownload) {
         m_ui.IDCStatus->setText(MessageText(836, text.constData()));
@@ -552,15 +540,10 @@ void CUpdate::FinishFailed(const QString& cause)
         deleteLater();  // no list, no check
 }
 
-void CUpdate::DropTarget(bool remove)
+void CUpdate::DropTarget()
 {
-    if (!m_pTargetFile)
-        return;
-    m_pTargetFile->close();
-    if (remove)
-        m_pTargetFile->remove();
-    delete m_pTargetFile;
-    m_pTargetFile = nullptr;
+    // Closed and gone: nothing of a download that did not end well stays.
+    OSAL_DiscardReplacement(m_oTarget);
 }
 
 void CUpdate::ReleaseReply()

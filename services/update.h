@@ -2,16 +2,18 @@
 // newer version of this program is offered shows the offer without blocking; the package can
 // then be downloaded into the download folder, and it or its folder opened.
 //
-// Files from the server: the list is written as "<name>.part" and replaces the previous list
-// of its name; a package is written as "<name>.part" and renamed to a name that no file of the
-// download folder has yet (" (1)", " (2)", ...), so no file of the user's is ever removed or
-// overwritten.  Names come from the last component of the address and are used only when they
+// Files from the server are written beside their target through the replacement service of
+// the operating-system layer (a file without a name while it is written, where the file system
+// allows it): the list then replaces the previous list of its name; a package is put in place
+// under a name that no file of the download folder has yet (" (1)", " (2)", ...) and that is
+// never taken over (link(2)), so no file of the user's is ever removed or overwritten.  Names come from the last component of the address and are used only when they
 // are plain names (else "index.html").
 #pragma once
 #include <QDialog>
 #include <QNetworkReply>
 #include <QUrl>
 
+#include "osal_replace.h"
 #include "ui_update.h"
 
 class QAuthenticator;
@@ -96,7 +98,7 @@ private:
     QString Refusal(qint64 more) const;
     // Moves the finished partial file to its name; false (and cause) when it cannot.
     bool Commit(QString* cause);
-    void DropTarget(bool remove);
+    void DropTarget();
     void ReleaseReply();
     void SetButtons(bool enabled);
 
@@ -104,7 +106,8 @@ private:
     QProgressDialog* m_pProgress = nullptr;
     QNetworkAccessManager* m_pManager = nullptr;
     QNetworkReply* m_pReply = nullptr;
-    QFile* m_pTargetFile = nullptr;  // "<name>.part" of the running download
+    OSAL_REPLACEMENT m_oTarget;  // the file the running download writes, made beside
+    QString m_oFolder;           // where it goes
     QUrl m_oUrl;                     // the address being fetched; follows redirects
     QString m_oListFile;
     bool m_bCancelled = false;

@@ -393,7 +393,7 @@ TEST_F(Update, CancelDuringASlowBody)
     EXPECT_FALSE(dialog->form().IDCDownload->isEnabled());
     EXPECT_FALSE(dialog->form().cancelButton->isEnabled());
     ASSERT_TRUE(WaitFor([&] {
-        return Files(downloads) == QStringList{"q.deb.part"} && dialog->progress()->value() > 0;
+        return dialog->progress()->value() > 0;
     }));
     EXPECT_EQ(dialog->progress()->maximum(), 400 * 1024);
     QPushButton* cancel = dialog->progress()->findChild<QPushButton*>();
@@ -418,10 +418,32 @@ TEST_F(Update, ClosingTheDialogDuringADownloadRemovesThePartialFile)
     QPointer<CUpdate> dialog = Check(true);
     ASSERT_TRUE(dialog);
     dialog->form().IDCDownload->click();
-    ASSERT_TRUE(WaitFor([&] { return !Files(downloads).isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return dialog->progress() && dialog->progress()->value() > 0; }));
     dialog->close();
     ASSERT_TRUE(WaitFor([&] { return !dialog; }));
     EXPECT_TRUE(Files(downloads).isEmpty());
+}
+
+// A file that takes the package's name while it downloads is never overwritten: the package
+// takes the next free name.  Nothing of it shows in the folder before it is complete.
+TEST_F(Update, AFileThatTakesTheNameMeanwhileIsNeverOverwritten)
+{
+    const QByteArray package = Bytes(64 * 1024);
+    OfferPackage("/pkg/q.deb");
+    stub.route("/pkg/q.deb", Mode(HttpResponse::ok(package), HttpResponse::Slow, 4096, 10));
+    CUpdate* dialog = Check(true);
+    ASSERT_NE(dialog, nullptr);
+    dialog->form().IDCDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return dialog->progress()->value() > 0; }));
+    EXPECT_TRUE(Files(downloads).isEmpty());
+    qbtest::writeFile((downloads + "q.deb").toStdString(), "the user's own file");
+    ASSERT_TRUE(WaitFor([&] { return !dialog->downloading(); }));
+    EXPECT_TRUE(qbtest::boxes().log().empty());
+    EXPECT_EQ(Files(downloads), QStringList({"q (1).deb", "q.deb"}));
+    EXPECT_EQ(qbtest::readFile((downloads + "q.deb").toStdString()), "the user's own file");
+    EXPECT_EQ(QByteArray::fromStdString(qbtest::readFile((downloads + "q (1).deb").toStdString())), package);
+    EXPECT_EQ(dialog->downloadedPackage(), downloads + "q (1).deb");
+    delete dialog;
 }
 
 TEST_F(Update, ListFailuresTable)

@@ -3,6 +3,7 @@
 // thread of its own, so it goes on sending while the test's thread is held in a message box:
 // what it sent, and whether the connection was closed before the box, are counted there.
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "box_recorder.h"
@@ -10,6 +11,8 @@
 #include "osal.h"
 #include "strres.h"
 #include "test_update_fixture.h"
+
+#include <atomic>
 
 using qbtest::HttpResponse;
 using namespace updtest;
@@ -31,16 +34,16 @@ const qint64 kListCap = 64 * 1024;
 // What sockets, the reply's read buffer and the stub's own queue may hold beyond a bound.
 const qint64 kSlack = qint64(24) << 20;
 
-// A folder's free space as a file system gives it: what its files take is gone from it.
-QString g_oSpaceFolder;
-qint64 g_nSpace = 0;
-long long ShrinkingSpace(const char*)
+// A folder's free space as a file system gives it: what is written is gone from it.
+std::atomic<qint64> g_nSpace{0};
+size_t (*g_pWrite)(const void*, size_t, size_t, FILE*) = nullptr;
+size_t CountingWrite(const void* buffer, size_t size, size_t count, FILE* file)
 {
-    qint64 used = 0;
-    for (const QFileInfo& file : QDir(g_oSpaceFolder).entryInfoList(QDir::Files | QDir::Hidden))
-        used += file.size();
-    return g_nSpace - used;
+    const size_t n = g_pWrite(buffer, size, count, file);
+    g_nSpace -= qint64(n * size);
+    return n;
 }
+long long ShrinkingSpace(const char*) { return g_nSpace.load(); }
 
 class UpdateBounds : public UpdateTest {
 protected:
@@ -65,7 +68,7 @@ protected:
         bool closedBeforeBox = false;  // the server saw its connection end while the box was open
         qint64 sent = 0;                // body bytes the server had sent by then
         qint64 sentWhileOpen = 0;       // and in the 200 ms after that
-        QStringList files;              // in the download folder, partial lists
+        QStringList files;              // in the download folder, and in the update folder but the list
     };
     void WatchTheBox(AtBox* at)
     {
@@ -84,7 +87,7 @@ protected:
             at->sent = remote.stub().bodyBytesSent();
             QThread::msleep(200);
             at->sentWhileOpen = remote.stub().bodyBytesSent() - at->sent;
-            at->files = Files(downloads) + Files(updates).filter(QStringLiteral(".part"));
+            at->files = Files(downloads) + Files(updates).filter(QRegularExpression("^(?!updatelist\\.xml$)"));
         };
     }
 
@@ -168,10 +171,11 @@ TEST_F(UpdateBounds, APackageTheFreeSpaceCannotHoldIsRefused)
         qbtest::boxes().expect(836);
         {
             const OSAL_FILEIO saved = OSAL_oFileIO;
-            g_oSpaceFolder = downloads;
             g_nSpace = UPD_FREE_SPACE_RESERVE + room;
+            g_pWrite = saved.write;
+            OSAL_oFileIO.write = CountingWrite;
             OSAL_oFileIO.space = ShrinkingSpace;
-            // What the file's own buffer holds beside what the folder shows.
+            // What the stream's own buffer holds beside what was handed to it.
             qbtest::FileSizeLimit limit(rlim_t(row.written + 64 * 1024));
             Download(dialog);
             OSAL_oFileIO = saved;
@@ -195,8 +199,9 @@ TEST_F(UpdateBounds, APackageTheFreeSpaceCannotHoldIsRefused)
     ASSERT_NE(dialog, nullptr);
     {
         const OSAL_FILEIO saved = OSAL_oFileIO;
-        g_oSpaceFolder = downloads;
         g_nSpace = UPD_FREE_SPACE_RESERVE + (2 << 20);
+        g_pWrite = saved.write;
+        OSAL_oFileIO.write = CountingWrite;
         OSAL_oFileIO.space = ShrinkingSpace;
         Download(dialog);
         OSAL_oFileIO = saved;
