@@ -32,6 +32,7 @@
 #include "globals.h"
 #include "httpstub.h"
 #include "update.h"
+#include "update_bench_env.h"
 
 namespace {
 
@@ -131,28 +132,14 @@ int main(int argc, char** argv)
         reps = 1;
     }
 
-    // Private folders: the settings the dialog writes never reach the user's own.
-    const std::string root = bench::MakeTempFolder("qb-bench-update");
+    const std::string root = updbench::PrivateFolders("qb-bench-update");
     if (root.empty()) {
         std::fprintf(stderr, "cannot make a private folder\n");
         return 1;
     }
-    for (const char* sub : {"home", "config", "data", "cache", "updates", "downloads"})
-        mkdir((root + "/" + sub).c_str(), 0700);
-    setenv("HOME", (root + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    QCoreApplication::setOrganizationName(APP_Product.makerName);
-    QCoreApplication::setApplicationName(APP_Product.productName);
-    OSAL_SetPresenter(&bench::SilentPresenter);  // every box is a failure
-    GLB_oSWUpdateStorage = QString::fromStdString(root + "/updates/");
-    GLB_oSWDownloadFolder = QString::fromStdString(root + "/downloads/");
+    updbench::SetUpApplication(root);
 
     qbtest::HttpStubThread server;
     if (!server.listening()) {

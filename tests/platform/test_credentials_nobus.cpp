@@ -1,6 +1,6 @@
 // The credential store of a session without a bus: it counts as unreachable, and nothing is
 // started to find one (GLib would run "dbus-launch --autolaunch", which leaves a bus and a key
-// ring daemon behind).  A stand-in dbus-launch first in PATH tells whether it was started.
+// ring daemon behind).  A stand-in dbus-launch tells whether it was started.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "credentials.h"
+#include "no_session_bus.h"
 #include "test_env.h"
 
 namespace {
@@ -25,17 +26,8 @@ void SetOrUnset(const char* name, const char* value)
 TEST(CredentialsWithoutABus, TheStoreIsUnreachableAndNothingIsLaunched)
 {
     qbtest::TempDir dir;
-    const std::string bin = dir.file("bin");
-    const std::string runtime = dir.file("runtime");
-    const std::string marker = dir.file("launched");
-    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    const std::string script = bin + "/dbus-launch";
-    qbtest::writeFile(script, "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\nexit 1\n");
-    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
-    const std::string path = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    setenv("PATH", path.c_str(), 1);
-    setenv("DISPLAY", ":97", 1);  // what autolaunching needs, so that it would be tried
+    qbtest::NoSessionBus session(dir);
+    const std::string runtime = session.runtimeDir();
 
     const std::string nobody = "unix:path=" + dir.file("no-bus-here");
     const struct {
@@ -59,7 +51,7 @@ TEST(CredentialsWithoutABus, TheStoreIsUnreachableAndNothingIsLaunched)
         EXPECT_FALSE(store.Lookup(CRED_KIND_PHONE, "127.0.0.1", secret));
         EXPECT_EQ(secret, "untouched");
         EXPECT_FALSE(store.Remove(CRED_KIND_PHONE, "127.0.0.1"));
-        EXPECT_NE(access(marker.c_str(), F_OK), 0) << qbtest::readFile(marker);
+        EXPECT_EQ(session.launches(), "");
     }
 }
 

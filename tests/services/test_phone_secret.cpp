@@ -18,6 +18,7 @@
 #include "globals.h"
 #include "messagetext.h"
 #include "phonesettings.h"
+#include "no_session_bus.h"
 #include "test_env.h"
 #include "test_phone_globals.h"
 
@@ -92,21 +93,10 @@ TEST(PhoneSecretNotKept, TheOldValueStaysTheNoticeComesOnceAndNothingIsLaunched)
         EXPECT_FALSE(Store().contains("Settings/IPPhonePassword"));
     }
 
-    // The real store in a session without a bus: a stand-in dbus-launch first in PATH tells
-    // whether anything was launched.
+    // The real store in a session without a bus: a stand-in dbus-launch tells whether
+    // anything was launched.
     qbtest::TempDir dir;
-    const std::string bin = dir.file("bin");
-    const std::string runtime = dir.file("runtime");
-    const std::string marker = dir.file("launched");
-    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    const std::string script = bin + "/dbus-launch";
-    qbtest::writeFile(script, "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\nexit 1\n");
-    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
-    setenv("PATH", (bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
-    setenv("DISPLAY", ":97", 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qbtest::NoSessionBus session(dir);
 
     Store().setValue("Settings/IPPhonePassword", kLegacySecret);
     EXPECT_EQ(Restart(), "secret");
@@ -114,7 +104,7 @@ TEST(PhoneSecretNotKept, TheOldValueStaysTheNoticeComesOnceAndNothingIsLaunched)
     EXPECT_EQ(GLB_oIPPhonePassword, "typed without a bus");
     EXPECT_EQ(Store().value("Settings/IPPhonePassword").toByteArray(), kLegacySecret);
     EXPECT_EQ(Restart(), "secret");
-    EXPECT_NE(access(marker.c_str(), F_OK), 0) << qbtest::readFile(marker);
+    EXPECT_EQ(session.launches(), "");
     phonetest::SetTelephony({});
     Store().clear();
 }
