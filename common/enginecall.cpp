@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "engine.h"
+#include "messagetext.h"
 
 namespace {
 
@@ -71,6 +72,45 @@ u32 CShownBoxes::Present(const OSAL_BOX& box)
     }
     return OSAL_EscapeButton(box.flags);
 }
+
+static_assert(APP_NOTICE_DAMAGED_TAIL == ENG_NOTICE_DAMAGED_TAIL && APP_NOTICE_TOO_LARGE == ENG_NOTICE_TOO_LARGE &&
+                  APP_NOTICE_COUNT_FULL == ENG_NOTICE_COUNT_FULL,
+              "the engine's notices are the window layer's ids");
+
+namespace {
+
+// The translated texts of the engine's notices ("%s": the file), for the engine's reports.
+const char* EngineNoticeText(int id)
+{
+    QString text;
+    switch (id) {
+    case APP_NOTICE_DAMAGED_TAIL:
+        text = QCoreApplication::translate(
+            "Engine", "The data base %s is damaged: its records cannot be read to the end of the file, so a "
+                      "change would be stored where it cannot be listed. It is open for reading and export only; "
+                      "export it to a CSV file to keep the records that can be read.");
+        break;
+    case APP_NOTICE_TOO_LARGE:
+        text = QCoreApplication::translate(
+            "Engine", "The file %s is larger than 4 GiB: too large for the Quillbox data base format, which "
+                      "cannot address records beyond that size. It cannot be opened.");
+        break;
+    case APP_NOTICE_COUNT_FULL:
+        text = QCoreApplication::translate(
+            "Engine", "The record count of the data base %s cannot grow any further, so no record can be added. "
+                      "Compress and sort the data base to count its records anew.");
+        break;
+    default:
+        return nullptr;
+    }
+    thread_local QByteArray utf8;
+    utf8 = text.toUtf8();
+    return utf8.constData();
+}
+
+const bool g_bNoticeTexts = (FailureSetNoticeTexts(&EngineNoticeText), true);
+
+}  // namespace
 
 static_assert(APP_RAISED_SHOWN == FAILURE_SHOWN && APP_RAISED_CANCELLED == FAILURE_CANCELLED,
               "the adapter and the engine agree on what a raise means");

@@ -16,6 +16,10 @@ enum : u32 {
     APP_NOTICE_CSV_OPEN_QUOTE = 9004,      // a quote of the CSV file runs to its end: the text is kept
     APP_NOTICE_CSV_QUOTE_TOO_LONG = 9005,  // a quote of the CSV file runs past the line limit
     APP_NOTICE_SECRET_NOT_KEPT = 9201,  // the key ring refused a secret: kept for this run only
+    APP_NOTICE_DAMAGED_TAIL = 9301,     // the engine: records end before the file, no edit
+    APP_NOTICE_TOO_LARGE = 9302,        // the engine: a file above 4 GiB, too large for the format
+    APP_NOTICE_COUNT_FULL = 9303,       // the engine: the record count cannot grow
+    APP_NOTICE_PHONE_ADDRESS = 9601,    // the telephony settings' phone address can never dial
 };
 void APP_Notice(u32 id, const QString& text);
 

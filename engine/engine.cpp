@@ -41,6 +41,7 @@ CEngine::CEngine(const char* tempFolder, bool defaultFields)
       m_nReserved(0),
       m_oSecurity(),
       m_nRecordStart(0),
+      m_nCheckedEnd(~0ull),
       m_nListPos(0),
       m_nPageStart(0),
       m_bRestarted(1),
@@ -86,6 +87,7 @@ void CEngine::DeleteContent()
     m_nReserved = 0;
     ClearSecurity();
     m_nRecordStart = m_nListPos = m_nPageStart = 0;
+    m_nCheckedEnd = ~0ull;
     m_bRestarted = 1;
     m_bEnd = 0;
     m_bSearch = 0;
@@ -202,7 +204,7 @@ bool CEngine::Read(FILE* file, const char* path, u32 olderVersion)
         const long long size = OSAL_FSize(file);
         if (size < 0) throw MSGID_CANT_READ_DATABASE_HEADER;
         if (static_cast<u64>(size) > ENG_MAX_OFFSET) {
-            ReportFailure(MSGID_NO_QUILLBOX_FILE, nullptr);
+            ReportFailure(ENG_NOTICE_TOO_LARGE, path);
             return false;
         }
         u8 b[8];
@@ -233,6 +235,7 @@ bool CEngine::Read(FILE* file, const char* path, u32 olderVersion)
         if (at < 0) throw MSGID_CANT_POSITION_FILE_POINTER;
         m_nRecordStart = static_cast<u64>(at);
         m_oPath = path ? path : "";
+        m_nCheckedEnd = ~0ull;
         ResetListing();
         return true;
     } catch (int id) {
@@ -271,6 +274,7 @@ void CEngine::AdoptFileStart(const char* path)
     m_nMagic = ENG_MAGIC;
     m_nVersion = ENG_VERSION;
     m_nRecordStart = ENG_HEADER_SIZE + m_pFields->StoredSize();
+    m_nCheckedEnd = ~0ull;
     m_oPath = path ? path : "";
     ResetListing();
 }
@@ -430,20 +434,28 @@ void CEngine::AppendRecord(FILE* file, CRecord* record, const u8* id)
 namespace {
 
 // One edit in place: opens the database for reading and writing, runs the step on it and
-// closes it.  A failure closes the file, is shown with the database's name and raised as 0.
+// closes it.  A file that may not be written (622) or whose records do not reach its end
+// takes no edit: a record appended behind bytes the walk cannot pass could never be listed.
+// A failure closes the file, is shown with the database's name and raised as 0.
 template <class Step>
 bool EditInPlace(CEngine& engine, Step&& step)
 {
     FILE* f = nullptr;
     try {
+        RW_CheckWritable(engine.m_oPath.c_str());
         f = engine.OpenDatabase("r+b");
+        engine.CheckRecordsReachEnd(f);
         step(f);
+        // What an edit adds is whole: the chain still reaches the end of the file.
+        const long long after = OSAL_FFlush(f) == 0 ? OSAL_FSize(f) : -1;
         int closed = OSAL_FClose(f);
         f = nullptr;
         if (closed != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
+        engine.m_nCheckedEnd = after >= 0 ? static_cast<u64>(after) : ~0ull;
         return true;
     } catch (int id) {
         CEngine::CloseFile(f);
+        engine.m_nCheckedEnd = ~0ull;
         ReportFailure(id, engine.m_oPath.c_str());
         throw FAILURE_SHOWN;
     }
@@ -451,10 +463,25 @@ bool EditInPlace(CEngine& engine, Step&& step)
 
 }  // namespace
 
+void CEngine::CheckRecordsReachEnd(FILE* file)
+{
+    const long long size = OSAL_FSize(file);
+    if (size < 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+    if (static_cast<u64>(size) == m_nCheckedEnd) return;
+    if (!RW_RecordsReachEnd(file, m_nRecordStart, static_cast<u64>(size))) throw ENG_NOTICE_DAMAGED_TAIL;
+    m_nCheckedEnd = static_cast<u64>(size);
+}
+
+void CEngine::CheckCountCanGrow() const
+{
+    if (m_nRecordCount == 0xFFFFFFFFu) throw ENG_NOTICE_COUNT_FULL;
+}
+
 bool CEngine::AddRecord(CRecord* record)
 {
     return EditInPlace(*this, [&](FILE* f) {
         if (!record) throw MSGID_CANT_WRITE_RECORD_HEADER;
+        CheckCountCanGrow();
         const u8* uuid = OSAL_GetUUID();
         if (!uuid) throw MSGID_CANT_WRITE_RECORD_HEADER;  // an id of all 0xFF bytes would merge unrelated records
         u8 id[ENG_ID_SIZE];
@@ -469,6 +496,7 @@ bool CEngine::ReplaceRecord(CRecord* edited, CRecord* previous)
 {
     return EditInPlace(*this, [&](FILE* f) {
         if (!edited || !previous) throw MSGID_CANT_WRITE_RECORD_HEADER;
+        CheckCountCanGrow();
         const u64 old = static_cast<u64>(previous->m_nFileOffset);
         if (previous->m_nFileOffset < 0 || !IsRecordOffset(f, old)) throw MSGID_CANT_POSITION_FILE_POINTER;
         u8 id[ENG_ID_SIZE];

@@ -247,6 +247,11 @@ public:
     u32 SecurityWord() const { return m_oSecurity.nAlgorithm | m_oSecurity.nWrappedKeyLength; }
     // Whether offset can hold a record of this file (inside the record area, header fits).
     bool IsRecordOffset(FILE* file, u64 offset);
+    // Raises the damaged-tail notice when the record chain of the open database does not reach
+    // the end of the file (no edit may append behind it); remembers a size found whole.
+    void CheckRecordsReachEnd(FILE* file);
+    // Raises the count notice when the header's record count cannot grow (it never wraps).
+    void CheckCountCanGrow() const;
 
     // ---- state (read by the windows; written only by the engine) ---------------------------------------
     u32 m_nMagic;
@@ -255,6 +260,7 @@ public:
     u32 m_nReserved;
     ENGINE_SECURITY m_oSecurity;
     u64 m_nRecordStart;  // offset of the first record
+    u64 m_nCheckedEnd;   // a file size whose record chain was found to reach it (all ones: none)
     u64 m_nListPos;      // where the next listing page starts
     u64 m_nPageStart;    // where the current page started
     u8 m_bRestarted;     // set by a listing restart, cleared by the next record fetch

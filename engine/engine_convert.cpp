@@ -16,6 +16,7 @@ bool ExecutePatchV13toV14(const char* path)
     OSAL_REPLACEMENT out;
     try {
         if (!path || !*path) throw MSGID_CANT_OPEN_DATABASE;
+        RW_CheckWritable(path);
         in = OSAL_FOpen(path, "rb");
         if (!in) throw MSGID_CANT_OPEN_DATABASE;
         const long long length = OSAL_FSize(in);

@@ -279,6 +279,7 @@ bool CEngine::ImportDataBase(const char* csvPath, const char* databasePath, char
     CImportRun run(*this, *settings, lineBreak, rule, encoding);
     std::unique_ptr<CCSVio> csv;
     try {
+        RW_CheckWritable(databasePath);
         csv.reset(new CCSVio(csvPath, "rt", separator, encoding));
         if (!run.ReadFieldNames(*csv)) return false;
         run.CreateDatabase(databasePath);

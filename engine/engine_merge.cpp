@@ -409,6 +409,11 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         fileTime = &now;
     }
     try {
+        try {
+            RW_CheckWritable(desktopPath);
+        } catch (int raised) {
+            FailureRaiseAs(MSGID_CANT_OPEN_PC_FILE, raised);
+        }
         merge.FetchDeviceCopy();
         merge.ReadDesktopHeader();
         merge.ReadDesktopRecords();

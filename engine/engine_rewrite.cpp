@@ -56,6 +56,32 @@ void RW_ScanRecords(const u8* file, u64 size, u64 start, std::vector<RW_RECORD>&
     }
 }
 
+bool RW_RecordsReachEnd(FILE* file, u64 start, u64 size)
+{
+    if (start > size) return false;
+    if (fseeko(file, static_cast<off_t>(start), SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+    std::vector<u8> buffer(1u << 16);
+    u64 p = start;          // the next record header
+    u64 have = start;       // file offset of the buffer's end
+    size_t fill = 0;        // bytes in the buffer, ending at have
+    while (p < size) {
+        if (size - p < ENG_REC_HEADER_SIZE) return false;  // a cut record header
+        if (p + ENG_REC_HEADER_SIZE > have || p < have - fill) {
+            // Read on from the header: the records between were passed over.
+            if (p != have && fseeko(file, static_cast<off_t>(p), SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+            const size_t want = static_cast<size_t>(std::min<u64>(buffer.size(), size - p));
+            if (OSAL_FRead(buffer.data(), 1, want, file) != want) throw MSGID_CANT_READ_DATABASE_HEADER;
+            fill = want;
+            have = p + want;
+        }
+        const u8* h = buffer.data() + (fill - static_cast<size_t>(have - p));
+        const u32 stored = ENG_GetU32(h + ENG_REC_OFS_LENGTH);
+        if (stored > ENG_MAX_STORED_DATA || stored > size - p - ENG_REC_HEADER_SIZE) return false;
+        p += ENG_REC_HEADER_SIZE + static_cast<u64>(stored);
+    }
+    return true;
+}
+
 bool RW_PlainFieldsFit(const u8* data, u32 length, u32 count)
 {
     u64 p = 0;
@@ -297,8 +323,14 @@ void RW_CreateTemp(const char* folder, OSAL_REPLACEMENT& temp)
 
 void RW_CreateTempBeside(const char* target, OSAL_REPLACEMENT& temp)
 {
-    if (!OSAL_BeginReplacement(target, temp))
-        FailureRaise(MSGID_CANT_CREATE_TEMPORARY_DATABASE, FAILURE_STAGE_CREATE, temp.error);
+    if (OSAL_BeginReplacement(target, temp)) return;
+    if (temp.stage == OSAL_STAGE_TARGET) FailureRaise(MSGID_CANT_OPEN_DATABASE, FAILURE_STAGE_NONE, temp.error);
+    FailureRaise(MSGID_CANT_CREATE_TEMPORARY_DATABASE, FAILURE_STAGE_CREATE, temp.error);
+}
+
+void RW_CheckWritable(const char* path)
+{
+    if (!OSAL_MayWrite(path)) FailureRaise(MSGID_CANT_OPEN_DATABASE, FAILURE_STAGE_NONE, errno);
 }
 
 void RW_CommitTemp(OSAL_REPLACEMENT& temp, const char* target, bool keepMode)

@@ -47,6 +47,11 @@ void RW_ReadWholeFile(FILE* file, RW_Image& out);
 // the file raises 643: a damaged record ends a rewrite, it never drops the records behind it.
 void RW_ScanRecords(const u8* file, u64 size, u64 start, std::vector<RW_RECORD>& out);
 
+// Whether the record chain of an open file reaches its end exactly: from start, every record
+// header is whole and every stored length (at most the largest record) ends inside the file.
+// Reads the file in large pieces from start.  Raises 644/637 when it cannot be read.
+bool RW_RecordsReachEnd(FILE* file, u64 start, u64 size);
+
 // Whether a record's plain data holds count fields of length 1..255 that exactly fill it.
 bool RW_PlainFieldsFit(const u8* data, u32 length, u32 count);
 
@@ -153,8 +158,12 @@ void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 security
 //
 // A new file in folder (the private temporary folder of a merge's copy), or beside the file
 // target names in the end.  Raise 619.
+// Beside a target that may not be written (OSAL_MayWrite) raises 622 instead.
 void RW_CreateTemp(const char* folder, OSAL_REPLACEMENT& temp);
 void RW_CreateTempBeside(const char* target, OSAL_REPLACEMENT& temp);
+// Raises 622 (with the errno) when the file at path exists and may not be written: every
+// change of a database checks this before its work starts.
+void RW_CheckWritable(const char* path);
 // Puts the finished file in place of target (OSAL_CommitReplacement): raises 645 when it
 // cannot be made durable, 627 when it cannot be named or renamed, each with the stage and
 // the errno of the failing call (FailureRaise).  On failure the target

@@ -120,7 +120,9 @@ bool CEngine::ChangePassWord(const char* oldPassword, const char* newPassword)
     m_oSecurity.nWrappedKeyLength = wrappedLength;
     FILE* db = nullptr;
     try {
+        RW_CheckWritable(m_oPath.c_str());
         db = OpenDatabase("r+b");
+        CheckRecordsReachEnd(db);
         UpdateSecurity(db);
         if (OSAL_FSync(db) != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
         FILE* f = db;
@@ -237,6 +239,7 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
     u32 written = 0;
     u64 hash = 0;
     try {
+        RW_CheckWritable(m_oPath.c_str());
         m_oSecurity.nMode = ENGINE_MODE_ENCRYPT;
         if (!RewriteRecords(*this, Rewrite::Encrypt, data.get(), progress, context, temp, written, hash)) {
             OSAL_DiscardReplacement(temp);
@@ -280,6 +283,7 @@ bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
     u64 hash = 0;
     bool cleared = false;
     try {
+        RW_CheckWritable(m_oPath.c_str());
         m_oSecurity.nMode = ENGINE_MODE_DECRYPT;
         if (!RewriteRecords(*this, Rewrite::Decrypt, saved.pDataCipher, progress, context, temp, written, hash)) {
             OSAL_DiscardReplacement(temp);

@@ -201,6 +201,7 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
     OSAL_REPLACEMENT temp;
     bool writing = false;  // failures name the new file from here on
     try {
+        RW_CheckWritable(m_oPath.c_str());
         CSortRun run(*this, progress, context);
         db = OpenDatabase("rb");
         run.ReadFile(db);

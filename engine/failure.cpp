@@ -1,6 +1,7 @@
 // How a failure reaches the user (see failure.h).
 #include "failure.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,27 @@
 namespace {
 
 thread_local FAILURE_CAUSE t_cause;
+std::atomic<FAILURE_NOTICETEXT> g_noticeTexts{nullptr};
+
+// The text of a notice; without the window layer's texts (the plain programs) its id.
+std::string NoticeText(int id)
+{
+    const FAILURE_NOTICETEXT texts = g_noticeTexts.load();
+    const char* text = texts ? texts(id) : nullptr;
+    return text ? text : "Quillbox notice " + std::to_string(id) + ": %s";
+}
+
+// Shows a notice as OSAL_Query shows a message of the tables.
+u32 ShowNotice(int id, const char* path, u32 flags, const char* detail)
+{
+    std::string text = NoticeText(id);
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, path ? path : "");
+    const char* title = STRRES_Global && STRRES_Global[0].text ? STRRES_Global[0].text : "";
+    OSAL_BOX box{static_cast<u32>(id), path, flags, title, text.c_str(), detail};
+    const OSAL_PRESENTER presenter = OSAL_GetPresenter();
+    return presenter ? presenter(box) : OSAL_EscapeButton(flags);
+}
 
 // The system's reason for an errno, in the language of the C library's messages.
 std::string Reason(int error)
@@ -41,10 +63,16 @@ FAILURE_CAUSE FailureLastCause()
     return t_cause;
 }
 
+void FailureSetNoticeTexts(FAILURE_NOTICETEXT texts)
+{
+    g_noticeTexts.store(texts);
+}
+
 bool FailureTakesPath(int id)
 {
     if (id <= FAILURE_CANCELLED)
         return false;
+    if (FailureIsNotice(id)) return NoticeText(id).find("%s") != std::string::npos;
     // Both tables hold the same placeholders for every id: the English text decides.
     const char* text = STRRES_GetStringResource(static_cast<u32>(id), STRRES_oEnglish);
     return text && std::strstr(text, "%s") != nullptr;
@@ -57,6 +85,7 @@ u32 ReportFailure(int id, const char* path, u32 flags)
     if (id <= FAILURE_CANCELLED)
         return 0;
     const std::string detail = cause.id == id && cause.error ? Reason(cause.error) : std::string();
+    if (FailureIsNotice(id)) return ShowNotice(id, path, flags, detail.empty() ? nullptr : detail.c_str());
     return OSAL_Report(STRRES_Global, static_cast<u32>(id), FailureTakesPath(id) ? path : nullptr, flags,
                        detail.empty() ? nullptr : detail.c_str());
 }

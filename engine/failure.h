@@ -60,6 +60,21 @@ struct FAILURE_CAUSE {
 // The cause kept for the calling thread (id 0 when none is kept).
 FAILURE_CAUSE FailureLastCause();
 
+// The engine's own notices: ids beyond the message tables (the files-and-engine hundred of
+// the window layers' notices), whose translated texts the window layer hands in with
+// FailureSetNoticeTexts.  They travel and are shown like every message id.
+// ints (not enumerators), so that they are raised and caught as every message id.
+constexpr int ENG_NOTICE_FIRST = 9300;
+constexpr int ENG_NOTICE_DAMAGED_TAIL = 9301;  // the records end before the file does: no edit
+constexpr int ENG_NOTICE_TOO_LARGE = 9302;     // a file above the 4 GiB the format can address
+constexpr int ENG_NOTICE_COUNT_FULL = 9303;    // the header's record count cannot grow
+constexpr int ENG_NOTICE_LAST = 9399;
+inline bool FailureIsNotice(int id) { return id >= ENG_NOTICE_FIRST && id <= ENG_NOTICE_LAST; }
+// The text of a notice in the active language, UTF-8, with "%s" where the file's name goes;
+// null for an id it does not know.
+typedef const char* (*FAILURE_NOTICETEXT)(int id);
+void FailureSetNoticeTexts(FAILURE_NOTICETEXT texts);
+
 // Whether the message of id names a file: its text has a place for one ("%s").  The one
 // place that decides which messages get a path; the record and descriptor messages (they
 // speak of "the current data base"), the password messages and the CSV reader's messages

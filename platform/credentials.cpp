@@ -1,8 +1,10 @@
 #include "credentials.h"
 
 #include <libsecret/secret.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 
 const char* const CRED_KIND_PAIRING = "pairing";
 const char* const CRED_KIND_LDAP = "ldap";
@@ -25,10 +27,43 @@ const SecretSchema* QuillboxSchema()
     return &schema;
 }
 
+// Whether the session has a bus to ask, found without starting one.  Asked for the session
+// bus, GLib falls back to "dbus-launch --autolaunch" where there is none, and that leaves a
+// bus and a key ring daemon behind that outlive the program, once per start.  So without a
+// bus address (or the runtime folder's "bus" socket that GLib looks for first), or with an
+// address that would itself launch one, the store counts as unreachable; only then is GLib
+// asked, which now connects or fails without launching anything.
+bool SessionBusReachable()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) {
+        if (std::string(address).find("autolaunch:") != std::string::npos)
+            return false;
+    } else {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime)
+            return false;
+        struct stat st;
+        const std::string socket = std::string(runtime) + "/bus";
+        if (::stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+            return false;
+    }
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    if (!bus)
+        return false;
+    g_object_unref(bus);
+    return true;
+}
+
 class CSecretServiceStore : public CCredentialStore {
 public:
     bool Store(const char* kind, const std::string& name, const std::string& secret) override
     {
+        if (!SessionBusReachable())
+            return false;
         const std::string label = std::string("Quillbox ") + kind + " " + name;
         GError* error = nullptr;
         const gboolean ok = secret_password_store_sync(QuillboxSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
@@ -41,6 +76,8 @@ public:
 
     bool Lookup(const char* kind, const std::string& name, std::string& secret) override
     {
+        if (!SessionBusReachable())
+            return false;
         GError* error = nullptr;
         gchar* found = secret_password_lookup_sync(QuillboxSchema(), nullptr, &error, "kind", kind, "name",
                                                    name.c_str(), nullptr);
@@ -55,6 +92,8 @@ public:
 
     bool Remove(const char* kind, const std::string& name) override
     {
+        if (!SessionBusReachable())
+            return false;
         GError* error = nullptr;
         secret_password_clear_sync(QuillboxSchema(), nullptr, &error, "kind", kind, "name", name.c_str(), nullptr);
         if (error) {

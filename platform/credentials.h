@@ -4,7 +4,8 @@
 //
 // One small interface serves every kind of secret; the real store is the Secret Service
 // (libsecret's synchronous calls).  When it cannot be reached a Store fails and the secret
-// is simply not kept: the user types it again next time.  Tests install an in-memory store.
+// is simply not kept: the user types it again next time.  A session without a bus has no
+// store: nothing is launched to find one.  Tests install an in-memory store.
 #pragma once
 #include <string>
 

@@ -74,6 +74,20 @@ std::string OSAL_TargetFolder(const char* path)
     return p.substr(0, slash);
 }
 
+bool OSAL_MayWrite(const char* path)
+{
+    struct stat st;
+    if (!path || ::stat(path, &st) != 0) return true;  // nothing there (yet)
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    const int fd = OSAL_oFileIO.open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    if (fd < 0) return errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY;
+    ::close(fd);
+    return true;
+}
+
 bool OSAL_BeginReplacementIn(const char* folder, OSAL_REPLACEMENT& r)
 {
     OSAL_DiscardReplacement(r);
@@ -108,6 +122,12 @@ bool OSAL_BeginReplacementIn(const char* folder, OSAL_REPLACEMENT& r)
 
 bool OSAL_BeginReplacement(const char* target, OSAL_REPLACEMENT& r)
 {
+    if (!OSAL_MayWrite(target)) {
+        OSAL_DiscardReplacement(r);
+        r = OSAL_REPLACEMENT();
+        r.Fail(OSAL_STAGE_TARGET, errno);
+        return false;
+    }
     return OSAL_BeginReplacementIn(OSAL_TargetFolder(target).c_str(), r);
 }
 
@@ -146,6 +166,37 @@ bool OSAL_CommitReplacement(OSAL_REPLACEMENT& r, const char* target, bool keepMo
     if (OSAL_oFileIO.rename(r.path.c_str(), real.c_str()) != 0) return FailAt(r, OSAL_STAGE_RENAME);
     r.path.clear();
     // The rename is durable once the folder is; the file is in place either way.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
+
+bool OSAL_CommitReplacementAsNew(OSAL_REPLACEMENT& r, const char* target)
+{
+    if (!r.file || r.stage != OSAL_STAGE_NONE) {
+        if (!r.file) r.Fail(OSAL_STAGE_RENAME, EBADF);
+        OSAL_DiscardReplacement(r);
+        return false;
+    }
+    if (OSAL_FSync(r.file) != 0) return FailAt(r, OSAL_STAGE_FLUSH);
+    // link(2) never replaces: a name taken meanwhile fails with EEXIST, and another may be tried.
+    if (OSAL_oFileIO.link(::fileno(r.file), target) != 0) {
+        if (errno == EEXIST) return false;
+        return FailAt(r, OSAL_STAGE_RENAME);
+    }
+    const int closed = OSAL_FClose(r.file);
+    r.file = nullptr;
+    if (!r.path.empty()) OSAL_oFileIO.remove(r.path.c_str());  // the name it was written under
+    r.path.clear();
+    if (closed != 0) {
+        r.Fail(OSAL_STAGE_FLUSH, errno);
+        OSAL_oFileIO.remove(target);
+        return false;
+    }
+    const std::string folder = OSAL_TargetFolder(target);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         (void)::fsync(fd);

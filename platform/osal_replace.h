@@ -30,6 +30,7 @@ extern const char OSAL_REPLACEMENT_PREFIX[];
 // The step of a replacement that failed.
 enum OSAL_REPLACE_STAGE : int {
     OSAL_STAGE_NONE = 0,
+    OSAL_STAGE_TARGET,  // the target exists and may not be written (OSAL_MayWrite)
     OSAL_STAGE_CREATE,  // the new file could not be made
     OSAL_STAGE_WRITE,   // a write of its bytes failed (OSAL_WriteReplacement or the caller's)
     OSAL_STAGE_FLUSH,   // flushing, fsync or close of the new file failed
@@ -59,10 +60,16 @@ struct OSAL_REPLACEMENT {
 // The folder of the file a path names in the end (through symbolic links).
 std::string OSAL_TargetFolder(const char* path);
 
+// Whether the file at path may be written: true when there is none; false when its mode gives
+// no one the right to write it (a file the user marked read-only, refused for every user,
+// the administrator too) or the system refuses to open it for writing.  errno tells why.
+bool OSAL_MayWrite(const char* path);
+
 // A new, empty file in folder, open for reading and writing; false (stage CREATE) when none
 // can be made.  Any file r held before is discarded first.
 bool OSAL_BeginReplacementIn(const char* folder, OSAL_REPLACEMENT& r);
-// The same in the folder of the file target names in the end.
+// The same in the folder of the file target names in the end, after OSAL_MayWrite(target)
+// (stage TARGET): a target that may not be written is never replaced.
 bool OSAL_BeginReplacement(const char* target, OSAL_REPLACEMENT& r);
 
 // Appends n bytes through the file-call table; false (stage WRITE, errno kept) when they were
@@ -76,6 +83,12 @@ bool OSAL_WriteReplacement(OSAL_REPLACEMENT& r, const void* data, size_t n);
 // target stays as it was and the new file is gone.  A replacement whose stage already holds a
 // failure is not committed.
 bool OSAL_CommitReplacement(OSAL_REPLACEMENT& r, const char* target, bool keepMode = true);
+// The same for a target that must not exist yet (a download into a folder shared with other
+// programs): the file is put in place under that name by link(2) instead of rename(2), so a
+// file that has the name is never replaced.  When the name is taken, false with errno EEXIST
+// and r as it was, so that another name may be tried; any other failure ends the replacement
+// as above.
+bool OSAL_CommitReplacementAsNew(OSAL_REPLACEMENT& r, const char* target);
 
 // Closes and removes the new file (nothing reported); the stage and errno stay.
 void OSAL_DiscardReplacement(OSAL_REPLACEMENT& r);

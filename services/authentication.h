@@ -5,8 +5,12 @@
 
 #include "ui_authentication.h"
 
+// It opens centred over its parent window.
 class CAuthentication : public QDialog, public Ui::IDDAuthentication {
     Q_OBJECT
 public:
     explicit CAuthentication(QWidget* parent);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };

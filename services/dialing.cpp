@@ -55,17 +55,42 @@ void CDialing::DropReply()
     delete reply;
 }
 
+QString CDialing::AddressFaultText(DIAL_ADDRESS_FAULT fault)
+{
+    QString what;
+    switch (fault) {
+    case DIAL_ADDRESS_OK: return QString();
+    case DIAL_ADDRESS_EMPTY: what = tr("No address of the phone is set."); break;
+    case DIAL_ADDRESS_BLANKS: what = tr("The address holds blanks or control characters."); break;
+    case DIAL_ADDRESS_SCHEME: what = tr("The address begins with a scheme such as \"http://\"."); break;
+    case DIAL_ADDRESS_USER: what = tr("The address holds a user name (\"...@\")."); break;
+    case DIAL_ADDRESS_PATH: what = tr("The address holds a path, a query or a fragment (\"/\", \"?\", \"#\")."); break;
+    case DIAL_ADDRESS_PORT: what = tr("The port is not a number from 1 to 65535."); break;
+    case DIAL_ADDRESS_HOST:
+        what = tr("The host is neither a host name nor an IP address (an IPv6 address in brackets).");
+        break;
+    }
+    return what + QLatin1Char(' ') +
+           tr("The phone's address must be a host name or an IP address, with an optional port.");
+}
+
 void CDialing::Dial(const QString&, const QString& number)
 {
-    const std::string item = DIAL_NumberItem(number.toUtf8().toStdString(), GLB_nOwnCountryCode,
-                                             GLB_oDialingPrefix.toUtf8().toStdString());
-    if (item.empty())
+    const DIAL_NUMBER normalised = DIAL_NormaliseNumber(number.toUtf8().toStdString(), GLB_nOwnCountryCode);
+    if (normalised.letters) {
+        // Dialled without its letters it would call someone else.
+        ShowFailure(tr("The number holds letters, which the phone cannot dial."));
         return;
+    }
+    if (normalised.digits.empty())
+        return;
+    const std::string item = DIAL_NumberItem(normalised, GLB_oDialingPrefix.toUtf8().toStdString());
 
     std::string host;
     int port = -1;
-    if (!DIAL_SplitPhoneAddress(GLB_oIPPhoneIPAddress.toUtf8().toStdString(), host, port)) {
-        ShowFailure(tr("The phone's address must be a host name or an IP address, with an optional port."));
+    const std::string address = GLB_oIPPhoneIPAddress.toUtf8().toStdString();
+    if (!DIAL_SplitPhoneAddress(address, host, port)) {
+        ShowFailure(AddressFaultText(DIAL_CheckPhoneAddress(address)));
         return;
     }
 

@@ -6,6 +6,8 @@
 #include <QNetworkReply>
 #include <QUrl>
 
+#include "dialingnumber.h"
+
 class QAuthenticator;
 class QNetworkAccessManager;
 class Ui_IDDDialing;
@@ -29,8 +31,10 @@ public:
     // The system's default telephony: the normalised number as a tel: address, handed to the
     // desktop's handler.  false when there is nothing to dial or no handler could be started.
     static bool DialByDesktop(const QString& number);
-    // The tel: address of a number (empty when there is nothing to dial).
+    // The tel: address of a number (empty when there is nothing to dial, or it holds letters).
     static QUrl TelUrl(const QString& number);
+    // What is wrong with a phone address, said for the user (empty for DIAL_ADDRESS_OK).
+    static QString AddressFaultText(DIAL_ADDRESS_FAULT fault);
 
     // The URL of the request (empty before one was built).
     const QUrl& url() const { return m_oURL; }

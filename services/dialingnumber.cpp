@@ -34,6 +34,69 @@ std::string Reduce(const std::string& number)
     return out;
 }
 
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// The words that begin an extension written behind a number.
+const char* const kExtensionWords[] = {"ext", "extension", "x", "durchwahl"};
+
+// The number without an extension written behind it after white space ("... ext. 7"): the
+// word, then perhaps '.' or ':', blanks, and only what a number holds up to the end.
+std::string WithoutExtension(const std::string& number)
+{
+    for (size_t i = 1; i < number.size(); ++i) {
+        if (!IsWhite(number[i - 1]) || !IsLetter(number[i]))
+            continue;
+        size_t end = i;
+        std::string word;
+        while (end < number.size() && IsLetter(number[end]))
+            word += Lower(number[end++]);
+        bool known = false;
+        for (const char* w : kExtensionWords)
+            known = known || word == w;
+        if (!known)
+            continue;
+        if (end < number.size() && (number[end] == '.' || number[end] == ':'))
+            ++end;
+        bool digits = false;
+        bool rest = true;
+        for (size_t j = end; j < number.size() && rest; ++j) {
+            digits = digits || IsDigit(number[j]);
+            rest = IsDigit(number[j]) || IsWhite(number[j]) || IsSeparator(number[j]);
+        }
+        if (digits && rest)
+            return number.substr(0, i - 1);
+    }
+    return number;
+}
+
+bool HasLetters(const std::string& number)
+{
+    for (char c : number)
+        if (IsLetter(c))
+            return true;
+    return false;
+}
+
+// "+49 (0)30 ..." or "0049(0)30 ...": the trunk zero written behind the country code goes.
+void DropTrunkZero(std::string& n)
+{
+    size_t i = n[0] == '+' ? 1 : n.compare(0, 2, "00") == 0 ? 2 : 0;
+    if (i == 0)
+        return;
+    const size_t codeStart = i;
+    while (i < n.size() && IsDigit(n[i]))
+        ++i;
+    if (i == codeStart)
+        return;
+    const size_t gap = i;
+    if (i < n.size() && n[i] == ' ')
+        ++i;
+    if (n.compare(i, 3, "(0)") == 0)
+        n.erase(gap, i + 3 - gap);
+}
+
 bool StartsWith(const std::string& text, const std::string& start)
 {
     return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
@@ -91,9 +154,15 @@ bool IsHostName(const std::string& host)
 DIAL_NUMBER DIAL_NormaliseNumber(const std::string& number, unsigned ownCountryCode)
 {
     DIAL_NUMBER result;
-    std::string n = Reduce(number);
+    const std::string written = WithoutExtension(number);
+    if (HasLetters(written)) {
+        result.letters = true;
+        return result;
+    }
+    std::string n = Reduce(written);
     if (n.empty())
         return result;
+    DropTrunkZero(n);
 
     bool international = false;
     if (n[0] == '+') {
@@ -121,34 +190,52 @@ DIAL_NUMBER DIAL_NormaliseNumber(const std::string& number, unsigned ownCountryC
 
 std::string DIAL_NumberItem(const std::string& number, unsigned ownCountryCode, const std::string& prefix)
 {
-    const DIAL_NUMBER normalised = DIAL_NormaliseNumber(number, ownCountryCode);
+    return DIAL_NumberItem(DIAL_NormaliseNumber(number, ownCountryCode), prefix);
+}
+
+std::string DIAL_NumberItem(const DIAL_NUMBER& normalised, const std::string& prefix)
+{
     if (normalised.digits.empty())
         return std::string();
     return normalised.usePrefix ? prefix + normalised.digits : normalised.digits;
 }
 
-bool DIAL_SplitPhoneAddress(const std::string& address, std::string& host, int& port)
+namespace {
+
+// Splits an address into host and port, or says what is wrong with it.
+DIAL_ADDRESS_FAULT Split(const std::string& address, std::string& host, int& port)
 {
+    if (address.empty())
+        return DIAL_ADDRESS_EMPTY;
+    for (char c : address)
+        if (IsWhite(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return DIAL_ADDRESS_BLANKS;
+    if (address.find("://") != std::string::npos)
+        return DIAL_ADDRESS_SCHEME;
+    if (address.find('@') != std::string::npos)
+        return DIAL_ADDRESS_USER;
+    if (address.find_first_of("/?#") != std::string::npos)
+        return DIAL_ADDRESS_PATH;
     std::string name;
     std::string portText;
     bool hasPort = false;
-    if (!address.empty() && address[0] == '[') {
+    if (address[0] == '[') {
         const size_t close = address.find(']');
         if (close == std::string::npos)
-            return false;
+            return DIAL_ADDRESS_HOST;
         name = address.substr(1, close - 1);
         const std::string rest = address.substr(close + 1);
         if (!rest.empty()) {
             if (rest[0] != ':')
-                return false;
+                return DIAL_ADDRESS_HOST;
             hasPort = true;
             portText = rest.substr(1);
         }
         if (name.empty() || name.size() >= INET6_ADDRSTRLEN || name.find('\0') != std::string::npos)
-            return false;
+            return DIAL_ADDRESS_HOST;
         in6_addr v6;
         if (inet_pton(AF_INET6, name.c_str(), &v6) != 1)
-            return false;
+            return DIAL_ADDRESS_HOST;
     } else {
         const size_t colon = address.find(':');
         name = address.substr(0, colon);
@@ -157,12 +244,26 @@ bool DIAL_SplitPhoneAddress(const std::string& address, std::string& host, int& 
             portText = address.substr(colon + 1);
         }
         if (!IsHostName(name))
-            return false;
+            return DIAL_ADDRESS_HOST;
     }
     int number = -1;
     if (hasPort && !IsPort(portText, number))
-        return false;
+        return DIAL_ADDRESS_PORT;
     host = name;
     port = number;
-    return true;
+    return DIAL_ADDRESS_OK;
+}
+
+}  // namespace
+
+bool DIAL_SplitPhoneAddress(const std::string& address, std::string& host, int& port)
+{
+    return Split(address, host, port) == DIAL_ADDRESS_OK;
+}
+
+DIAL_ADDRESS_FAULT DIAL_CheckPhoneAddress(const std::string& address)
+{
+    std::string host;
+    int port = -1;
+    return Split(address, host, port);
 }

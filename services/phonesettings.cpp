@@ -6,7 +6,10 @@
 #include <string>
 
 #include "credentials.h"
+#include "dialing.h"
+#include "dialingnumber.h"
 #include "globals.h"
+#include "messagetext.h"
 #include "mnemonics.h"
 #include "phonecipher.h"
 
@@ -32,7 +35,8 @@ std::string CredentialName(const QString& address) { return address.toUtf8().toS
 }  // namespace
 
 CPhoneSettings::CPhoneSettings(QWidget* parent)
-    : QDialog(parent), m_pValidator(nullptr), m_nDevice(GLB_nPhoneDevice), m_oOldAddress(GLB_oIPPhoneIPAddress)
+    : QDialog(parent), m_pValidator(nullptr), m_nDevice(GLB_nPhoneDevice), m_oOldAddress(GLB_oIPPhoneIPAddress),
+      m_oOldPassword(GLB_oIPPhonePassword)
 {
     setupUi(this);
     APP_SetButtonBoxTexts(buttonBox);
@@ -85,8 +89,25 @@ void CPhoneSettings::on_IDCUseSNOM_toggled(bool on)
         m_nDevice = 2;
 }
 
+bool CPhoneSettings::AddressDials()
+{
+    // Checked as dialling checks it; an address not given yet is left for dialling to tell.
+    const QString address = IDCIPAddress->text().trimmed();
+    if (address.isEmpty())
+        return true;
+    const DIAL_ADDRESS_FAULT fault = DIAL_CheckPhoneAddress(address.toUtf8().toStdString());
+    if (fault == DIAL_ADDRESS_OK)
+        return true;
+    APP_Notice(APP_NOTICE_PHONE_ADDRESS, CDialing::AddressFaultText(fault));
+    IDCIPAddress->setFocus();
+    IDCIPAddress->selectAll();
+    return false;
+}
+
 void CPhoneSettings::accept()
 {
+    if (!AddressDials())
+        return;
     StoreFields();
     encrypt();
     QDialog::accept();
@@ -111,23 +132,64 @@ void CPhoneSettings::StoreFields()
     settings.setValue(PHONE_KEY_COUNTRYCODE, unsigned(GLB_nOwnCountryCode));
 }
 
+namespace {
+
+// Whether the settings still hold the enciphered value of an earlier version.
+bool HasLegacy(CAppSettings& settings)
+{
+    return !settings.value(PHONE_KEY_PASSWORD, QByteArray()).toByteArray().isEmpty();
+}
+
+// The password the enciphered value of an earlier version holds, if any is stored.
+bool LegacyPassword(CAppSettings& settings, std::string& password)
+{
+    const QByteArray legacy = settings.value(PHONE_KEY_PASSWORD, QByteArray()).toByteArray();
+    if (legacy.isEmpty())
+        return false;
+    const QByteArray keyString =
+        settings.value(PHONE_KEY_KEYSTRING, QString::fromLatin1(PHONE_DEFAULT_KEY_STRING)).toString().toUtf8();
+    return PHONE_DecryptPassword(reinterpret_cast<const unsigned char*>(legacy.constData()), size_t(legacy.size()),
+                                 keyString.constData(), password);
+}
+
+}  // namespace
+
 void CPhoneSettings::encrypt()
 {
     // Blanks around a password are part of it.
-    GLB_oIPPhonePassword = IDCPassword->text();
+    const QString typed = IDCPassword->text();
+    GLB_oIPPhonePassword = typed;
     CCredentialStore& store = OSAL_Credentials();
     const std::string name = CredentialName(GLB_oIPPhoneIPAddress);
-    if (GLB_oIPPhonePassword.isEmpty())
-        store.Remove(CRED_KIND_PHONE, name);
-    else
-        store.Store(CRED_KIND_PHONE, name, GLB_oIPPhonePassword.toUtf8().toStdString());
-    if (m_oOldAddress != GLB_oIPPhoneIPAddress)
-        store.Remove(CRED_KIND_PHONE, CredentialName(m_oOldAddress));
-    m_oOldAddress = GLB_oIPPhoneIPAddress;
-
-    // No enciphered copy of an earlier version stays behind.
+    const bool moved = m_oOldAddress != GLB_oIPPhoneIPAddress;
+    const std::string oldName = CredentialName(m_oOldAddress);
     CAppSettings settings;
-    settings.remove(PHONE_KEY_PASSWORD);
+    if (typed == m_oOldPassword && !moved && !HasLegacy(settings))
+        return;  // kept as it was
+    m_oOldAddress = GLB_oIPPhoneIPAddress;
+    m_oOldPassword = typed;
+
+    if (typed.isEmpty()) {
+        // No password: none is kept, nor anything of an earlier one.
+        store.Remove(CRED_KIND_PHONE, name);
+        if (moved)
+            store.Remove(CRED_KIND_PHONE, oldName);
+        settings.remove(PHONE_KEY_PASSWORD);
+        return;
+    }
+    const std::string secret = typed.toUtf8().toStdString();
+    if (store.Store(CRED_KIND_PHONE, name, secret)) {
+        // Taken: no enciphered copy of an earlier version, no entry of the old address stays.
+        if (moved)
+            store.Remove(CRED_KIND_PHONE, oldName);
+        settings.remove(PHONE_KEY_PASSWORD);
+        return;
+    }
+    // Not taken: what was kept stays as it is; the password serves this run, and unless the
+    // earlier version's value holds it anyway, the user hears that it is not remembered.
+    std::string kept;
+    if (!LegacyPassword(settings, kept) || kept != secret)
+        APP_TellSecretNotKept();
 }
 
 void CPhoneSettings::decrypt()
@@ -137,13 +199,9 @@ void CPhoneSettings::decrypt()
     const std::string name = CredentialName(GLB_oIPPhoneIPAddress);
 
     CAppSettings settings;
-    const QByteArray legacy = settings.value(PHONE_KEY_PASSWORD, QByteArray()).toByteArray();
-    if (!legacy.isEmpty()) {
-        const QByteArray keyString =
-            settings.value(PHONE_KEY_KEYSTRING, QString::fromLatin1(PHONE_DEFAULT_KEY_STRING)).toString().toUtf8();
+    if (HasLegacy(settings)) {
         std::string password;
-        if (PHONE_DecryptPassword(reinterpret_cast<const unsigned char*>(legacy.constData()), size_t(legacy.size()),
-                                  keyString.constData(), password)) {
+        if (LegacyPassword(settings, password)) {
             GLB_oIPPhonePassword = QString::fromUtf8(password.data(), int(password.size()));
             // Moved once: the enciphered value goes only when the store has taken the
             // password (an empty one needs no keeping).  Without a store it waits for the

@@ -32,7 +32,9 @@ public:
     ~CPhoneSettings() override;
 
     // Keeps the password of the dialog in GLB_oIPPhonePassword and in the credential store
-    // (an empty one is removed from it); the entry of an earlier address is removed.
+    // (an empty one is removed from it); the entry of an earlier address and the value of an
+    // earlier version go only once the store has taken the password.  A password the store
+    // does not take serves this run, and the user is told once that it is not remembered.
     void encrypt();
     // Start-up: GLB_oIPPhonePassword from the credential store (under GLB_oIPPhoneIPAddress),
     // or from the enciphered value of an earlier version, which is then moved into the store.
@@ -52,8 +54,11 @@ private slots:
 private:
     // The device choice and the six fields into the globals and the settings.
     void StoreFields();
+    // Whether the address can dial; if not, the user is told what is wrong with it.
+    bool AddressDials();
 
     QValidator* m_pValidator;  // digits only, for the prefix and the country code
     int m_nDevice;             // the choice of the radio buttons
     QString m_oOldAddress;     // the address the stored password belongs to
+    QString m_oOldPassword;    // the password the dialog was opened with
 };

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -19,8 +20,11 @@
 #include "authentication.h"
 #include "fittexts.h"
 #include "globals.h"
+#include "osal.h"
+#include "osal_replace.h"
 #include "strres.h"
 #include "updatelist.h"
+#include "windowplace.h"
 
 #ifndef QB_UPDATE_LIST_URL
 #error "QB_UPDATE_LIST_URL (the built-in address of the update list) is set by the build"
@@ -31,11 +35,11 @@ namespace {
 
 const qint64 kListLimit = 1 << 20;
 const qint64 kPackageLimit = qint64(1) << 30;
+const int kChunk = 64 * 1024;  // one read of the reply
 qint64 g_nListLimit = kListLimit;
 qint64 g_nPackageLimit = kPackageLimit;
 const int kMaxNumbered = 1000;
 const int kMaxNameBytes = 255;
-const char kPartSuffix[] = ".part";
 
 // Causes and states of our own, translated in the update dialog's context.
 const char kTooManyRedirects[] = QT_TRANSLATE_NOOP("CUpdate", "too many redirections");
@@ -46,6 +50,8 @@ const char kNotStarted[] = QT_TRANSLATE_NOOP("CUpdate", "the request could not b
 const char kNotHttp[] = QT_TRANSLATE_NOOP("CUpdate", "the address is neither http nor https");
 const char kListTooLarge[] = QT_TRANSLATE_NOOP("CUpdate", "the update list is larger than %1 bytes");
 const char kPackageTooLarge[] = QT_TRANSLATE_NOOP("CUpdate", "the package is larger than %1 bytes");
+const char kNoRoom[] =
+    QT_TRANSLATE_NOOP("CUpdate", "the folder %1 has not enough free space for the download");
 const char kPackageGone[] = QT_TRANSLATE_NOOP("CUpdate", "The downloaded package is no longer in the download folder.");
 
 QString Tr(const char* text) { return QCoreApplication::translate("CUpdate", text); }
@@ -63,8 +69,8 @@ bool IsPlainName(const QByteArray& name)
     return true;
 }
 
-// name for n = 0, else the name with " (n)" before its extension; cut so that the name of
-// its partial file still fits into a directory entry.
+// name for n = 0, else the name with " (n)" before its extension; cut so that it still fits
+// into a directory entry.
 QString Numbered(const QString& name, int n)
 {
     QString stem = name;
@@ -79,11 +85,11 @@ QString Numbered(const QString& name, int n)
         }
     }
     const QString mark = n ? QStringLiteral(" (%1)").arg(n) : QString();
-    int room = kMaxNameBytes - int(sizeof(kPartSuffix) - 1) - mark.size() - extension.size();
+    int room = kMaxNameBytes - mark.size() - extension.size();
     if (room < 1) {
         stem = name;
         extension.clear();
-        room = kMaxNameBytes - int(sizeof(kPartSuffix) - 1) - mark.size();
+        room = kMaxNameBytes - mark.size();
     }
     if (stem.size() > room)
         stem.truncate(room);
@@ -125,6 +131,9 @@ bool IsHttp(const QUrl& address)
     return address.isValid() && !address.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
+
+// The system's text for an errno.
+QString ErrnoText(int error) { return QString::fromLocal8Bit(strerror(error ? error : EIO)); }
 
 // Opens a local file or folder with the desktop's handler for it.
 void OpenLocal(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
@@ -182,11 +191,17 @@ CUpdate::~CUpdate()
         m_pReply->disconnect(this);
         m_pReply->abort();
     }
-    DropTarget(true);
+    DropTarget();
     delete m_pManager;
     m_pManager = nullptr;
     m_pReply = nullptr;
     delete m_pProgress;
+}
+
+void CUpdate::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    SVC_CentreOver(this, parentWidget());
 }
 
 void CUpdate::CheckAndProcessUpdate(const char* defaultAddress, bool explicitCheck, bool languageInId)
@@ -203,34 +218,26 @@ bool CUpdate::DownloadFile(bool list)
     m_bListDownload = list;
     m_nRedirects = 0;
     m_nReceived = 0;
+    m_nLimit = list ? g_nListLimit : g_nPackageLimit;
     m_oFailure.clear();
     m_oFileName = UPD_FileName(m_oUrl);
     const QString& name = m_oFileName;
     const QString folder = list ? GLB_oSWUpdateStorage : GLB_oSWDownloadFolder;
-    m_pTargetFile = new QFile;
-    bool created = false;
-    if (list) {
-        // The update folder is ours: the new list replaces the old one once it is complete.
-        m_oTargetPath = folder + name;
-        m_pTargetFile->setFileName(m_oTargetPath + kPartSuffix);
-        m_pTargetFile->remove();
-        created = m_pTargetFile->open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    } else {
-        // The download folder is the user's: a name no file there has yet.
-        for (int n = 0; n < kMaxNumbered && !created; ++n) {
-            m_oTargetPath = folder + Numbered(name, n);
-            if (!IsFree(m_oTargetPath) || !IsFree(m_oTargetPath + kPartSuffix))
-                continue;
-            m_pTargetFile->setFileName(m_oTargetPath + kPartSuffix);
-            created = m_pTargetFile->open(QIODevice::WriteOnly | QIODevice::NewOnly);
-            if (!created && IsFree(m_pTargetFile->fileName()))
-                break;  // not a name taken in between: the folder refuses it
-        }
+    // The update folder is ours: the new list replaces the old one once it is complete.  The
+    // download folder is the user's: the package takes a name no file there has (the commit
+    // makes sure of it again).  Until then the file is made beside, through the replacement
+    // service.
+    m_oTargetPath.clear();
+    for (int n = 0; n < (list ? 1 : kMaxNumbered) && m_oTargetPath.isEmpty(); ++n) {
+        const QString candidate = folder + (list ? name : Numbered(name, n));
+        if (list || IsFree(candidate))
+            m_oTargetPath = candidate;
     }
-    if (!created) {
-        const QString cause = m_pTargetFile->errorString();
-        delete m_pTargetFile;
-        m_pTargetFile = nullptr;
+    m_oFolder = folder;
+    const QByteArray where = QFile::encodeName(folder);
+    if (m_oTargetPath.isEmpty() || !OSAL_BeginReplacementIn(where.constData(), m_oTarget)) {
+        const QString cause = ErrnoText(m_oTargetPath.isEmpty() ? EEXIST : m_oTarget.error);
+        DropTarget();
         if (!list || m_bExplicit)
             DownloadFailed(cause);
         return false;
@@ -244,7 +251,7 @@ bool CUpdate::DownloadFile(bool list)
     m_bCancelled = false;
     if (!StartRequest()) {
         const QString cause = Tr(IsHttp(m_oUrl) ? kNotStarted : kNotHttp);
-        DropTarget(true);
+        DropTarget();
         if (!list || m_bExplicit)
             DownloadFailed(cause);
         return false;
@@ -261,8 +268,11 @@ bool CUpdate::StartRequest()
     m_pReply = m_pManager->get(request);
     if (!m_pReply)
         return false;
+    // The reply holds this much at the most; the file takes it as it comes.
+    m_pReply->setReadBufferSize(UPD_READ_BUFFER);
     connect(m_pReply, &QNetworkReply::finished, this, &CUpdate::DownLoadFinished);
     connect(m_pReply, &QNetworkReply::readyRead, this, &CUpdate::ReadReady);
+    connect(m_pReply, &QNetworkReply::metaDataChanged, this, &CUpdate::HeadersArrived);
     connect(m_pReply, &QNetworkReply::downloadProgress, this, &CUpdate::UpdateDataReadProgress);
     connect(m_pReply, &QNetworkReply::errorOccurred, this, [this] {
         // An error page is not the file: nothing more of this reply is written.
@@ -272,31 +282,97 @@ bool CUpdate::StartRequest()
     return true;
 }
 
+void CUpdate::HeadersArrived()
+{
+    if (!m_pReply || m_bCancelled || !m_oFailure.isEmpty())
+        return;
+    bool known = false;
+    const qint64 announced = m_pReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (!known || announced < 0)
+        return;
+    const qint64 bound = m_bListDownload ? g_nListLimit : g_nPackageLimit;
+    m_nLimit = qMin(announced, bound);
+    QString refusal;
+    if (announced > bound)
+        refusal = Tr(m_bListDownload ? kListTooLarge : kPackageTooLarge).arg(bound);
+    else
+        refusal = Refusal(announced - m_nReceived);
+    if (!refusal.isEmpty())
+        StopTransfer(refusal);
+}
+
+QString CUpdate::Refusal(qint64 more) const
+{
+    if (!m_oTarget.file)
+        return QString();
+    const long long space = OSAL_FreeSpace(QFile::encodeName(m_oFolder).constData());
+    if (space >= 0 && space - more < UPD_FREE_SPACE_RESERVE)
+        return Tr(kNoRoom).arg(QDir::toNativeSeparators(QDir::cleanPath(m_oFolder)));
+    return QString();
+}
+
 void CUpdate::ReadReady()
 {
-    if (!m_pReply || !m_pTargetFile)
+    if (!m_pReply || !m_oTarget.file || m_bCancelled)
         return;
-    const QByteArray data = m_pReply->readAll();
-    if (!m_oFailure.isEmpty() || m_bCancelled)
-        return;
-    qint64 limit = m_bListDownload ? g_nListLimit : g_nPackageLimit;
-    if (!m_bListDownload) {
-        bool known = false;
-        const qint64 announced = m_pReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && announced >= 0)
-            limit = announced;
-    }
-    if (m_nReceived + data.size() > limit) {
-        m_oFailure = Tr(m_bListDownload ? kListTooLarge : kPackageTooLarge).arg(limit);
-        m_pReply->abort();  // finishes the reply at once
+    if (!m_oFailure.isEmpty()) {
+        // An error page is not the file: the transfer ends here.
+        StopTransfer(m_oFailure);
         return;
     }
-    if (m_pTargetFile->write(data) != data.size()) {
-        m_oFailure = m_pTargetFile->errorString();
-        m_pReply->abort();
-        return;
+    if (m_oChunk.size() != kChunk)
+        m_oChunk.resize(kChunk);
+    // Piece by piece into the file: no more than the reply's buffer is ever held.
+    while (m_pReply && m_pReply->bytesAvailable() > 0) {
+        const qint64 n = m_pReply->read(m_oChunk.data(), kChunk);
+        if (n <= 0)
+            break;
+        if (m_nReceived + n > m_nLimit) {
+            const qint64 bound = m_bListDownload ? g_nListLimit : g_nPackageLimit;
+            StopTransfer(Tr(m_bListDownload ? kListTooLarge : kPackageTooLarge).arg(qMin(bound, m_nLimit)));
+            return;
+        }
+        const QString refusal = Refusal(n);
+        if (!refusal.isEmpty()) {
+            StopTransfer(refusal);
+            return;
+        }
+        if (!OSAL_WriteReplacement(m_oTarget, m_oChunk.constData(), size_t(n))) {
+            StopTransfer(ErrnoText(m_oTarget.error));
+            return;
+        }
+        m_nReceived += n;
     }
-    m_nReceived += data.size();
+}
+
+void CUpdate::StopTransfer(const QString& cause)
+{
+    m_oFailure = cause;
+    QNetworkReply* reply = m_pReply;
+    m_pReply = nullptr;
+    m_bEnding = true;
+    if (reply) {
+        // Nothing of ours runs inside abort(): the reply ends here, its buffer goes with it.
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    DropTarget();
+    if (!m_bListDownload)
+        HideProgress();
+    // The report may open a box with an event loop of its own: it waits until the reply's
+    // signal has returned and the reply is gone.
+    QPointer<QNetworkReply> dying(reply);
+    QMetaObject::invokeMethod(
+        this,
+        [this, dying, cause] {
+            delete dying.data();
+            m_bEnding = false;
+            DownloadFailed(cause);
+            if (m_bListDownload)
+                deleteLater();  // no list, no check
+        },
+        Qt::QueuedConnection);
 }
 
 void CUpdate::CreateProgress(const char* text)
@@ -350,17 +426,13 @@ void CUpdate::DownLoadFinished()
     if (!reply || reply != m_pReply)
         return;
     if (m_bCancelled) {
-        DropTarget(true);
+        DropTarget();
         ReleaseReply();
         HideProgress();
         return;
     }
     if (!m_bListDownload)
         HideProgress();
-    if (m_pTargetFile) {
-        m_pTargetFile->flush();
-        m_pTargetFile->close();
-    }
     const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
     if (reply->error() == QNetworkReply::NoError && m_oFailure.isEmpty() && target.isValid()) {
         const QUrl next = m_oUrl.resolved(target.toUrl());
@@ -380,13 +452,20 @@ void CUpdate::DownLoadFinished()
             m_oUrl = next;
             ReleaseReply();
             m_nReceived = 0;
-            if (m_pTargetFile && m_pTargetFile->open(QIODevice::WriteOnly | QIODevice::Truncate) && StartRequest())
+            m_nLimit = m_bListDownload ? g_nListLimit : g_nPackageLimit;
+            // What the redirect's reply brought is not the file: a new one begins.
+            const QByteArray where = QFile::encodeName(m_oFolder);
+            if (!OSAL_BeginReplacementIn(where.constData(), m_oTarget)) {
+                FinishFailed(ErrnoText(m_oTarget.error));
                 return;
-            FinishFailed(m_pTargetFile ? m_pTargetFile->errorString() : Tr(kNotStarted));
+            }
+            if (StartRequest())
+                return;
+            FinishFailed(Tr(kNotStarted));
             return;
         }
         // Declined: the download ends, and so does its partial file.
-        DropTarget(true);
+        DropTarget();
         m_ui.IDCStatus->setText(MessageText(834));
         SetButtons(true);
         ReleaseReply();
@@ -413,42 +492,35 @@ void CUpdate::DownLoadFinished()
 
 bool CUpdate::Commit(QString* cause)
 {
-    if (!m_pTargetFile)
+    if (!m_oTarget.file)
         return false;
-    const QString part = m_pTargetFile->fileName();
     if (m_bListDownload) {
-        // rename(2) replaces the previous list in one step.
-        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(m_oTargetPath).constData()) == 0) {
-            delete m_pTargetFile;
-            m_pTargetFile = nullptr;
+        // The previous list is replaced in one step.
+        if (OSAL_CommitReplacement(m_oTarget, QFile::encodeName(m_oTargetPath).constData()))
             return true;
-        }
-        *cause = QString::fromLocal8Bit(strerror(errno));
-        DropTarget(true);
+        *cause = ErrnoText(m_oTarget.error);
+        DropTarget();
         return false;
     }
-    // QFile::rename never replaces a file; a name taken meanwhile moves on to the next one.
+    // Never over a file of the user's: a name taken meanwhile moves on to the next one.
     for (int n = 0; n < kMaxNumbered; ++n) {
         if (n > 0)
-            m_oTargetPath = GLB_oSWDownloadFolder + Numbered(m_oFileName, n);
+            m_oTargetPath = m_oFolder + Numbered(m_oFileName, n);
         if (!IsFree(m_oTargetPath))
             continue;
-        if (m_pTargetFile->rename(m_oTargetPath)) {
-            delete m_pTargetFile;
-            m_pTargetFile = nullptr;
+        if (OSAL_CommitReplacementAsNew(m_oTarget, QFile::encodeName(m_oTargetPath).constData()))
             return true;
-        }
-        if (IsFree(m_oTargetPath))
-            break;
+        if (!m_oTarget.file)
+            break;  // failed for another reason than the name
     }
-    *cause = m_pTargetFile->errorString();
-    DropTarget(true);
+    *cause = ErrnoText(m_oTarget.file ? EEXIST : m_oTarget.error);
+    DropTarget();
     return false;
 }
 
 void CUpdate::DownloadFailed(const QString& cause)
 {
-    DropTarget(true);
+    DropTarget();
     const QByteArray text = WithoutPassword(cause, m_oUrl).toUtf8();
     if (!m_bListDownload) {
         m_ui.IDCStatus->setText(MessageText(836, text.constData()));
@@ -461,21 +533,17 @@ void CUpdate::DownloadFailed(const QString& cause)
 
 void CUpdate::FinishFailed(const QString& cause)
 {
-    DownloadFailed(cause);
+    // The reply and its file go before the report, which may wait for the user.
     ReleaseReply();
+    DownloadFailed(cause);
     if (m_bListDownload)
         deleteLater();  // no list, no check
 }
 
-void CUpdate::DropTarget(bool remove)
+void CUpdate::DropTarget()
 {
-    if (!m_pTargetFile)
-        return;
-    m_pTargetFile->close();
-    if (remove)
-        m_pTargetFile->remove();
-    delete m_pTargetFile;
-    m_pTargetFile = nullptr;
+    // Closed and gone: nothing of a download that did not end well stays.
+    OSAL_DiscardReplacement(m_oTarget);
 }
 
 void CUpdate::ReleaseReply()
@@ -567,7 +635,10 @@ void CUpdate::AuthenticationRequired(QNetworkReply* reply, QAuthenticator* authe
     if (m_bListDownload && !m_bExplicit)
         return;
     QPointer<QNetworkReply> alive(reply);
-    CAuthentication* prompt = new CAuthentication(this);
+    // Over the window the user sees: this dialog once it shows an offer, else (the list of a
+    // check) the window that started the check.
+    QWidget* over = isVisible() || !parentWidget() ? static_cast<QWidget*>(this) : parentWidget()->window();
+    CAuthentication* prompt = new CAuthentication(over);
     prompt->IDCSite->setText(tr("%1 at %2").arg(authenticator->realm(), m_oUrl.host()));
     prompt->IDCUser->setText(m_oUrl.userName());
     prompt->IDCPassword->setText(m_oUrl.password());

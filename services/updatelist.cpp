@@ -149,11 +149,40 @@ bool UpdateListXML::endElement(const QString&, const QString&, const QString&)
     return true;
 }
 
+bool UpdateListXML::Count(qint64 characters)
+{
+    m_nSeen += characters;
+    if (m_nSeen > UPDT_MAX_LIST_TEXT)
+        m_bTooMuch = true;
+    return !m_bTooMuch;
+}
+
+bool UpdateListXML::internalEntityDecl(const QString& name, const QString& value)
+{
+    m_oEntities.insert(name, value.size());
+    return true;
+}
+
+bool UpdateListXML::startEntity(const QString& name)
+{
+    // Counted before the reader expands it, so that no text beyond the bound is ever built.
+    return Count(qMax(1, m_oEntities.value(name, 1)));
+}
+
 bool UpdateListXML::characters(const QString& text)
 {
+    // Everything the reader hands over counts, so that no entity is expanded without end.
+    if (!Count(text.size()))
+        return false;
     // Only the leaves keep text; what lies between elements is never used.
-    if (m_nState != 0 && m_nState != UPDT_PRODUCTINFO && m_nState != UPDT_PRODUCT)
+    if (m_nState != 0 && m_nState != UPDT_PRODUCTINFO && m_nState != UPDT_PRODUCT) {
+        if (m_oText.size() + qint64(text.size()) > UPDT_MAX_ELEMENT_TEXT) {
+            m_bTooMuch = true;
+            m_oText.clear();
+            return false;
+        }
         m_oText += text;
+    }
     return true;
 }
 
@@ -190,6 +219,11 @@ bool UPDT_Parse(UpdateListXML& handler, QIODevice& device)
     QXmlInputSource source(&device);
     QXmlSimpleReader reader;
     reader.setContentHandler(&handler);
+    reader.setDeclHandler(&handler);
+    reader.setLexicalHandler(&handler);
+    // Each expansion of an entity is told (startEntity), so that its text counts before it
+    // is built.
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-start-end-entity"), true);
     return reader.parse(&source, false);
 }
 

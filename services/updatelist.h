@@ -6,7 +6,13 @@
 // Element names are matched exactly against the local name of each start tag; any other
 // element rejects the whole list.  The text of an element is gathered over all the pieces the
 // reader reports (comments and CDATA sections split it) and taken, trimmed, at its end tag.
+//
+// The text a list gives is bounded: an element's text may hold UPDT_MAX_ELEMENT_TEXT
+// characters and the whole list UPDT_MAX_LIST_TEXT (entities expanded, the text between
+// elements counted too).  A list that gives more is refused as unreadable the moment it goes
+// beyond, before any more of it is expanded or kept.
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 
@@ -21,6 +27,9 @@ QT_WARNING_DISABLE_DEPRECATED
 #include <QXmlDefaultHandler>
 
 class QIODevice;
+
+const int UPDT_MAX_ELEMENT_TEXT = 64 * 1024;
+const qint64 UPDT_MAX_LIST_TEXT = qint64(1) << 20;
 
 struct UPDT_TAG {
     int id;
@@ -71,6 +80,10 @@ public:
                       const QXmlAttributes& attributes) override;
     bool endElement(const QString& namespaceURI, const QString& localName, const QString& qName) override;
     bool characters(const QString& text) override;
+    // The reader tells of each entity it declares and expands: an expansion counts as the
+    // text it brings before the reader has gathered that text.
+    bool internalEntityDecl(const QString& name, const QString& value) override;
+    bool startEntity(const QString& name) override;
 
     static UPDT_XMLPRODUCT* NewProduct();
     static void ReleaseProduct(UPDT_XMLPRODUCT* product);
@@ -91,9 +104,18 @@ public:
     GLB_CDynArray m_oProducts{10, 1};
     UPDT_XMLPRODUCT* m_pProduct = nullptr;  // the product opened last
 
+    // Characters the reader has handed over so far, and whether the list gave more text than
+    // it may (the parse then failed).
+    qint64 TextSeen() const { return m_nSeen; }
+    bool TooMuchText() const { return m_bTooMuch; }
+
 private:
     void TakeText();
     QString m_oText;  // the text of the open element so far
+    bool Count(qint64 characters);
+    qint64 m_nSeen = 0;      // characters handed over, expansions counted ahead
+    bool m_bTooMuch = false;
+    QHash<QString, int> m_oEntities;  // declared internal entities: the length of each value
 };
 
 // Reads a list from a device with a QXmlSimpleReader; false when it is not a readable list.

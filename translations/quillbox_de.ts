@@ -36,6 +36,38 @@
         <source>Phone call request completed, close this window</source>
         <translation>Anrufanforderung abgeschlossen, Sie können dieses Fenster schließen</translation>
     </message>
+    <message>
+        <source>No address of the phone is set.</source>
+        <translation>Es ist keine Adresse des Telefons eingestellt.</translation>
+    </message>
+    <message>
+        <source>The address holds blanks or control characters.</source>
+        <translation>Die Adresse enthält Leer- oder Steuerzeichen.</translation>
+    </message>
+    <message>
+        <source>The address begins with a scheme such as &quot;http://&quot;.</source>
+        <translation>Die Adresse beginnt mit einem Schema wie &quot;http://&quot;.</translation>
+    </message>
+    <message>
+        <source>The address holds a user name (&quot;...@&quot;).</source>
+        <translation>Die Adresse enthält einen Benutzernamen (&quot;...@&quot;).</translation>
+    </message>
+    <message>
+        <source>The address holds a path, a query or a fragment (&quot;/&quot;, &quot;?&quot;, &quot;#&quot;).</source>
+        <translation>Die Adresse enthält einen Pfad, eine Abfrage oder ein Fragment (&quot;/&quot;, &quot;?&quot;, &quot;#&quot;).</translation>
+    </message>
+    <message>
+        <source>The port is not a number from 1 to 65535.</source>
+        <translation>Der Port ist keine Zahl von 1 bis 65535.</translation>
+    </message>
+    <message>
+        <source>The host is neither a host name nor an IP address (an IPv6 address in brackets).</source>
+        <translation>Der Host ist weder ein Hostname noch eine IP-Adresse (eine IPv6-Adresse in eckigen Klammern).</translation>
+    </message>
+    <message>
+        <source>The number holds letters, which the phone cannot dial.</source>
+        <translation>Die Nummer enthält Buchstaben, die das Telefon nicht wählen kann.</translation>
+    </message>
 </context>
 <context>
     <name>CExportCSV</name>
@@ -152,6 +184,25 @@
     <message>
         <source>%1 at %2</source>
         <translation>%1 auf %2</translation>
+    </message>
+    <message>
+        <source>the folder %1 has not enough free space for the download</source>
+        <translation>im Ordner %1 ist nicht genug Platz frei für den Download</translation>
+    </message>
+</context>
+<context>
+    <name>Engine</name>
+    <message>
+        <source>The data base %s is damaged: its records cannot be read to the end of the file, so a change would be stored where it cannot be listed. It is open for reading and export only; export it to a CSV file to keep the records that can be read.</source>
+        <translation>Die Datenbank %s ist beschädigt: Ihre Datensätze lassen sich nicht bis zum Ende der Datei lesen, eine Änderung würde also dort gespeichert, wo sie nicht aufgelistet werden kann. Sie ist nur zum Lesen und Exportieren geöffnet; exportieren Sie sie in eine CSV-Datei, um die lesbaren Datensätze zu behalten.</translation>
+    </message>
+    <message>
+        <source>The file %s is larger than 4 GiB: too large for the Quillbox data base format, which cannot address records beyond that size. It cannot be opened.</source>
+        <translation>Die Datei %s ist größer als 4 GiB und damit zu groß für das Datenbankformat von Quillbox, das Datensätze jenseits dieser Größe nicht adressieren kann. Sie kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The record count of the data base %s cannot grow any further, so no record can be added. Compress and sort the data base to count its records anew.</source>
+        <translation>Die Datensatzzahl der Datenbank %s kann nicht weiter wachsen, daher kann kein Datensatz hinzugefügt werden. Komprimieren und sortieren Sie die Datenbank, damit ihre Datensätze neu gezählt werden.</translation>
     </message>
 </context>
 <context>

@@ -36,6 +36,38 @@
         <source>Phone call request completed, close this window</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No address of the phone is set.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The address holds blanks or control characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The address begins with a scheme such as &quot;http://&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The address holds a user name (&quot;...@&quot;).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The address holds a path, a query or a fragment (&quot;/&quot;, &quot;?&quot;, &quot;#&quot;).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port is not a number from 1 to 65535.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The host is neither a host name nor an IP address (an IPv6 address in brackets).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The number holds letters, which the phone cannot dial.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CExportCSV</name>
@@ -151,6 +183,25 @@
     </message>
     <message>
         <source>%1 at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the folder %1 has not enough free space for the download</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Engine</name>
+    <message>
+        <source>The data base %s is damaged: its records cannot be read to the end of the file, so a change would be stored where it cannot be listed. It is open for reading and export only; export it to a CSV file to keep the records that can be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file %s is larger than 4 GiB: too large for the Quillbox data base format, which cannot address records beyond that size. It cannot be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The record count of the data base %s cannot grow any further, so no record can be added. Compress and sort the data base to count its records anew.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

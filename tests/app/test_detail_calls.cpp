@@ -50,7 +50,7 @@ TEST_F(EditorTest, WithTheDefaultTelephonyTheCallGoesToTheTelHandler)
     CDetail& editor = Open(Record({"A", "no digits", "m"}));
     Select(1);
     editor.on_IDCMakeCall_clicked();  // nothing to dial
-    Type(1, "+49 (30) 123#5&x=1");
+    Type(1, "+49 (30) 123#5&=1");
     ASSERT_TRUE(editor.form().IDCMakeCall->isEnabled());
     editor.on_IDCMakeCall_clicked();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

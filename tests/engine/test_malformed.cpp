@@ -138,6 +138,8 @@ TEST(Malformed, HostileClipboardForms)
         {"length past the end", form(2, 5000, fields), 0},
         {"length of all ones", form(2, 0xFFFFFFFFu, fields), 0},
         {"size given smaller than the data", form(2, 5, fields), 10},
+        // The header and the five data bytes need 13: the length runs exactly one byte past.
+        {"length exactly one byte past the buffer", form(2, 5, fields), 12},
         {"fewer fields than the count", form(3, 5, fields), 0},
         {"more fields than the count", form(1, 5, fields), 0},
         {"field past the data", form(1, 3, qbref::unhex("09 61 00")), 0},

@@ -176,8 +176,8 @@ TEST(Open, ValidateMissingFileAndLongPath)
 }
 
 // Record offsets are 32-bit values: a file above 4 GiB (sparse here) is refused at the open
-// with 663, as no Quillbox file, where it used to open and list and fail later; a file of
-// exactly 4 GiB - 1 bytes still opens.
+// with the notice that it is too large for the format (naming the file), not as "no
+// Quillbox file"; a file of exactly 4 GiB - 1 bytes still opens.
 TEST(Open, AFileAboveWhatRecordOffsetsAddressIsRefused)
 {
     qbtest::TempDir d;
@@ -189,7 +189,7 @@ TEST(Open, AFileAboveWhatRecordOffsetsAddressIsRefused)
         qbtest::writeFile(path, start);
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
         const bool refused = size > 0xFFFFFFFFull;
-        if (refused) qbtest::boxes().expect(663);
+        if (refused) qbtest::boxes().expect(ENG_NOTICE_TOO_LARGE);
         CEngine e(qbtest::privateRoot().c_str(), false);
         FILE* f = fopen(path.c_str(), "rb");
         ASSERT_NE(f, nullptr);
@@ -198,7 +198,7 @@ TEST(Open, AFileAboveWhatRecordOffsetsAddressIsRefused)
         fclose(f);
         EXPECT_EQ(opened, !refused);
         if (refused) {
-            EXPECT_FALSE(qbtest::boxes().log().back().hasArgument);
+            EXPECT_EQ(qbtest::boxes().log().back().argument, path);
         } else {
             EXPECT_TRUE(qbtest::boxes().log().empty());
         }

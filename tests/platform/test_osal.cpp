@@ -587,7 +587,8 @@ TEST(OsalReplacement, AFailingStepKeepsTheTargetAndTellsItsStageAndErrno)
         qbtest::writeFile(target, "old");
         faults.reset();
         if (c.call == FileCall::Open) {
-            faults.failOpens(0, c.error);  // the unnamed file and the named one both refused
+            faults.failOpens(O_TMPFILE, c.error);  // the unnamed file and the named one both refused
+            faults.failOpens(O_CREAT | O_EXCL, c.error);
         } else {
             faults.failCall(c.call, 1, c.error);
         }

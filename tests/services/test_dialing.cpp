@@ -80,32 +80,58 @@ TEST(DialNumber, NormalisationForTheOwnCountryAndThePrefix)
         unsigned country;
         const char* prefix;
         const char* item;
+        bool letters;  // refused: it holds letters
     };
     const Case cases[] = {
-        {"+49 (30) 123-45", 49, "0", "003012345"},  // own country: a national number, behind the prefix
-        {"+33 1 23 45", 49, "0", "0003312345"},     // another country stays international
-        {"0049 89 12", 49, "0", "008912"},
-        {"030 123 45", 49, "0", "003012345"},       // begins with 0
-        {"234", 49, "0", "234"},                    // an extension: no prefix
-        {"23 45", 49, "0", "2345"},
-        {"234 567", 49, "0", "0234567"},            // 7 characters counted with the blank
-        {"12 34", 49, "0", "1234"},                 // 5 characters
-        {"  +49\t 30   12 ", 49, "0", "003012"},    // white space trimmed and made single blanks
-        {"+0 30 12", 0, "0", "003012"},             // own code 0: "000"
-        {"+0012345", 0, "0", "00012345"},
-        {"030 123 45", 49, "9", "903012345"},
-        {"030 123 45", 49, "", "03012345"},
-        {"12&x=1#+%41", 49, "0", "0121#41"},       // what a phone does not dial is dropped
-        {"*31#", 49, "0", "*31#"},
-        {"Tel. 030/12 34-5", 49, "0", "003012345"},
-        {"", 49, "0", ""},
-        {"   ", 49, "0", ""},
-        {"()- ", 49, "0", ""},
-        {"call me", 49, "0", ""},
+        {"+49 (30) 123-45", 49, "0", "003012345", false},  // own country: a national number, behind the prefix
+        {"+33 1 23 45", 49, "0", "0003312345", false},     // another country stays international
+        {"0049 89 12", 49, "0", "008912", false},
+        {"030 123 45", 49, "0", "003012345", false},       // begins with 0
+        {"234", 49, "0", "234", false},                    // an extension: no prefix
+        {"23 45", 49, "0", "2345", false},
+        {"234 567", 49, "0", "0234567", false},            // 7 characters counted with the blank
+        {"12 34", 49, "0", "1234", false},                 // 5 characters
+        {"  +49\t 30   12 ", 49, "0", "003012", false},    // white space trimmed and made single blanks
+        {"+0 30 12", 0, "0", "003012", false},             // own code 0: "000"
+        {"+0012345", 0, "0", "00012345", false},
+        {"030 123 45", 49, "9", "903012345", false},
+        {"030 123 45", 49, "", "03012345", false},
+        {"12&=1#+%41", 49, "0", "0121#41", false},        // what a phone does not dial is dropped
+        {"*31#", 49, "0", "*31#", false},
+        {"030/12 34-5", 49, "0", "003012345", false},
+        {"", 49, "0", "", false},
+        {"   ", 49, "0", "", false},
+        {"()- ", 49, "0", "", false},
+        // The trunk zero written behind a country code is not dialled.
+        {"+49 (0)30 1234-567", 49, "0", "00301234567", false},
+        {"+49(0)30 1234-567", 49, "0", "00301234567", false},
+        {"0049 (0)89 12", 49, "0", "008912", false},
+        {"+33 (0)1 23 45", 49, "0", "0003312345", false},
+        {"+49 (0) 30 12", 49, "0", "003012", false},
+        {"030 (0)12 34", 49, "0", "003001234", false},  // not international: kept
+        // An extension after a blank ends the number.
+        {"+49 30 12345 ext. 7", 49, "0", "003012345", false},
+        {"030 12345 x 7", 49, "0", "003012345", false},
+        {"030 12345 X7", 49, "0", "003012345", false},
+        {"030 12345 Durchwahl: 7-8", 49, "0", "003012345", false},
+        {"030 12345 EXTENSION 77", 49, "0", "003012345", false},
+        // Any other letters: refused, never dialled without them.
+        {"0800-FLOWERS", 49, "0", "", true},
+        {"030 12345x7", 49, "0", "", true},
+        {"030 12345 ext", 49, "0", "", true},
+        {"030 12345 ext. 7 please", 49, "0", "", true},
+        {"12&x=1#+%41", 49, "0", "", true},
+        {"Tel. 030/12 34-5", 49, "0", "", true},
+        {"call me", 49, "0", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         EXPECT_EQ(DIAL_NumberItem(c.number, c.country, c.prefix), c.item);
+        const DIAL_NUMBER n = DIAL_NormaliseNumber(c.number, c.country);
+        EXPECT_EQ(n.letters, c.letters);
+        if (c.letters) {
+            EXPECT_TRUE(n.digits.empty());
+        }
     }
 }
 
@@ -169,7 +195,7 @@ TEST_F(Dialing, OneGetWithTheItemsInOrderAndTheUserAgent)
 TEST_F(Dialing, WhatTheNumberHoldsNeverBecomesPartOfTheQuery)
 {
     GLB_oOwnPhoneNumber = "sip:me@pbx&number=1#x %41+";
-    DialAndWait("12&x=1#+%41");
+    DialAndWait("12&=1#+%41");
     ASSERT_EQ(stub.requestCount(), 1);
     const QUrlQuery query(QString::fromLatin1(stub.requests().first().query));
     const auto items = query.queryItems(QUrl::FullyDecoded);
@@ -249,10 +275,19 @@ TEST_F(Dialing, AnUnreachablePhoneShowsWhy)
 
 TEST_F(Dialing, NothingIsSentForAnEmptyNumberOrAnAddressThatIsNoHost)
 {
-    for (const char* number : {"", "   ", "()-", "no digits"}) {
+    for (const char* number : {"", "   ", "()-"}) {
         SCOPED_TRACE(number);
         DialAndWait(number);
         EXPECT_EQ(Info(), "IP-Phone prepare to dial");
+        EXPECT_EQ(Progress(), 0);
+    }
+    // A number with letters is refused with the reason, never dialled without them.
+    for (const char* number : {"0800-FLOWERS", "no digits", "030 12345x7"}) {
+        SCOPED_TRACE(number);
+        failures.clear();
+        DialAndWait(number);
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_EQ(Info(), Failure(CDialing::tr("The number holds letters, which the phone cannot dial.")));
         EXPECT_EQ(Progress(), 0);
     }
     const QString port = QString::number(stub.port());

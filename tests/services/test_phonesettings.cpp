@@ -18,7 +18,9 @@
 #include <string>
 
 #include "fake_credentials.h"
+#include "box_recorder.h"
 #include "globals.h"
+#include "messagetext.h"
 #include "phonecipher.h"
 #include "phonesettings.h"
 #include "quillbox.h"
@@ -290,8 +292,10 @@ TEST_F(Telephony, OkStoresTheFieldsAndKeepsThePasswordOnlyInTheStore)
     EXPECT_EQ(keyring.size(), 0u);
     EXPECT_EQ(GLB_nOwnCountryCode, 0u);
 
-    // Without a store the password serves this run and is written nowhere.
+    // Without a store the password serves this run and is written nowhere; the user hears
+    // of it.
     keyring.unreachable = true;
+    qbtest::boxes().expect(APP_NOTICE_SECRET_NOT_KEPT);
     {
         CPhoneSettings dialog(nullptr);
         dialog.IDCPassword->setText("run only");
@@ -312,6 +316,54 @@ TEST_F(Telephony, OkStoresTheFieldsAndKeepsThePasswordOnlyInTheStore)
     EXPECT_EQ(GLB_oIPPhoneIPAddress, "desk.example:8080");
     EXPECT_EQ(GLB_oIPPhonePassword, "run only");
     EXPECT_EQ(keyring.size(), 0u);
+}
+
+// OK checks the phone's address as dialling does: one that can never dial keeps the dialog
+// open with the reason, and nothing is stored.
+TEST_F(Telephony, OkRefusesAnAddressThatCanNeverDialAndSaysWhy)
+{
+    const struct {
+        const char* address;
+        const char* reason;  // part of the notice; null: accepted
+    } rows[] = {
+        {"127.0.0.1:18195/evil?x=1#", "path, a query or a fragment"},
+        {"http://127.0.0.1", "scheme"},
+        {"admin@desk.example", "user name"},
+        {"desk.example:70000", "port"},
+        {"desk.example:", "port"},
+        {"desk example", "blanks"},
+        {"exa_mple", "neither a host name nor an IP address"},
+        {"[::1", "neither a host name nor an IP address"},
+        {"  desk.example:8080 ", nullptr},
+        {"[::1]:80", nullptr},
+        {"", nullptr},  // not set yet: dialling tells
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.address);
+        ResetTelephony();
+        GLB_nPhoneDevice = 2;
+        GLB_oIPPhoneIPAddress = "10.0.0.5";
+        CPhoneSettings dialog(nullptr);
+        dialog.IDCIPAddress->setText(row.address);
+        dialog.IDCOwnNumber->setText("4711");
+        if (row.reason)
+            qbtest::boxes().expect(APP_NOTICE_PHONE_ADDRESS);
+        dialog.accept();
+        if (row.reason) {
+            ASSERT_EQ(qbtest::boxes().ids(), std::vector<u32>{APP_NOTICE_PHONE_ADDRESS});
+            EXPECT_NE(qbtest::boxes().log()[0].text.find(row.reason), std::string::npos)
+                << qbtest::boxes().log()[0].text;
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(GLB_oIPPhoneIPAddress, "10.0.0.5");
+            EXPECT_EQ(GLB_oOwnPhoneNumber, "");
+            EXPECT_FALSE(Store().contains("Settings/IPPhoneAddress"));
+        } else {
+            EXPECT_TRUE(qbtest::boxes().log().empty());
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(GLB_oIPPhoneIPAddress, QString(row.address).trimmed());
+        }
+        qbtest::boxes().clear();
+    }
 }
 
 TEST_F(Telephony, PrefixAndCountryCodeTakeDigitsOnly)

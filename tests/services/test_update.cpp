@@ -45,6 +45,18 @@ QString Message(u32 id, const char* argument = nullptr)
     return s;
 }
 
+// A list of 160 KB whose one feature expands an internal entity of 4000 characters 20,000
+// times: 80 million characters.
+QByteArray EntityList()
+{
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE productinfo [\n<!ENTITY word \"" + QByteArray(4000, 'w') +
+                     "\">\n]>\n<productinfo><product><productid>33307.00.10.5</productid><version>4.0</version>"
+                     "<feature>";
+    for (int i = 0; i < 20000; ++i)
+        xml += "&word;  ";
+    return xml + "</feature></product></productinfo>";
+}
+
 HttpResponse Mode(HttpResponse r, HttpResponse::Mode mode, int chunkSize = 1024, int delayMs = 20)
 {
     r.mode = mode;
@@ -105,6 +117,8 @@ TEST_F(Update, DecisionTableExplicitAndAutomatic)
         {"the same version", Product(kOwnId, "3.1.1.0", "http://h.example/p.deb"), 832, false, nullptr},
         {"3.1.1.9: the fourth number does not count", Product(kOwnId, "3.1.1.9", "http://h.example/p.deb"), 832,
          false, nullptr},
+        {"3.1.2.0: only the third number is greater", Product(kOwnId, "3.1.2.0", "http://h.example/p.deb"), 0, true,
+         "All of it"},
         {"3.2.0.0", Product(kOwnId, "3.2.0.0", "http://h.example/p.deb"), 0, true, "All of it"},
         {"4.0.0.0", Product(kOwnId, "00004.00000.00000.00000", "http://h.example/p.deb"), 0, true, "All of it"},
         {"3.0.9.9", Product(kOwnId, "3.0.9.9", "http://h.example/p.deb"), 832, false, nullptr},
@@ -379,7 +393,7 @@ TEST_F(Update, CancelDuringASlowBody)
     EXPECT_FALSE(dialog->form().IDCDownload->isEnabled());
     EXPECT_FALSE(dialog->form().cancelButton->isEnabled());
     ASSERT_TRUE(WaitFor([&] {
-        return Files(downloads) == QStringList{"q.deb.part"} && dialog->progress()->value() > 0;
+        return dialog->progress()->value() > 0;
     }));
     EXPECT_EQ(dialog->progress()->maximum(), 400 * 1024);
     QPushButton* cancel = dialog->progress()->findChild<QPushButton*>();
@@ -404,10 +418,32 @@ TEST_F(Update, ClosingTheDialogDuringADownloadRemovesThePartialFile)
     QPointer<CUpdate> dialog = Check(true);
     ASSERT_TRUE(dialog);
     dialog->form().IDCDownload->click();
-    ASSERT_TRUE(WaitFor([&] { return !Files(downloads).isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return dialog->progress() && dialog->progress()->value() > 0; }));
     dialog->close();
     ASSERT_TRUE(WaitFor([&] { return !dialog; }));
     EXPECT_TRUE(Files(downloads).isEmpty());
+}
+
+// A file that takes the package's name while it downloads is never overwritten: the package
+// takes the next free name.  Nothing of it shows in the folder before it is complete.
+TEST_F(Update, AFileThatTakesTheNameMeanwhileIsNeverOverwritten)
+{
+    const QByteArray package = Bytes(64 * 1024);
+    OfferPackage("/pkg/q.deb");
+    stub.route("/pkg/q.deb", Mode(HttpResponse::ok(package), HttpResponse::Slow, 4096, 10));
+    CUpdate* dialog = Check(true);
+    ASSERT_NE(dialog, nullptr);
+    dialog->form().IDCDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return dialog->progress()->value() > 0; }));
+    EXPECT_TRUE(Files(downloads).isEmpty());
+    qbtest::writeFile((downloads + "q.deb").toStdString(), "the user's own file");
+    ASSERT_TRUE(WaitFor([&] { return !dialog->downloading(); }));
+    EXPECT_TRUE(qbtest::boxes().log().empty());
+    EXPECT_EQ(Files(downloads), QStringList({"q (1).deb", "q.deb"}));
+    EXPECT_EQ(qbtest::readFile((downloads + "q.deb").toStdString()), "the user's own file");
+    EXPECT_EQ(QByteArray::fromStdString(qbtest::readFile((downloads + "q (1).deb").toStdString())), package);
+    EXPECT_EQ(dialog->downloadedPackage(), downloads + "q (1).deb");
+    delete dialog;
 }
 
 TEST_F(Update, ListFailuresTable)
@@ -430,6 +466,7 @@ TEST_F(Update, ListFailuresTable)
                                 HttpResponse::DropBody), 836, ""},
         {"a dropped request", drop, 836, ""},
         {"not XML", HttpResponse::ok("<html><body>Moved</body></html>"), 528, ""},
+        {"an entity expanded 20,000 times", HttpResponse::ok(EntityList(), "text/xml"), 528, ""},
         {"a 401 for an automatic check", HttpResponse::basicChallenge("updates"), 836, ""},
     };
     for (const auto& row : rows) {

@@ -1,8 +1,12 @@
 // The update commands of the main window: the check at start by the stored last start, and one
 // update dialog at a time with the update command disabled while it lives.
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QTranslator>
 
+#include "authentication.h"
 #include "box_recorder.h"
 #include "quillbox.h"
 #include "quillbox_update.h"
@@ -106,6 +110,67 @@ TEST_F(UpdateWindow, OneDialogAtATimeAndTheCommandDisabledWhileItLives)
     EXPECT_TRUE(qbtest::boxes().log().empty());
 
     // The window may go while its update dialog is open.
+    delete window;
+}
+
+// Where the windows of an update open: the offer of the check at start centred over the main
+// window, the login prompt over the window the user sees (the main window during the list of
+// an explicit check, the update dialog during a package download).
+TEST_F(UpdateWindow, TheOfferAndTheLoginPromptOpenCentredOverTheirWindow)
+{
+    const auto centredOver = [](const QWidget* w, const QWidget* over) {
+        const QPoint d = w->frameGeometry().center() - over->frameGeometry().center();
+        return d.manhattanLength() <= 2;
+    };
+    // A long text, so that the offer grows as it shows.
+    QByteArray features = "<feature>";
+    for (int i = 0; i < 8; ++i)
+        features += "Faster lists, fewer clicks, clearer words. ";
+    ServeList(List(Product(kOwnId, "3.2.0.0", stub.url("/pkg/q.deb").toUtf8(), features + "</feature>")));
+    stub.route("/pkg/q.deb", qbtest::HttpResponse::basicChallenge("packages"));
+    QSettings().setValue("LastUpdateCheck", kNow - APP_UPDATE_INTERVAL);
+    Quillbox* window = new Quillbox;
+    window->setGeometry(40, 30, 720, 540);
+    window->show();
+    CUpdate* offer = window->updateDialog();
+    ASSERT_NE(offer, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return offer->isVisible(); }));
+    EXPECT_EQ(offer->parentWidget(), window);
+    EXPECT_TRUE(centredOver(offer, window))
+        << offer->frameGeometry().center().x() << "," << offer->frameGeometry().center().y();
+    EXPECT_GE(offer->frameGeometry().top(), window->frameGeometry().top());
+
+    // The prompt of each login: its parent and where it stands, then Cancel.
+    QList<QPair<QWidget*, bool>> prompts;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* prompt = qobject_cast<CAuthentication*>(QApplication::activeModalWidget());
+        if (prompt && prompt->isVisible() && !prompt->property("seen").toBool()) {
+            prompt->setProperty("seen", true);
+            prompts.append({prompt->parentWidget(), centredOver(prompt, prompt->parentWidget())});
+            prompt->reject();
+        }
+    });
+    watch.start();
+    qbtest::boxes().expect(836);
+    offer->form().IDCDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return !offer->downloading(); }));
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].first, offer);
+    EXPECT_TRUE(prompts[0].second);
+    offer->close();
+    ASSERT_TRUE(WaitFor([&] { return window->updateDialog() == nullptr; }));
+
+    // An explicit check whose list asks for a login: the offer is not shown yet, so the prompt
+    // stands over the main window.
+    stub.route("/updatelist.xml", qbtest::HttpResponse::basicChallenge("updates"));
+    qbtest::boxes().expect(836);
+    window->Update();
+    ASSERT_TRUE(WaitFor([&] { return window->updateDialog() == nullptr; }));
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_EQ(prompts[1].first, window);
+    EXPECT_TRUE(prompts[1].second);
     delete window;
 }
 

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QUrl>
 
+#include <cstring>
 #include <functional>
 
 #include "strres.h"
@@ -183,6 +184,54 @@ TEST(UpdateList, ParseTable)
         EXPECT_EQ(parsed.ok, row.ok);
         if (parsed.ok && row.check)
             row.check(parsed.list);
+    }
+}
+
+// A list whose text is beyond every reasonable size: an internal entity expanded 20,000
+// times (a 160 KB file), a million characters of text in all, and one over-long feature.  Each
+// is refused, and the reader stops at the bound instead of expanding and keeping it all.
+TEST(UpdateList, TextBeyondItsBoundsRefusesTheList)
+{
+    QByteArray entityList = "<?xml version=\"1.0\"?>\n<!DOCTYPE productinfo [\n<!ENTITY word \"" +
+                            QByteArray(4000, 'w') + "\">\n]>\n<productinfo><product><productid>33307.00.10.5"
+                                                     "</productid><version>4.0</version><feature>";
+    for (int i = 0; i < 20000; ++i)
+        entityList += "&word;  ";
+    entityList += "</feature></product></productinfo>";
+    ASSERT_GT(entityList.size(), 150000);
+
+    QByteArray manyTexts = "<productinfo>";
+    for (int i = 0; i < 20; ++i)
+        manyTexts += "<product><feature>" + QByteArray(60000, 'f') + "</feature></product>";
+    manyTexts += "</productinfo>";
+
+    const auto feature = [](int size) {
+        return InProduct("<productid>33307.00.10.5</productid><feature>" + QByteArray(size, 'n') + "</feature>");
+    };
+    const struct {
+        const char* what;
+        QByteArray xml;
+        bool ok;
+    } rows[] = {
+        {"an entity expanded 20,000 times", entityList, false},
+        {"twenty features of 60,000 characters", manyTexts, false},
+        {"a feature of 900,000 characters", feature(900000), false},
+        {"a feature of 65,537 characters", feature(UPDT_MAX_ELEMENT_TEXT + 1), false},
+        {"a feature of 65,536 characters", feature(UPDT_MAX_ELEMENT_TEXT), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Parsed parsed;
+        Parse(row.xml, parsed);
+        EXPECT_EQ(parsed.ok, row.ok);
+        EXPECT_EQ(parsed.list.TooMuchText(), !row.ok);
+        // Stopped at the bound: what was handed over is the bound and at most one piece more.
+        EXPECT_LE(parsed.list.TextSeen(), UPDT_MAX_LIST_TEXT + 2 * UPDT_MAX_ELEMENT_TEXT);
+        if (row.ok) {
+            ASSERT_EQ(parsed.list.ProductCount(), 1);
+            ASSERT_EQ(parsed.list.Product(0)->features.GetCount(), 1);
+            EXPECT_EQ(strlen(Feature(parsed.list.Product(0), 0)->text), size_t(UPDT_MAX_ELEMENT_TEXT));
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 namespace qbtest {
@@ -64,12 +65,41 @@ HttpResponse HttpResponse::basicChallenge(const QByteArray& realm)
     return r;
 }
 
+HttpResponse HttpResponse::endless(qint64 announced, int chunkSize)
+{
+    HttpResponse r;
+    r.mode = Endless;
+    r.length = announced;
+    r.chunkSize = chunkSize;
+    r.delayMs = 0;
+    return r;
+}
+
+HttpResponse HttpResponse::generated(qint64 size, int chunkSize)
+{
+    HttpResponse r;
+    r.mode = Generated;
+    r.length = size;
+    r.chunkSize = chunkSize;
+    r.delayMs = 0;
+    return r;
+}
+
+HttpResponse HttpResponse::stall(qint64 length, const QByteArray& firstBytes)
+{
+    HttpResponse r;
+    r.mode = Stall;
+    r.length = length;
+    r.body = firstBytes;
+    return r;
+}
+
 struct HttpStub::Connection {
     QTcpSocket* socket = nullptr;
     QByteArray input;
     bool answered = false;
     HttpResponse response;
-    int sent = 0;  // body bytes sent so far
+    qint64 sent = 0;  // body bytes sent so far
     QTimer* timer = nullptr;
 };
 
@@ -193,6 +223,8 @@ void HttpStub::Respond(Connection* connection, const HttpRequest& request)
         Close(connection);
         return;
     }
+    if (response.mode == HttpResponse::Stall && response.length < 0)
+        return;  // no answer: the client waits until it gives up
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                       (response.reason.isEmpty() ? ReasonOf(response.status) : response.reason) + "\r\n";
     for (const auto& h : response.headers)
@@ -202,7 +234,14 @@ void HttpStub::Respond(Connection* connection, const HttpRequest& request)
         head += "Transfer-Encoding: chunked\r\n";
         break;
     case HttpResponse::NoLength:
+        break;
     case HttpResponse::Endless:
+        if (response.length >= 0)
+            head += "Content-Length: " + QByteArray::number(response.length) + "\r\n";
+        break;
+    case HttpResponse::Generated:
+    case HttpResponse::Stall:
+        head += "Content-Length: " + QByteArray::number(qMax<qint64>(response.length, 0)) + "\r\n";
         break;
     default:
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -218,10 +257,16 @@ void HttpStub::Respond(Connection* connection, const HttpRequest& request)
     case HttpResponse::Normal:
     case HttpResponse::NoLength:
         connection->socket->write(response.body);
+        m_nBodyBytes += response.body.size();
         connection->socket->disconnectFromHost();
         break;
+    case HttpResponse::Stall:
+        connection->socket->write(response.body);
+        m_nBodyBytes += response.body.size();
+        break;  // and nothing more
     case HttpResponse::DropBody:
         connection->socket->write(response.body.left(response.body.size() / 2));
+        m_nBodyBytes += response.body.size() / 2;
         connection->socket->flush();
         connection->socket->abort();
         break;
@@ -242,13 +287,35 @@ void HttpStub::SendNextPiece(Connection* connection)
         connection->timer->stop();
         return;
     }
-    if (r.mode == HttpResponse::Endless) {
-        if (socket->bytesToWrite() < 4 * r.chunkSize)
-            socket->write(QByteArray(r.chunkSize, 'x'));
+    if (r.mode == HttpResponse::Endless || r.mode == HttpResponse::Generated) {
+        // As fast as the client takes it: a few pieces wait in the socket at most.
+        if (socket->bytesToWrite() >= 4 * r.chunkSize)
+            return;
+        qint64 n = r.chunkSize;
+        if (r.mode == HttpResponse::Generated)
+            n = qMin(n, r.length - connection->sent);
+        if (n > 0) {
+            // Byte p of the body is 'a' + p % 26.
+            static const QByteArray pattern = [] {
+                QByteArray p((1 << 20) + 26, 0);
+                for (int i = 0; i < p.size(); ++i)
+                    p[i] = char('a' + i % 26);
+                return p;
+            }();
+            QByteArray piece = pattern.mid(int(connection->sent % 26), int(qMin<qint64>(n, 1 << 20)));
+            socket->write(piece);
+            connection->sent += piece.size();
+            m_nBodyBytes += piece.size();
+        }
+        if (r.mode == HttpResponse::Generated && connection->sent >= r.length) {
+            connection->timer->stop();
+            socket->disconnectFromHost();
+        }
         return;
     }
-    const QByteArray piece = r.body.mid(connection->sent, r.chunkSize);
+    const QByteArray piece = r.body.mid(int(connection->sent), r.chunkSize);
     connection->sent += piece.size();
+    m_nBodyBytes += piece.size();
     if (r.mode == HttpResponse::Chunked) {
         if (!piece.isEmpty())
             socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
@@ -269,6 +336,7 @@ void HttpStub::SendNextPiece(Connection* connection)
 void HttpStub::Close(Connection* connection)
 {
     m_oConnections.removeOne(connection);
+    ++m_nClosed;
     if (connection->timer) {
         connection->timer->stop();
         connection->timer->deleteLater();
@@ -277,6 +345,32 @@ void HttpStub::Close(Connection* connection)
     connection->socket->abort();
     connection->socket->deleteLater();
     delete connection;
+}
+
+HttpStubThread::HttpStubThread() : m_pThread(new QThread), m_pStub(new HttpStub)
+{
+    m_pStub->moveToThread(m_pThread);
+    m_pThread->start();
+    call([this](HttpStub& stub) {
+        m_bListening = stub.listen();
+        m_nPort = stub.port();
+    });
+}
+
+HttpStubThread::~HttpStubThread()
+{
+    HttpStub* stub = m_pStub;
+    // Its sockets and timers belong to its thread: they go there.
+    QMetaObject::invokeMethod(stub, [stub] { delete stub; }, Qt::BlockingQueuedConnection);
+    m_pThread->quit();
+    m_pThread->wait();
+    delete m_pThread;
+}
+
+void HttpStubThread::call(const std::function<void(HttpStub&)>& work)
+{
+    HttpStub* stub = m_pStub;
+    QMetaObject::invokeMethod(stub, [stub, &work] { work(*stub); }, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace qbtest
