@@ -304,6 +304,7 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
 {
     FILE* db = nullptr;
     std::unique_ptr<CCSVio> csv;
+    OSAL_REPLACEMENT out;  // the new CSV file, beside the old one until it is complete
     bool listing = false;
     try {
         m_oPath = databasePath ? databasePath : "";
@@ -329,7 +330,14 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
         if (csvPath && stat(databasePath, &dbStat) == 0 && stat(csvPath, &csvStat) == 0 &&
             dbStat.st_dev == csvStat.st_dev && dbStat.st_ino == csvStat.st_ino)
             throw MSGID_CANT_EXPORT_DATABASE;
-        csv.reset(new CCSVio(csvPath, "wt", separator, encoding));
+        // Built beside the target and renamed over it when complete: a failed export leaves an
+        // older CSV file as it was.  A new file is as private as the database (0600); one that
+        // is replaced keeps its mode.  A target that is no plain file (a device, a pipe) is
+        // written directly.
+        const bool beside = OSAL_CanReplace(csvPath);
+        if (beside && !OSAL_BeginReplacement(csvPath, out))
+            FailureRaise(MSGID_CANT_CREATE_COMMA_SEPERATED, FAILURE_STAGE_CREATE, out.error);
+        csv.reset(new CCSVio(beside ? OSAL_ReplacementPath(out).c_str() : csvPath, "wt", separator, encoding));
         const u32 descriptors = static_cast<u32>(m_pFields->GetCount());
         csv->ResetLine();
         for (CFieldDSC* d = m_pFields->GetFirstField(); d; d = m_pFields->GetNextField()) csv->AddColumn(d->GetName());
@@ -375,15 +383,22 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
         if (!csv->Flush()) throw FAILURE_SHOWN;
         csv->Close();
         if (csv->GetError()) throw FAILURE_SHOWN;
+        if (beside && !OSAL_CommitReplacement(out, csvPath, true))
+            FailureRaise(MSGID_CANT_WRITE_CSV_FILE,
+                         out.stage == OSAL_STAGE_RENAME ? FAILURE_STAGE_RENAME
+                         : out.stage == OSAL_STAGE_LINK ? FAILURE_STAGE_LINK
+                                                        : FAILURE_STAGE_FLUSH,
+                         out.error);
         return true;
     } catch (int e) {
         if (listing) Stop();
         CloseFile(db);
         csv.reset();
+        OSAL_DiscardReplacement(out);
         if (e == FAILURE_SHOWN)
             ReportFailure(MSGID_CANT_EXPORT_DATABASE, databasePath, ENG_REPORT_INFO);
         else
-            ReportFailure(e, databasePath);
+            ReportFailure(e, e == MSGID_CANT_CREATE_COMMA_SEPERATED ? csvPath : databasePath);
         return false;
     }
 }

@@ -74,6 +74,13 @@ std::string OSAL_TargetFolder(const char* path)
     return p.substr(0, slash);
 }
 
+bool OSAL_CanReplace(const char* path)
+{
+    struct stat st;
+    if (!path || ::stat(path, &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
 bool OSAL_MayWrite(const char* path)
 {
     struct stat st;
@@ -122,13 +129,21 @@ bool OSAL_BeginReplacementIn(const char* folder, OSAL_REPLACEMENT& r)
 
 bool OSAL_BeginReplacement(const char* target, OSAL_REPLACEMENT& r)
 {
-    if (!OSAL_MayWrite(target)) {
+    const bool replaceable = OSAL_CanReplace(target);
+    if (!replaceable || !OSAL_MayWrite(target)) {
+        const int error = replaceable ? errno : EINVAL;
         OSAL_DiscardReplacement(r);
         r = OSAL_REPLACEMENT();
-        r.Fail(OSAL_STAGE_TARGET, errno);
+        r.Fail(OSAL_STAGE_TARGET, error);
         return false;
     }
     return OSAL_BeginReplacementIn(OSAL_TargetFolder(target).c_str(), r);
+}
+
+std::string OSAL_ReplacementPath(const OSAL_REPLACEMENT& r)
+{
+    if (!r.path.empty()) return r.path;
+    return r.file ? "/proc/self/fd/" + std::to_string(::fileno(r.file)) : std::string();
 }
 
 bool OSAL_WriteReplacement(OSAL_REPLACEMENT& r, const void* data, size_t n)

@@ -65,12 +65,23 @@ std::string OSAL_TargetFolder(const char* path);
 // the administrator too) or the system refuses to open it for writing.  errno tells why.
 bool OSAL_MayWrite(const char* path);
 
+// Whether a new file may be renamed over path: nothing is there, or (through links) a regular
+// file.  A device, a pipe or a folder is never replaced (renaming over /dev/full would put a
+// plain file in the device's place); a writer that must reach one opens it itself.
+bool OSAL_CanReplace(const char* path);
+
 // A new, empty file in folder, open for reading and writing; false (stage CREATE) when none
 // can be made.  Any file r held before is discarded first.
 bool OSAL_BeginReplacementIn(const char* folder, OSAL_REPLACEMENT& r);
-// The same in the folder of the file target names in the end, after OSAL_MayWrite(target)
-// (stage TARGET): a target that may not be written is never replaced.
+// The same in the folder of the file target names in the end, after OSAL_CanReplace(target)
+// and OSAL_MayWrite(target) (stage TARGET, errno EINVAL or why it may not be written): a
+// target that may not be written is never replaced.
 bool OSAL_BeginReplacement(const char* target, OSAL_REPLACEMENT& r);
+
+// A path that opens the new file again, for a writer that takes a path (the CSV writer): its
+// name, or while it has none its entry in /proc.  What is written through it is committed
+// with the replacement once that writer has closed it.
+std::string OSAL_ReplacementPath(const OSAL_REPLACEMENT& r);
 
 // Appends n bytes through the file-call table; false (stage WRITE, errno kept) when they were
 // not all written.
