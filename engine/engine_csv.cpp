@@ -298,6 +298,21 @@ bool CEngine::ImportDataBase(const char* csvPath, const char* databasePath, char
     }
 }
 
+bool CEngine::RecordsStopBeforeTheEnd()
+{
+    FILE* f = nullptr;
+    try {
+        f = OpenDatabase("rb");
+        const long long size = OSAL_FSize(f);
+        const bool stops = size >= 0 && !RW_RecordsReachEnd(f, m_nRecordStart, static_cast<u64>(size));
+        CloseFile(f);
+        return stops;
+    } catch (int) {
+        CloseFile(f);
+        return false;
+    }
+}
+
 bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char separator,
                              ENGINE_PROGRESSCALLBACK progress, const void* context, CSV_LINEBREAK lineBreak,
                              u32 encoding)
@@ -348,8 +363,20 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
         const u64 total = m_nRecordCount;
         u64 i = 0;
         std::string text;
+        bool damaged = false;  // the walk ended at bytes it cannot pass (their messages shown)
         for (;;) {
-            std::unique_ptr<CRecord> record(GetNextResultChecked(false, false));
+            std::unique_ptr<CRecord> record;
+            try {
+                record.reset(GetNextResultChecked(false, false));
+            } catch (int) {
+                // A damaged database is opened for reading and export only: the CSV file keeps
+                // the records before the damage, so that the user can save them.  A file that
+                // could not be read is no such database: the export fails.
+                listing = false;
+                if (!RecordsStopBeforeTheEnd()) throw;
+                damaged = true;
+                break;
+            }
             if (!record) break;
             if (progress && progress(ENG_Percent(i, total), context)) break;
             csv->ResetLine();
@@ -378,7 +405,7 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
             if (!csv->WriteLine()) throw FAILURE_SHOWN;
             ++i;
         }
-        Stop();
+        if (listing) Stop();
         listing = false;
         if (!csv->Flush()) throw FAILURE_SHOWN;
         csv->Close();
@@ -389,6 +416,7 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
                          : out.stage == OSAL_STAGE_LINK ? FAILURE_STAGE_LINK
                                                         : FAILURE_STAGE_FLUSH,
                          out.error);
+        if (damaged) ReportFailure(ENG_NOTICE_PARTIAL_EXPORT, csvPath, ENG_REPORT_INFO);
         return true;
     } catch (int e) {
         if (listing) Stop();

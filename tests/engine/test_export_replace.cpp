@@ -113,3 +113,23 @@ TEST(ExportReplace, ADeviceIsWrittenNeverReplaced)
     ASSERT_EQ(stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
+
+// A database whose records stop before the end of the file is exported up to the damage (so
+// that the user can save what can be read), with the messages of the damaged record and a
+// notice that the CSV file holds only those records.
+TEST(ExportReplace, ADamagedDatabaseIsExportedUpToTheDamage)
+{
+    tempFolder();
+    Fixture f;
+    Db db = simpleDb(6);
+    for (size_t i = 0; i < db.recs.size(); ++i) db.recs[i].data = makeFields({"r" + std::to_string(i), "x"});
+    Bytes bytes = buildDb(db);
+    bytes.resize(bytes.size() - 3);  // the last record cut
+    writeBytes(f.db, bytes);
+    qbtest::writeFile(f.csv, kOld);
+    EXPECT_EQ(exportWith(f, [](FileFaults&) {}), (std::vector<u32>{643, 634, ENG_NOTICE_PARTIAL_EXPORT}));
+    const std::string csv = qbtest::readFile(f.csv);
+    for (int i = 0; i < 5; ++i) EXPECT_NE(csv.find("\"r" + std::to_string(i) + "\""), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("\"r5\""), std::string::npos);
+    EXPECT_EQ(leftOver(f), std::vector<std::string>{});
+}
