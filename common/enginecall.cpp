@@ -74,7 +74,7 @@ u32 CShownBoxes::Present(const OSAL_BOX& box)
 }
 
 static_assert(APP_NOTICE_DAMAGED_TAIL == ENG_NOTICE_DAMAGED_TAIL && APP_NOTICE_TOO_LARGE == ENG_NOTICE_TOO_LARGE &&
-                  APP_NOTICE_COUNT_FULL == ENG_NOTICE_COUNT_FULL,
+                  APP_NOTICE_COUNT_FULL == ENG_NOTICE_COUNT_FULL && APP_NOTICE_PARTIAL_EXPORT == ENG_NOTICE_PARTIAL_EXPORT,
               "the engine's notices are the window layer's ids");
 
 namespace {
@@ -99,6 +99,11 @@ const char* EngineNoticeText(int id)
         text = QCoreApplication::translate(
             "Engine", "The record count of the data base %s cannot grow any further, so no record can be added. "
                       "Compress and sort the data base to count its records anew.");
+        break;
+    case APP_NOTICE_PARTIAL_EXPORT:
+        text = QCoreApplication::translate(
+            "Engine", "The data base is damaged: the CSV file %s holds its records up to the damaged part. The "
+                      "records behind it cannot be read.");
         break;
     default:
         return nullptr;

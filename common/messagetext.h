@@ -19,6 +19,7 @@ enum : u32 {
     APP_NOTICE_DAMAGED_TAIL = 9301,     // the engine: records end before the file, no edit
     APP_NOTICE_TOO_LARGE = 9302,        // the engine: a file above 4 GiB, too large for the format
     APP_NOTICE_COUNT_FULL = 9303,       // the engine: the record count cannot grow
+    APP_NOTICE_PARTIAL_EXPORT = 9304,   // the engine: a damaged database exported up to the damage
     APP_NOTICE_PHONE_ADDRESS = 9601,    // the telephony settings' phone address can never dial
 };
 void APP_Notice(u32 id, const QString& text);

@@ -237,6 +237,8 @@ bool CEngine::Read(FILE* file, const char* path, u32 olderVersion)
         m_oPath = path ? path : "";
         m_nCheckedEnd = ~0ull;
         ResetListing();
+        // Copies of a database left beside it by a rewrite whose process died go now.
+        if (path && *path) OSAL_RemoveStaleReplacements(OSAL_TargetFolder(path).c_str());
         return true;
     } catch (int id) {
         ReportFailure(id, path);

@@ -252,6 +252,9 @@ public:
     void CheckRecordsReachEnd(FILE* file);
     // Raises the count notice when the header's record count cannot grow (it never wraps).
     void CheckCountCanGrow() const;
+    // Whether the database's record chain stops before the end of its file (false also when
+    // the file cannot be read); shows nothing.
+    bool RecordsStopBeforeTheEnd();
 
     // ---- state (read by the windows; written only by the engine) ---------------------------------------
     u32 m_nMagic;

@@ -298,12 +298,28 @@ bool CEngine::ImportDataBase(const char* csvPath, const char* databasePath, char
     }
 }
 
+bool CEngine::RecordsStopBeforeTheEnd()
+{
+    FILE* f = nullptr;
+    try {
+        f = OpenDatabase("rb");
+        const long long size = OSAL_FSize(f);
+        const bool stops = size >= 0 && !RW_RecordsReachEnd(f, m_nRecordStart, static_cast<u64>(size));
+        CloseFile(f);
+        return stops;
+    } catch (int) {
+        CloseFile(f);
+        return false;
+    }
+}
+
 bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char separator,
                              ENGINE_PROGRESSCALLBACK progress, const void* context, CSV_LINEBREAK lineBreak,
                              u32 encoding)
 {
     FILE* db = nullptr;
     std::unique_ptr<CCSVio> csv;
+    OSAL_REPLACEMENT out;  // the new CSV file, beside the old one until it is complete
     bool listing = false;
     try {
         m_oPath = databasePath ? databasePath : "";
@@ -329,7 +345,14 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
         if (csvPath && stat(databasePath, &dbStat) == 0 && stat(csvPath, &csvStat) == 0 &&
             dbStat.st_dev == csvStat.st_dev && dbStat.st_ino == csvStat.st_ino)
             throw MSGID_CANT_EXPORT_DATABASE;
-        csv.reset(new CCSVio(csvPath, "wt", separator, encoding));
+        // Built beside the target and renamed over it when complete: a failed export leaves an
+        // older CSV file as it was.  A new file is as private as the database (0600); one that
+        // is replaced keeps its mode.  A target that is no plain file (a device, a pipe) is
+        // written directly.
+        const bool beside = OSAL_CanReplace(csvPath);
+        if (beside && !OSAL_BeginReplacement(csvPath, out))
+            FailureRaise(MSGID_CANT_CREATE_COMMA_SEPERATED, FAILURE_STAGE_CREATE, out.error);
+        csv.reset(new CCSVio(beside ? OSAL_ReplacementPath(out).c_str() : csvPath, "wt", separator, encoding));
         const u32 descriptors = static_cast<u32>(m_pFields->GetCount());
         csv->ResetLine();
         for (CFieldDSC* d = m_pFields->GetFirstField(); d; d = m_pFields->GetNextField()) csv->AddColumn(d->GetName());
@@ -340,8 +363,20 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
         const u64 total = m_nRecordCount;
         u64 i = 0;
         std::string text;
+        bool damaged = false;  // the walk ended at bytes it cannot pass (their messages shown)
         for (;;) {
-            std::unique_ptr<CRecord> record(GetNextResultChecked(false, false));
+            std::unique_ptr<CRecord> record;
+            try {
+                record.reset(GetNextResultChecked(false, false));
+            } catch (int) {
+                // A damaged database is opened for reading and export only: the CSV file keeps
+                // the records before the damage, so that the user can save them.  A file that
+                // could not be read is no such database: the export fails.
+                listing = false;
+                if (!RecordsStopBeforeTheEnd()) throw;
+                damaged = true;
+                break;
+            }
             if (!record) break;
             if (progress && progress(ENG_Percent(i, total), context)) break;
             csv->ResetLine();
@@ -370,20 +405,28 @@ bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char
             if (!csv->WriteLine()) throw FAILURE_SHOWN;
             ++i;
         }
-        Stop();
+        if (listing) Stop();
         listing = false;
         if (!csv->Flush()) throw FAILURE_SHOWN;
         csv->Close();
         if (csv->GetError()) throw FAILURE_SHOWN;
+        if (beside && !OSAL_CommitReplacement(out, csvPath, true))
+            FailureRaise(MSGID_CANT_WRITE_CSV_FILE,
+                         out.stage == OSAL_STAGE_RENAME ? FAILURE_STAGE_RENAME
+                         : out.stage == OSAL_STAGE_LINK ? FAILURE_STAGE_LINK
+                                                        : FAILURE_STAGE_FLUSH,
+                         out.error);
+        if (damaged) ReportFailure(ENG_NOTICE_PARTIAL_EXPORT, csvPath, ENG_REPORT_INFO);
         return true;
     } catch (int e) {
         if (listing) Stop();
         CloseFile(db);
         csv.reset();
+        OSAL_DiscardReplacement(out);
         if (e == FAILURE_SHOWN)
             ReportFailure(MSGID_CANT_EXPORT_DATABASE, databasePath, ENG_REPORT_INFO);
         else
-            ReportFailure(e, databasePath);
+            ReportFailure(e, e == MSGID_CANT_CREATE_COMMA_SEPERATED ? csvPath : databasePath);
         return false;
     }
 }

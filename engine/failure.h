@@ -68,6 +68,7 @@ constexpr int ENG_NOTICE_FIRST = 9300;
 constexpr int ENG_NOTICE_DAMAGED_TAIL = 9301;  // the records end before the file does: no edit
 constexpr int ENG_NOTICE_TOO_LARGE = 9302;     // a file above the 4 GiB the format can address
 constexpr int ENG_NOTICE_COUNT_FULL = 9303;    // the header's record count cannot grow
+constexpr int ENG_NOTICE_PARTIAL_EXPORT = 9304;  // a damaged database exported up to the damage
 constexpr int ENG_NOTICE_LAST = 9399;
 inline bool FailureIsNotice(int id) { return id >= ENG_NOTICE_FIRST && id <= ENG_NOTICE_LAST; }
 // The text of a notice in the active language, UTF-8, with "%s" where the file's name goes;

@@ -395,11 +395,16 @@ void osal_RandomSuffix(char* out7)
 
 int osal_CreateUniqueFile(const std::string& stem, mode_t mode, std::string* name)
 {
+    return osal_CreateUniqueFile(stem, "", mode, name);
+}
+
+int osal_CreateUniqueFile(const std::string& stem, const char* suffix, mode_t mode, std::string* name)
+{
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        char suffix[8];
-        osal_RandomSuffix(suffix);
-        suffix[7] = 0;
-        std::string candidate = stem + suffix;
+        char random[8];
+        osal_RandomSuffix(random);
+        random[7] = 0;
+        std::string candidate = stem + random + (suffix ? suffix : "");
         int fd = OSAL_oFileIO.open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) {
             *name = candidate;

@@ -15,9 +15,10 @@ int osal_DecodeUTF8(const unsigned char* p, size_t n, u32* cp);
 // Seven random characters of [A-Za-z0-9] into out7 (no terminating 0).
 void osal_RandomSuffix(char* out7);
 
-// Creates stem + seven random characters exclusively (O_CREAT|O_EXCL) with the mode; the
-// open descriptor (read-write), the name in *name; -1 on failure.
+// Creates stem + seven random characters (+ suffix) exclusively (O_CREAT|O_EXCL) with the
+// mode; the open descriptor (read-write), the name in *name; -1 on failure.
 int osal_CreateUniqueFile(const std::string& stem, mode_t mode, std::string* name);
+int osal_CreateUniqueFile(const std::string& stem, const char* suffix, mode_t mode, std::string* name);
 
 // Tests set this to make the directory search behave as on a file system whose entries
 // carry no type (DT_UNKNOWN), so that the stat fall-back runs.

@@ -1,17 +1,23 @@
 // Atomic replacement of a file (see osal_replace.h).
 #include "osal_replace.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "osal.h"
 #include "osal_internal.h"
 
-const char OSAL_REPLACEMENT_PREFIX[] = "DB";
+const char OSAL_REPLACEMENT_PREFIX[] = ".quillbox-";
+const char OSAL_REPLACEMENT_SUFFIX[] = ".new";
 
 namespace {
 
@@ -25,10 +31,18 @@ std::string RealPath(const char* path)
     return p;
 }
 
-// The folder, a '/' and the prefix: the stem of every new file's name.
+// The folder, a '/', the prefix, this process's id and '-': the stem of every new name.
 std::string Stem(const std::string& folder)
 {
-    return folder + (folder.empty() || folder.back() != '/' ? "/" : "") + OSAL_REPLACEMENT_PREFIX;
+    return folder + (folder.empty() || folder.back() != '/' ? "/" : "") + OSAL_REPLACEMENT_PREFIX +
+           std::to_string(static_cast<long>(::getpid())) + "-";
+}
+
+// The writer's lock on its new file, held while the file is open (a file of a writer that
+// died is free).  The name alone does not tell a live writer on another machine.
+void Lock(FILE* file)
+{
+    (void)::flock(::fileno(file), LOCK_EX | LOCK_NB);
 }
 
 // An unnamed file can be named later only through its entry in /proc.
@@ -44,7 +58,7 @@ bool NameUnnamed(OSAL_REPLACEMENT& r, const std::string& folder)
         char suffix[8];
         osal_RandomSuffix(suffix);
         suffix[7] = 0;
-        const std::string name = Stem(folder) + suffix;
+        const std::string name = Stem(folder) + suffix + OSAL_REPLACEMENT_SUFFIX;
         if (OSAL_oFileIO.link(::fileno(r.file), name.c_str()) == 0) {
             r.path = r.shown = name;
             return true;
@@ -65,6 +79,50 @@ bool FailAt(OSAL_REPLACEMENT& r, OSAL_REPLACE_STAGE stage)
 
 }  // namespace
 
+long OSAL_ReplacementOwner(const char* name)
+{
+    if (!name) return 0;
+    const std::string n = name;
+    const size_t prefix = std::strlen(OSAL_REPLACEMENT_PREFIX), suffix = std::strlen(OSAL_REPLACEMENT_SUFFIX);
+    if (n.size() < prefix + 1 + 1 + 7 + suffix || n.compare(0, prefix, OSAL_REPLACEMENT_PREFIX) != 0 ||
+        n.compare(n.size() - suffix, suffix, OSAL_REPLACEMENT_SUFFIX) != 0)
+        return 0;
+    const size_t dash = n.size() - suffix - 7 - 1;
+    if (n[dash] != '-') return 0;
+    for (size_t i = dash + 1; i < dash + 8; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(n[i])) || static_cast<unsigned char>(n[i]) > 127) return 0;
+    const std::string digits = n.substr(prefix, dash - prefix);
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0') return 0;
+    for (char ch : digits)
+        if (ch < '0' || ch > '9') return 0;
+    const long long pid = std::stoll(digits);
+    return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<long>(pid) : 0;
+}
+
+int OSAL_RemoveStaleReplacements(const char* folder)
+{
+    DIR* dir = folder ? ::opendir(folder) : nullptr;
+    if (!dir) return 0;
+    int removed = 0;
+    const std::string base = std::string(folder) + (*folder && folder[std::strlen(folder) - 1] == '/' ? "" : "/");
+    while (dirent* entry = ::readdir(dir)) {
+        const long owner = OSAL_ReplacementOwner(entry->d_name);
+        if (owner == 0 || owner == static_cast<long>(::getpid())) continue;
+        if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to ask
+        const std::string path = base + entry->d_name;
+        const int fd = OSAL_oFileIO.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0);
+        if (fd < 0) continue;
+        struct stat st;
+        // A writer elsewhere (another machine on a shared folder) still holds its lock.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && OSAL_oFileIO.remove(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 std::string OSAL_TargetFolder(const char* path)
 {
     const std::string p = RealPath(path);
@@ -72,6 +130,13 @@ std::string OSAL_TargetFolder(const char* path)
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return p.substr(0, slash);
+}
+
+bool OSAL_CanReplace(const char* path)
+{
+    struct stat st;
+    if (!path || ::stat(path, &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
 }
 
 bool OSAL_MayWrite(const char* path)
@@ -97,12 +162,15 @@ bool OSAL_BeginReplacementIn(const char* folder, OSAL_REPLACEMENT& r)
         const int fd = OSAL_oFileIO.open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd >= 0) {
             r.file = ::fdopen(fd, "w+b");
-            if (r.file) return true;
+            if (r.file) {
+                Lock(r.file);
+                return true;
+            }
             ::close(fd);
         }
     }
     std::string name;
-    const int fd = osal_CreateUniqueFile(Stem(where), 0600, &name);  // exclusive, empty
+    const int fd = osal_CreateUniqueFile(Stem(where), OSAL_REPLACEMENT_SUFFIX, 0600, &name);  // exclusive, empty
     if (fd < 0) {
         r.Fail(OSAL_STAGE_CREATE, errno);
         return false;
@@ -117,18 +185,27 @@ bool OSAL_BeginReplacementIn(const char* folder, OSAL_REPLACEMENT& r)
         r.Fail(OSAL_STAGE_CREATE, error);
         return false;
     }
+    Lock(r.file);
     return true;
 }
 
 bool OSAL_BeginReplacement(const char* target, OSAL_REPLACEMENT& r)
 {
-    if (!OSAL_MayWrite(target)) {
+    const bool replaceable = OSAL_CanReplace(target);
+    if (!replaceable || !OSAL_MayWrite(target)) {
+        const int error = replaceable ? errno : EINVAL;
         OSAL_DiscardReplacement(r);
         r = OSAL_REPLACEMENT();
-        r.Fail(OSAL_STAGE_TARGET, errno);
+        r.Fail(OSAL_STAGE_TARGET, error);
         return false;
     }
     return OSAL_BeginReplacementIn(OSAL_TargetFolder(target).c_str(), r);
+}
+
+std::string OSAL_ReplacementPath(const OSAL_REPLACEMENT& r)
+{
+    if (!r.path.empty()) return r.path;
+    return r.file ? "/proc/self/fd/" + std::to_string(::fileno(r.file)) : std::string();
 }
 
 bool OSAL_WriteReplacement(OSAL_REPLACEMENT& r, const void* data, size_t n)

@@ -12,9 +12,13 @@
 //                                                     // a commit)
 //
 // Where the file system allows it, the new file has no name while it is written (O_TMPFILE):
-// a process that dies halfway leaves nothing behind.  It gets a name ("DB" and seven
-// characters, beside the target) only to be renamed over the target.  Elsewhere it is a named
-// file, created exclusively (mode 0600).  The old file is never removed first.
+// a process that dies halfway leaves nothing behind.  It gets a name beside the target only
+// to be renamed over the target.  Elsewhere it is a named file, created exclusively (mode
+// 0600).  The old file is never removed first.  Every name it has follows one reserved
+// pattern, ".quillbox-<pid>-XXXXXXX.new" (the writer's process id and seven random
+// characters), and the writer holds a lock on the file while it lives, so that a copy left
+// by a writer that died (between the link and the rename, or during a whole rewrite on a
+// file system without unnamed files) is known and removed by OSAL_RemoveStaleReplacements.
 //
 // Every call of these steps goes through the file-call table OSAL_oFileIO (osal.h), so a
 // test can fail any of them.  Failures are returned, never shown: the replacement keeps the
@@ -24,8 +28,17 @@
 #include <cstdio>
 #include <string>
 
-// Prefix of the new files: "DB" and seven characters follow.
-extern const char OSAL_REPLACEMENT_PREFIX[];
+// The reserved pattern of the new files' names: the prefix, the writer's process id, '-',
+// seven characters of [A-Za-z0-9] and the suffix.
+extern const char OSAL_REPLACEMENT_PREFIX[];  // ".quillbox-"
+extern const char OSAL_REPLACEMENT_SUFFIX[];  // ".new"
+// The process id of the writer of a name of the reserved pattern (no folder), 0 for any
+// other name.
+long OSAL_ReplacementOwner(const char* name);
+// Removes from folder the new files of the reserved pattern whose writer is gone (its
+// process no longer exists and no one holds the file's lock), the calling process's own
+// excepted; only regular files of this user.  Returns how many were removed.
+int OSAL_RemoveStaleReplacements(const char* folder);
 
 // The step of a replacement that failed.
 enum OSAL_REPLACE_STAGE : int {
@@ -65,12 +78,23 @@ std::string OSAL_TargetFolder(const char* path);
 // the administrator too) or the system refuses to open it for writing.  errno tells why.
 bool OSAL_MayWrite(const char* path);
 
+// Whether a new file may be renamed over path: nothing is there, or (through links) a regular
+// file.  A device, a pipe or a folder is never replaced (renaming over /dev/full would put a
+// plain file in the device's place); a writer that must reach one opens it itself.
+bool OSAL_CanReplace(const char* path);
+
 // A new, empty file in folder, open for reading and writing; false (stage CREATE) when none
 // can be made.  Any file r held before is discarded first.
 bool OSAL_BeginReplacementIn(const char* folder, OSAL_REPLACEMENT& r);
-// The same in the folder of the file target names in the end, after OSAL_MayWrite(target)
-// (stage TARGET): a target that may not be written is never replaced.
+// The same in the folder of the file target names in the end, after OSAL_CanReplace(target)
+// and OSAL_MayWrite(target) (stage TARGET, errno EINVAL or why it may not be written): a
+// target that may not be written is never replaced.
 bool OSAL_BeginReplacement(const char* target, OSAL_REPLACEMENT& r);
+
+// A path that opens the new file again, for a writer that takes a path (the CSV writer): its
+// name, or while it has none its entry in /proc.  What is written through it is committed
+// with the replacement once that writer has closed it.
+std::string OSAL_ReplacementPath(const OSAL_REPLACEMENT& r);
 
 // Appends n bytes through the file-call table; false (stage WRITE, errno kept) when they were
 // not all written.

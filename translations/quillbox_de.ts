@@ -204,6 +204,10 @@
         <source>The record count of the data base %s cannot grow any further, so no record can be added. Compress and sort the data base to count its records anew.</source>
         <translation>Die Datensatzzahl der Datenbank %s kann nicht weiter wachsen, daher kann kein Datensatz hinzugefügt werden. Komprimieren und sortieren Sie die Datenbank, damit ihre Datensätze neu gezählt werden.</translation>
     </message>
+    <message>
+        <source>The data base is damaged: the CSV file %s holds its records up to the damaged part. The records behind it cannot be read.</source>
+        <translation>Die Datenbank ist beschädigt: Die CSV-Datei %s enthält ihre Datensätze bis zur beschädigten Stelle. Die Datensätze dahinter lassen sich nicht lesen.</translation>
+    </message>
 </context>
 <context>
     <name>IDDAbout</name>

@@ -204,6 +204,10 @@
         <source>The record count of the data base %s cannot grow any further, so no record can be added. Compress and sort the data base to count its records anew.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The data base is damaged: the CSV file %s holds its records up to the damaged part. The records behind it cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>IDDAbout</name>

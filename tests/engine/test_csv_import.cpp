@@ -587,15 +587,15 @@ TEST(CsvExport, Refusals)
     qbtest::boxes().expect(620);
     EXPECT_FALSE(runExport("/dev/full", euro, 1));
 
-    // A record cut off in the middle of the file: the export fails, nothing is dropped silently.
+    // A record cut off in the middle of the file: nothing is dropped silently.  The record's
+    // message, the walk's, then the notice that the CSV file holds the records up to the damage.
     Bytes file = qbref::readBytes(euro);
     file.resize(file.size() - 2);
     qbref::writeBytes(euro, file);
-    // The record's message, the walk's, then the export's.
     qbtest::boxes().expect(643);
     qbtest::boxes().expect(634);
-    qbtest::boxes().expect(620);
-    EXPECT_FALSE(runExport(csv, euro, 1));
+    qbtest::boxes().expect(ENG_NOTICE_PARTIAL_EXPORT);
+    EXPECT_TRUE(runExport(csv, euro, 1));
 }
 
 TEST(CsvExport, ProgressAndStop)

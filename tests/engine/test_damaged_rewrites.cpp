@@ -1,7 +1,8 @@
 // The record walks of the whole-file operations at the two edges of a damaged end of the
 // records: a last record whose stored length runs one byte past the end of the file, and a
 // tail of 29 bytes (one short of a record header).  Each operation refuses the file with its
-// messages, reads nothing beyond the file (run under AddressSanitizer) and changes nothing.
+// messages, reads nothing beyond the file (run under AddressSanitizer) and changes nothing;
+// the export writes the records before the damage, and says that this is all it could read.
 #include <gtest/gtest.h>
 
 #include "support_rewrites.h"
@@ -44,7 +45,8 @@ TEST(DamagedRewrites, TheRecordWalksStopAtTheEndOfTheFile)
         {Op::Sort, false, past, {643, 623}},          {Op::Sort, false, tail, {631, 623}},
         {Op::Encrypt, false, past, {643}},            {Op::Encrypt, false, tail, {631}},
         {Op::Decrypt, false, past, {643}},            {Op::Decrypt, false, tail, {631}},
-        {Op::Export, false, past, {643, 634, 620}},   {Op::Export, false, tail, {631, 634, 620}},
+        {Op::Export, false, past, {643, 634, u32(ENG_NOTICE_PARTIAL_EXPORT)}},
+        {Op::Export, false, tail, {631, 634, u32(ENG_NOTICE_PARTIAL_EXPORT)}},
         {Op::Merge, false, past, {638}},              {Op::Merge, false, tail, {638}},
         {Op::Merge, true, past, {642}},               {Op::Merge, true, tail, {642}},
     };

@@ -68,12 +68,13 @@ void expectMessages(Op op, FileCall call, const std::string& file, const Fixture
     const bool readsDatabase = file == realPath(f.db);
     switch (call) {
     case FileCall::Fsync:
-        // The new file cannot be made durable: not put in place.
-        EXPECT_EQ(ids, (std::vector<u32>{op == Op::Merge ? 627u : 645u}));
+        // The new file cannot be made durable: not put in place (the CSV file: it cannot be
+        // written).
+        EXPECT_EQ(ids, (std::vector<u32>{op == Op::Merge ? 627u : op == Op::Export ? 673u : 645u}));
         return;
     case FileCall::Link:
     case FileCall::Rename:
-        EXPECT_EQ(ids, std::vector<u32>{627});
+        EXPECT_EQ(ids, std::vector<u32>{op == Op::Export ? 673u : 627u});
         return;
     default:
         break;
@@ -182,7 +183,6 @@ TEST_P(FileFaultsIn, EveryOperationKeepsTheOldOrTheNewFile)
 TEST_P(FileFaultsIn, NamedTemporaryFilesMadeExclusively)
 {
     const Op op = GetParam();
-    if (op == Op::Export) GTEST_SKIP() << "the export writes no temporary file";
     tempFolder();
     FileFaults faults;
     Bytes expected;

@@ -66,6 +66,18 @@ void StoreOtherSetup(CPDSWrapper& w)
     w.StoreProperties("Other", 0x1234505, FIELD_TYPE_PHONE, false, 0);
 }
 
+// The entries of a folder, hidden ones too.
+int FilesIn(const std::string& folder)
+{
+    int files = 0;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++files;
+        ::closedir(d);
+    }
+    return files;
+}
+
 void ExpectOtherSetup(const CPDSWrapper& w)
 {
     ASSERT_NE(w.GetStoredContainer(), nullptr);
@@ -241,13 +253,7 @@ TEST(SetupFile, WritingReplacesTheFileByRenameAndLeavesNothingBehind)
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over the old, never rewritten in place
     EXPECT_EQ(qbtest::readFile(path), Golden());
-    int files = 0;
-    if (DIR* d = ::opendir(dir.path().c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.') ++files;
-        ::closedir(d);
-    }
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(FilesIn(dir.path()), 1);  // nothing beside it, hidden or not
 }
 
 // Every file call of the set-up file's write goes through the file-call table: a write, the
@@ -272,13 +278,7 @@ TEST(SetupFile, AFailingWriteFsyncLinkOrRenameKeepsTheOldFile)
         ASSERT_FALSE(qbtest::boxes().log().empty());
         EXPECT_EQ(qbtest::boxes().log().back().detail, std::strerror(28));
         EXPECT_EQ(qbtest::readFile(path), "an older set-up");
-        int files = 0;
-        if (DIR* d = ::opendir(dir.path().c_str())) {
-            while (dirent* e = ::readdir(d))
-                if (e->d_name[0] != '.') ++files;
-            ::closedir(d);
-        }
-        EXPECT_EQ(files, 1);
+        EXPECT_EQ(FilesIn(dir.path()), 1);
     }
     faults.reset();
     ASSERT_TRUE(w.WriteStoresToDisk(path.c_str()));

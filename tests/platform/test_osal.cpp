@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -603,8 +605,9 @@ TEST(OsalReplacement, AFailingStepKeepsTheTargetAndTellsItsStageAndErrno)
     }
 }
 
-// Without unnamed temporary files the new file is a named one beside the target ("DB" and
-// seven characters, 0600) for the whole replacement; a discard removes it.
+// Without unnamed temporary files the new file is a named one beside the target (of the
+// reserved pattern, with this process's id; 0600) for the whole replacement; a discard
+// removes it.
 TEST(OsalReplacement, TheNamedFallbackLivesBesideTheTargetUntilCommitOrDiscard)
 {
     qbtest::TempDir dir;
@@ -615,7 +618,8 @@ TEST(OsalReplacement, TheNamedFallbackLivesBesideTheTargetUntilCommitOrDiscard)
     OSAL_REPLACEMENT r;
     ASSERT_TRUE(OSAL_BeginReplacement(target.c_str(), r));
     ASSERT_FALSE(r.path.empty());
-    EXPECT_EQ(r.path.compare(0, dir.path().size() + 3, dir.path() + "/" + OSAL_REPLACEMENT_PREFIX), 0) << r.path;
+    EXPECT_EQ(r.path.compare(0, dir.path().size() + 1, dir.path() + "/"), 0) << r.path;
+    EXPECT_EQ(OSAL_ReplacementOwner(r.path.substr(dir.path().size() + 1).c_str()), static_cast<long>(getpid()));
     struct stat st {};
     ASSERT_EQ(stat(r.path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -626,4 +630,81 @@ TEST(OsalReplacement, TheNamedFallbackLivesBesideTheTargetUntilCommitOrDiscard)
     EXPECT_EQ(faults.calls(qbtest::FileCall::Link), 0);
     EXPECT_EQ(qbtest::readFile(target), "new");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
+TEST(OsalReplacement, TheReservedNamePatternNamesItsWriter)
+{
+    EXPECT_EQ(OSAL_ReplacementOwner(".quillbox-4242-aB3dE9z.new"), 4242);
+    for (const char* other : {"DBaB3dE9z", ".quillbox-4242-aB3dE9.new", ".quillbox-4242-aB3dE9zz.new",
+                              ".quillbox-0042-aB3dE9z.new", ".quillbox--aB3dE9z.new", ".quillbox-42x-aB3dE9z.new",
+                              ".quillbox-4242-aB3d_9z.new", ".quillbox-4242-aB3dE9z.tmp", "quillbox-4242-aB3dE9z.new",
+                              ".quillbox-99999999999-aB3dE9z.new", ""})
+        EXPECT_EQ(OSAL_ReplacementOwner(other), 0) << other;
+}
+
+// Left-over new files of writers that are gone are removed; those of a live writer (here: a
+// child that holds its file open), this process's own and files that merely look alike stay.
+TEST(OsalReplacement, StaleCopiesOfWritersThatAreGoneAreRemoved)
+{
+    qbtest::TempDir dir;
+    const std::string target = dir.file("a.qbd");
+    qbtest::writeFile(target, "old");
+    // A writer that died: a child that made its file and ended without a commit.
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    auto child = [&](bool wait) {
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            OSAL_oFileIO = OSAL_SystemFileIO();
+            OSAL_REPLACEMENT r;
+            // A file system without unnamed files: a named copy for the whole rewrite.
+            OSAL_oFileIO.open = [](const char* path, int flags, unsigned mode) {
+                if ((flags & O_TMPFILE) == O_TMPFILE) {
+                    errno = EOPNOTSUPP;
+                    return -1;
+                }
+                return OSAL_SystemFileIO().open(path, flags, mode);
+            };
+            const bool made = OSAL_BeginReplacement(target.c_str(), r) && OSAL_WriteReplacement(r, "new", 3) &&
+                              fflush(r.file) == 0;
+            char c = made ? 1 : 0;
+            (void)!write(ready[1], &c, 1);
+            if (wait) (void)!read(release[0], &c, 1);
+            _exit(made ? 0 : 1);  // dies without commit or discard
+        }
+        char c = 0;
+        EXPECT_EQ(read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 1);
+        return pid;
+    };
+    const pid_t dead = child(false);
+    int status = 0;
+    ASSERT_EQ(waitpid(dead, &status, 0), dead);
+    const pid_t alive = child(true);
+    OSAL_REPLACEMENT own;
+    ASSERT_TRUE(OSAL_BeginReplacement(target.c_str(), own));
+    const std::string ownName = OSAL_ReplacementPath(own);
+    qbtest::writeFile(dir.file("DBaB3dE9z"), "user");
+    qbtest::writeFile(dir.file(".quillbox-notes"), "user");
+    const size_t before = Entries(dir.path()).size();
+
+    EXPECT_EQ(OSAL_RemoveStaleReplacements(dir.path().c_str()), 1);
+    std::vector<std::string> left = Entries(dir.path());
+    EXPECT_EQ(left.size(), before - 1);
+    for (const std::string& name : left) {
+        const long owner = OSAL_ReplacementOwner(name.c_str());
+        EXPECT_NE(owner, static_cast<long>(dead)) << name;
+    }
+    char c = 1;
+    ASSERT_EQ(write(release[1], &c, 1), 1);
+    ASSERT_EQ(waitpid(alive, &status, 0), alive);
+    EXPECT_EQ(OSAL_RemoveStaleReplacements(dir.path().c_str()), 1);  // now its writer is gone too
+    OSAL_DiscardReplacement(own);
+    left = Entries(dir.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".quillbox-notes", "DBaB3dE9z", "a.qbd"}));
+    EXPECT_EQ(qbtest::readFile(target), "old");
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
