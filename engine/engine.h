@@ -47,9 +47,10 @@
 //  - OpenDatabase(mode)                 the database file by its path (622)
 //  - ReadRawHeader(f, header)           the 180 header bytes from offset 0 (644, 637)
 //  - CopyHeaderAndTable(from, to)       the bytes up to the record-area start, raw (644/637/645)
-//  - the temporary-file steps           engine_rewrite.h (RW_CreateTempBeside, RW_CommitTemp,
-//                                       RW_DiscardTemp): built beside the target, put in place
-//                                       by rename(2), the old file never removed first
+//  - the temporary-file steps           engine_rewrite.h (RW_CreateTempBeside, RW_CommitTemp) over
+//                                       the replacement of osal_replace.h (OSAL_DiscardReplacement):
+//                                       built beside the target, put in place by rename(2), the
+//                                       old file never removed first
 //  - Init / GetNextResult / Stop        the record walk (buffered); GetNextResultChecked raises
 //                                       634 where GetNextResult would end the list at a record
 //                                       that cannot be decrypted (whole-file operations must not
@@ -270,7 +271,7 @@ public:
     GLB_CDynStack m_oPageStack;  // start offsets of earlier pages (as pointer-sized values)
     FILE* m_pFile;               // operation file (listing)
     CFieldsDSC* m_pFields;       // owned
-    RW_TEMP m_oCreate;           // the file of a creation record by record until FinishNew
+    OSAL_REPLACEMENT m_oCreate;  // the file of a creation record by record until FinishNew
     u64 m_nCreateEnd = 0;        // its length: records are only appended to it
     std::unique_ptr<ENG_IdSource> m_pCreateIds;  // the ids of its records
 

@@ -13,7 +13,7 @@
 bool ExecutePatchV13toV14(const char* path)
 {
     FILE* in = nullptr;
-    RW_TEMP out;
+    OSAL_REPLACEMENT out;
     try {
         if (!path || !*path) throw MSGID_CANT_OPEN_DATABASE;
         in = OSAL_FOpen(path, "rb");
@@ -78,7 +78,7 @@ bool ExecutePatchV13toV14(const char* path)
         return true;
     } catch (int id) {
         CEngine::CloseFile(in);
-        RW_DiscardTemp(out);
+        OSAL_DiscardReplacement(out);
         ReportFailure(id, path);
         return false;
     }

@@ -16,7 +16,7 @@ void CEngine::CloseCreation(bool commit)
         RW_CommitTemp(m_oCreate, m_oPath.c_str());
     } else {
         // Abandoned before FinishNew: whatever stood at the path stays as it was.
-        RW_DiscardTemp(m_oCreate);
+        OSAL_DiscardReplacement(m_oCreate);
     }
 }
 
@@ -38,7 +38,7 @@ bool CEngine::CreateNew(const char* path, const FIELD_TEMPLATE* templates, u8 co
         if (!m_pCreateIds) m_pCreateIds.reset(new ENG_IdSource());
         return true;
     } catch (int id) {
-        RW_DiscardTemp(m_oCreate);
+        OSAL_DiscardReplacement(m_oCreate);
         ReportFailure(id ? id : MSGID_CANT_CREATE_NEW_DATABASE, target.c_str());
         throw FAILURE_SHOWN;
     }
@@ -83,7 +83,7 @@ bool CEngine::FinishNew()
         CloseCreation(true);
         return true;
     } catch (int id) {
-        RW_DiscardTemp(m_oCreate);
+        OSAL_DiscardReplacement(m_oCreate);
         ReportFailure(id, m_oPath.c_str());
         ReportFailure(MSGID_CANT_CREATE_NEW_RECORD, m_oPath.c_str());
         throw FAILURE_SHOWN;
@@ -95,7 +95,7 @@ bool CEngine::CreateDataBaseDigest(const char* path)
     if (!path || !*path) return false;
     const std::string copy = std::string(path) + ENG_HEADERCOPY_SUFFIX;
     FILE* db = nullptr;
-    RW_TEMP out;
+    OSAL_REPLACEMENT out;
     int id = 0;
     const char* argument = copy.c_str();
     try {
@@ -131,7 +131,7 @@ bool CEngine::CreateDataBaseDigest(const char* path)
         id = raised;
     }
     CloseFile(db);
-    RW_DiscardTemp(out);
+    OSAL_DiscardReplacement(out);
     ReportFailure(id == MSGID_CANT_CREATE_TEMPORARY_DATABASE ? MSGID_CANT_CREATE_NEW_DATABASE : id, argument);
     return false;
 }

@@ -100,7 +100,7 @@ private:
     const u32 m_nColumns;
     std::vector<std::string> m_oNames;
     std::vector<FIELD_TEMPLATE> m_oTemplates;
-    RW_TEMP m_oTemp;
+    OSAL_REPLACEMENT m_oTemp;
     std::unique_ptr<RW_Writer> m_pWriter;
 };
 
@@ -226,7 +226,7 @@ void CImportRun::Finish(const char* databasePath)
 void CImportRun::Abandon()
 {
     m_pWriter.reset();  // the helper thread ends before the file goes
-    RW_DiscardTemp(m_oTemp);
+    OSAL_DiscardReplacement(m_oTemp);
 }
 
 }  // namespace

@@ -155,9 +155,9 @@ private:
     std::vector<u8> m_oChunk;
 
     u64 m_nDevice = 0;         // the device file (through the connection)
-    RW_TEMP m_oCopy;           // local copy of the device file
+    OSAL_REPLACEMENT m_oCopy;           // local copy of the device file
     FILE* m_pDesktop = nullptr;
-    RW_TEMP m_oOutput;         // the merged file, beside the desktop file
+    OSAL_REPLACEMENT m_oOutput;         // the merged file, beside the desktop file
     FILE* m_pSent = nullptr;   // the merged desktop file while it is sent
     std::unique_ptr<CSyncLinkedList> m_pList;
     CRecordReader m_oDesktopIn;
@@ -375,8 +375,8 @@ void CMerge::Abandon()
     CEngine::CloseFile(m_pDesktop);
     CEngine::CloseFile(m_pSent);
     m_pList.reset();
-    RW_DiscardTemp(m_oCopy);
-    RW_DiscardTemp(m_oOutput);
+    OSAL_DiscardReplacement(m_oCopy);
+    OSAL_DiscardReplacement(m_oOutput);
 }
 
 const char* CMerge::FileOf(int id) const

@@ -258,134 +258,35 @@ void RW_PutRecordHeader(u8* out, u8 flag, u8 count, u32 stored, const u8* id, s6
     ENG_PutU64(out + ENG_REC_OFS_TIME, static_cast<u64>(time));
 }
 
-std::string RW_TargetFolder(const char* path)
+void RW_CreateTemp(const char* folder, OSAL_REPLACEMENT& temp)
 {
-    std::string p(path ? path : "");
-    if (char* real = path ? ::realpath(path, nullptr) : nullptr) {
-        p = real;
-        std::free(real);
-    }
-    const size_t slash = p.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return p.substr(0, slash);
+    if (!OSAL_BeginReplacementIn(folder, temp)) throw MSGID_CANT_CREATE_TEMPORARY_DATABASE;
 }
 
-namespace {
-
-// "DB" and seven characters.
-std::string TempName(const std::string& folder)
+void RW_CreateTempBeside(const char* target, OSAL_REPLACEMENT& temp)
 {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + ENG_TEMPDATABASENAME;
-    const u8* random = OSAL_GetUUID();
-    for (int i = 0; i < 7; ++i) {
-        const u8 b = random ? random[i] : static_cast<u8>(std::rand());
-        name += alphabet[b % (sizeof alphabet - 1)];
-    }
-    return name;
+    if (!OSAL_BeginReplacement(target, temp)) throw MSGID_CANT_CREATE_TEMPORARY_DATABASE;
 }
 
-bool CanNameUnnamed()
+void RW_CommitTemp(OSAL_REPLACEMENT& temp, const char* target, bool keepMode)
 {
-    return ::access("/proc/self/fd", X_OK) == 0;
-}
-
-}  // namespace
-
-void RW_CreateTemp(const char* folder, RW_TEMP& temp)
-{
-    temp.file = nullptr;
-    temp.path.clear();
-    const std::string where = (folder && *folder) ? folder : ".";
-    if (CanNameUnnamed()) {
-        const int fd = OSAL_oFileIO.open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            temp.file = ::fdopen(fd, "w+b");
-            if (temp.file) return;
-            ::close(fd);
-        }
-    }
-    char* name = OSAL_GetTempFileName(where.c_str(), ENG_TEMPDATABASENAME);
-    if (!name) throw MSGID_CANT_CREATE_TEMPORARY_DATABASE;
-    temp.path = name;
-    temp.shown = name;
-    delete[] name;
-    temp.file = OSAL_FOpen(temp.path.c_str(), "r+b");  // made exclusively (0600) and empty
-    if (!temp.file) {
-        OSAL_Remove(temp.path.c_str());
-        temp.path.clear();
-        throw MSGID_CANT_CREATE_TEMPORARY_DATABASE;
-    }
-}
-
-void RW_CreateTempBeside(const char* target, RW_TEMP& temp)
-{
-    RW_CreateTemp(RW_TargetFolder(target).c_str(), temp);
-}
-
-void RW_DiscardTemp(RW_TEMP& temp)
-{
-    if (temp.file) OSAL_FClose(temp.file);
-    temp.file = nullptr;
-    if (!temp.path.empty()) OSAL_Remove(temp.path.c_str());
-    temp.path.clear();
-}
-
-void RW_CommitTemp(RW_TEMP& temp, const char* target, bool keepMode)
-{
-    if (!temp.file) throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
-    std::string real = target ? target : "";
-    if (char* r = target ? ::realpath(target, nullptr) : nullptr) {
-        real = r;
-        std::free(r);
-    }
-    struct stat st;
-    if (keepMode && ::stat(real.c_str(), &st) == 0) (void)::fchmod(::fileno(temp.file), st.st_mode & 07777);
-    if (OSAL_FSync(temp.file) != 0) {
-        RW_DiscardTemp(temp);
+    if (OSAL_CommitReplacement(temp, target, keepMode)) return;
+    switch (temp.stage) {
+    case OSAL_STAGE_WRITE:
+    case OSAL_STAGE_FLUSH:
         throw MSGID_CANT_WRITE_DATABASE_HEADER;
-    }
-    const std::string folder = RW_TargetFolder(real.c_str());
-    if (temp.path.empty()) {
-        // Give the finished file a name beside the target.
-        for (int attempt = 0; attempt < 100 && temp.path.empty(); ++attempt) {
-            const std::string name = TempName(folder);
-            if (OSAL_oFileIO.link(::fileno(temp.file), name.c_str()) == 0)
-                temp.path = temp.shown = name;
-            else if (errno != EEXIST)
-                break;
-        }
-        if (temp.path.empty()) {
-            RW_DiscardTemp(temp);
-            throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
-        }
-    }
-    const int closed = OSAL_FClose(temp.file);
-    temp.file = nullptr;
-    if (closed != 0) {
-        RW_DiscardTemp(temp);
-        throw MSGID_CANT_WRITE_DATABASE_HEADER;
-    }
-    if (OSAL_oFileIO.rename(temp.path.c_str(), real.c_str()) != 0) {
-        RW_DiscardTemp(temp);
+    default:
         throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
     }
-    temp.path.clear();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
-    }
 }
 
-int RW_Commit(RW_TEMP& temp, const char* target)
+int RW_Commit(OSAL_REPLACEMENT& temp, const char* target)
 {
     try {
         RW_CommitTemp(temp, target);
         return 0;
     } catch (int id) {
-        RW_DiscardTemp(temp);
+        OSAL_DiscardReplacement(temp);
         return id;
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbformat.h"
+#include "osal_replace.h"
 #include "qbtypes.h"
 #include "strres_ids.h"
 
@@ -135,35 +136,27 @@ private:
 // 644/645.
 void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 securityWord);
 
-// The new file of a rewrite.  Where the file system allows it, it has no name while it is
-// being written (O_TMPFILE): a process that dies halfway leaves nothing behind.  It gets a
-// name ("DB" and seven characters, beside the target) only to be renamed over the target.
-// Elsewhere it is a named temporary file, created exclusively (mode 0600).
-struct RW_TEMP {
-    FILE* file = nullptr;
-    std::string path;  // its name; empty while it has none
-    std::string shown;  // the last name it had, for messages
-    // The name to show in a message about it: the last name it had, else fallback.
-    const char* Name(const char* fallback) const { return shown.empty() ? fallback : shown.c_str(); }
-};
-
-// The folder of the file a path names in the end (through symbolic links).
-std::string RW_TargetFolder(const char* path);
-// A new temporary file in folder, open for reading and writing.  Raises 619.
-void RW_CreateTemp(const char* folder, RW_TEMP& temp);
-// The same in the folder of the file target names in the end.
-void RW_CreateTempBeside(const char* target, RW_TEMP& temp);
-// Closes and removes it (nothing raised).
-void RW_DiscardTemp(RW_TEMP& temp);
-// Puts the finished file in place of target: the target's mode, flush and fsync (645), a
-// name and rename(2) over the file target names in the end (627), fsync of the folder.  The
-// old file is never removed first; on failure the new one is removed.  Raises.
-// keepMode false leaves the new file's own mode (0600).
-void RW_CommitTemp(RW_TEMP& temp, const char* target, bool keepMode = true);
+// The new file of a rewrite is an atomic replacement of the operating-system layer
+// (osal_replace.h); these steps raise its failures as message ids.
+//
+// A new file in folder (the private temporary folder of a merge's copy), or beside the file
+// target names in the end.  Raise 619.
+void RW_CreateTemp(const char* folder, OSAL_REPLACEMENT& temp);
+void RW_CreateTempBeside(const char* target, OSAL_REPLACEMENT& temp);
+// Puts the finished file in place of target (OSAL_CommitReplacement): raises 645 when it
+// cannot be made durable, 627 when it cannot be named or renamed.  On failure the target
+// stays as it was and the new file is gone.  keepMode false leaves the new file's own mode
+// (0600).
+void RW_CommitTemp(OSAL_REPLACEMENT& temp, const char* target, bool keepMode = true);
 // The same, returning the id instead of raising it: 0 when the file is in place, else 645 or
-// 627 (not shown; temp.Name(target) is the file the message names).  The target stays as it
-// was and the new file is gone.
-int RW_Commit(RW_TEMP& temp, const char* target);
+// 627 (not shown; temp.Name(target) is the file the message names).
+int RW_Commit(OSAL_REPLACEMENT& temp, const char* target);
+
+// The names these steps had before the replacement became a service of the operating-system
+// layer, for the synchronisation's copy to the desktop until it uses the service itself.
+using RW_TEMP = OSAL_REPLACEMENT;
+inline std::string RW_TargetFolder(const char* path) { return OSAL_TargetFolder(path); }
+inline void RW_DiscardTemp(OSAL_REPLACEMENT& temp) { OSAL_DiscardReplacement(temp); }
 
 // Puts a record header into out (30 bytes).
 void RW_PutRecordHeader(u8* out, u8 flag, u8 count, u32 stored, const u8* id, s64 time);

@@ -151,7 +151,7 @@ enum class Rewrite { Encrypt, Decrypt };
 // caller writes the security block and the header and puts the file in place.  Returns 1
 // done, 0 cancelled; raises on failure (a record that cannot be read or decrypted among them).
 static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_PROGRESSCALLBACK progress,
-                          const void* context, RW_TEMP& temp, u32& written, u64& hash)
+                          const void* context, OSAL_REPLACEMENT& temp, u32& written, u64& hash)
 {
     RW_Image file;
     std::vector<RW_RECORD> recs;
@@ -232,13 +232,13 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
         return false;
     }
 
-    RW_TEMP temp;
+    OSAL_REPLACEMENT temp;
     u32 written = 0;
     u64 hash = 0;
     try {
         m_oSecurity.nMode = ENGINE_MODE_ENCRYPT;
         if (!RewriteRecords(*this, Rewrite::Encrypt, data.get(), progress, context, temp, written, hash)) {
-            RW_DiscardTemp(temp);
+            OSAL_DiscardReplacement(temp);
             ClearSecurity();
             return false;
         }
@@ -256,7 +256,7 @@ bool CEngine::EncryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
             return false;
         }
     } catch (int id) {
-        RW_DiscardTemp(temp);
+        OSAL_DiscardReplacement(temp);
         ClearSecurity();
         ReportFailure(id, m_oPath.c_str());
         return false;
@@ -274,14 +274,14 @@ bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
         return false;
     // The state of the protected file, put back after a cancel or a failure.
     const ENGINE_SECURITY saved = m_oSecurity;
-    RW_TEMP temp;
+    OSAL_REPLACEMENT temp;
     u32 written = 0;
     u64 hash = 0;
     bool cleared = false;
     try {
         m_oSecurity.nMode = ENGINE_MODE_DECRYPT;
         if (!RewriteRecords(*this, Rewrite::Decrypt, saved.pDataCipher, progress, context, temp, written, hash)) {
-            RW_DiscardTemp(temp);
+            OSAL_DiscardReplacement(temp);
             m_oSecurity = saved;
             m_oSecurity.nMode = ENGINE_MODE_NORMAL;
             return false;
@@ -297,7 +297,7 @@ bool CEngine::DecryptBase(ENGINE_PROGRESSCALLBACK progress, const void* context,
             return false;
         }
     } catch (int id) {
-        RW_DiscardTemp(temp);
+        OSAL_DiscardReplacement(temp);
         m_oSecurity = saved;
         m_oSecurity.nMode = ENGINE_MODE_NORMAL;
         (void)cleared;

@@ -197,7 +197,7 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
 {
     Stop();
     FILE* db = nullptr;
-    RW_TEMP temp;
+    OSAL_REPLACEMENT temp;
     bool writing = false;  // failures name the new file from here on
     try {
         CSortRun run(*this, progress, context);
@@ -209,7 +209,7 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
         writing = true;
         RW_CreateTempBeside(m_oPath.c_str(), temp);
         if (!run.WriteSorted(temp.file)) {
-            RW_DiscardTemp(temp);
+            OSAL_DiscardReplacement(temp);
             return true;
         }
         if (const int id = RW_Commit(temp, m_oPath.c_str())) {
@@ -221,7 +221,7 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
         return true;
     } catch (int id) {
         CloseFile(db);
-        RW_DiscardTemp(temp);
+        OSAL_DiscardReplacement(temp);
         ReportFailure(id, writing ? temp.Name(m_oPath.c_str()) : m_oPath.c_str());
         if (id == FAILURE_SHOWN || FailureIsRecordLevel(id)) ReportFailure(MSGID_CANT_SORT_DATABASE, m_oPath.c_str());
         throw FAILURE_SHOWN;

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "engine_rewrite.h"
 #include "fields.h"
 #include "glb.h"
+#include "osal.h"
+#include "osal_replace.h"
 #include "strres.h"
 
 namespace {
@@ -264,31 +265,24 @@ bool CPDSWrapper::WriteStoresToDisk(const char* path)
     if (!m_pStoredProperties || !m_pStoredCH || !path) return false;
     std::vector<u8> bytes;
     PDS_BuildSetup(m_nMagic, m_nVersion, *m_pStoredCH, *m_pStoredProperties, bytes);
-    RW_TEMP temp;
-    try {
-        try {
-            RW_CreateTemp(RW_TargetFolder(path).c_str(), temp);
-        } catch (int) {
-            throw static_cast<int>(MSG_OPEN);
-        }
-        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), temp.file) != bytes.size())
-            throw static_cast<int>(MSG_WRITE);
-        try {
-            RW_CommitTemp(temp, path, true);
-        } catch (int) {
-            throw static_cast<int>(MSG_WRITE);
-        }
-        return true;
-    } catch (int id) {
-        RW_DiscardTemp(temp);
-        ShowFailure(static_cast<u32>(id));
+    // Built beside the file and renamed over it: a failure leaves the old set-up as it was.
+    OSAL_REPLACEMENT temp;
+    u32 failure = 0;
+    if (!OSAL_BeginReplacement(path, temp))
+        failure = MSG_OPEN;
+    else if (!OSAL_WriteReplacement(temp, bytes.data(), bytes.size()) || !OSAL_CommitReplacement(temp, path, true))
+        failure = MSG_WRITE;
+    OSAL_DiscardReplacement(temp);
+    if (failure) {
+        ShowFailure(failure);
         return false;
     }
+    return true;
 }
 
 bool CPDSWrapper::ReadStoresFromDisk(const char* path)
 {
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    FILE* file = path ? OSAL_FOpen(path, "rbe") : nullptr;
     if (!file) {
         ShowFailure(MSG_OPEN);
         return false;
@@ -298,9 +292,9 @@ bool CPDSWrapper::ReadStoresFromDisk(const char* path)
     bool read = size >= 0 && size <= PDS_SETUP_MAXFILE;
     if (read) {
         image.resize(static_cast<size_t>(size));
-        read = image.empty() || std::fread(image.data(), 1, image.size(), file) == image.size();
+        read = image.empty() || OSAL_FRead(image.data(), 1, image.size(), file) == image.size();
     }
-    std::fclose(file);
+    OSAL_FClose(file);
     if (!read) {
         ShowFailure(MSG_READ);
         return false;

@@ -365,7 +365,7 @@ bool OSAL_SetFileDate(FILE* file, const OSAL_FILETIME* time)
 }
 
 // Seven characters from the kernel's random bytes.
-static void osal_RandomSuffix(char* out7)
+void osal_RandomSuffix(char* out7)
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[7];

@@ -12,6 +12,9 @@
 // Returns its length (1 to 4), 0 for n == 0, -1 for malformed or cut-off input.
 int osal_DecodeUTF8(const unsigned char* p, size_t n, u32* cp);
 
+// Seven random characters of [A-Za-z0-9] into out7 (no terminating 0).
+void osal_RandomSuffix(char* out7);
+
 // Creates stem + seven random characters exclusively (O_CREAT|O_EXCL) with the mode; the
 // open descriptor (read-write), the name in *name; -1 on failure.
 int osal_CreateUniqueFile(const std::string& stem, mode_t mode, std::string* name);

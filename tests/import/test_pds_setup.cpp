@@ -9,6 +9,7 @@
 #include "box_recorder.h"
 #include <dirent.h>
 #include "fields.h"
+#include "filefaults.h"
 #include "ldap_source.h"
 #include "pds_wrapper.h"
 #include "test_env.h"
@@ -247,6 +248,39 @@ TEST(SetupFile, WritingReplacesTheFileByRenameAndLeavesNothingBehind)
         ::closedir(d);
     }
     EXPECT_EQ(files, 1);
+}
+
+// Every file call of the set-up file's write goes through the file-call table: a write, the
+// fsync, the naming and the rename failing each keep the old set-up byte for byte, show the
+// write message and leave nothing beside it.
+TEST(SetupFile, AFailingWriteFsyncLinkOrRenameKeepsTheOldFile)
+{
+    using qbtest::FileCall;
+    qbtest::TempDir dir;
+    const std::string path = dir.file("setup.qbo");
+    CLDAPWrapper w;
+    StoreGoldenSetup(w);
+    qbtest::FileFaults faults;
+    for (FileCall call : {FileCall::Write, FileCall::Fsync, FileCall::Link, FileCall::Rename}) {
+        SCOPED_TRACE(qbtest::fileCallName(call));
+        qbtest::writeFile(path, "an older set-up");
+        faults.reset();
+        faults.failCall(call, 1, 28 /* ENOSPC */);
+        qbtest::boxes().expect(827);
+        EXPECT_FALSE(w.WriteStoresToDisk(path.c_str()));
+        EXPECT_EQ(faults.calls(call), 1);  // the call was reached
+        EXPECT_EQ(qbtest::readFile(path), "an older set-up");
+        int files = 0;
+        if (DIR* d = ::opendir(dir.path().c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (e->d_name[0] != '.') ++files;
+            ::closedir(d);
+        }
+        EXPECT_EQ(files, 1);
+    }
+    faults.reset();
+    ASSERT_TRUE(w.WriteStoresToDisk(path.c_str()));
+    EXPECT_EQ(qbtest::readFile(path), Golden());
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,8 @@
 
 #include "osal.h"
 #include "osal_internal.h"
+#include "osal_replace.h"
+#include "filefaults.h"
 #include "test_env.h"
 
 namespace {
@@ -502,4 +507,122 @@ TEST(OsalFind, KindFromTheFileWhenTheEntryCarriesNoType)
         // The link itself is not a directory, as its entry type says.
         EXPECT_EQ(kinds, (std::map<std::string, bool>{{"file.qbd", false}, {"folder.qbd", true}, {"link.qbd", false}}));
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Atomic replacement
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) out.push_back(e->d_name);
+        closedir(d);
+    }
+    return out;
+}
+
+bool Replace(const std::string& target, const std::string& bytes, OSAL_REPLACEMENT& r, bool keepMode = true)
+{
+    if (!OSAL_BeginReplacement(target.c_str(), r)) return false;
+    const bool done = OSAL_WriteReplacement(r, bytes.data(), bytes.size()) &&
+                      OSAL_CommitReplacement(r, target.c_str(), keepMode);
+    OSAL_DiscardReplacement(r);
+    return done;
+}
+
+}  // namespace
+
+TEST(OsalReplacement, PutsTheNewFileInPlaceByRenameWithTheTargetsMode)
+{
+    qbtest::TempDir dir;
+    const std::string target = dir.file("a.txt");
+    qbtest::writeFile(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    OSAL_REPLACEMENT r;
+    ASSERT_TRUE(Replace(target, "new bytes", r));
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(qbtest::readFile(target), "new bytes");
+    EXPECT_EQ(r.stage, OSAL_STAGE_NONE);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.txt"});
+
+    // Without keepMode the new file keeps its own private mode; a link is followed to its file.
+    const std::string link = dir.file("link.txt");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(Replace(link, "newer", r, false));
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(qbtest::readFile(target), "newer");
+    EXPECT_EQ(Entries(dir.path()).size(), 2u);
+}
+
+// Each step failing (a full disk where it can be) keeps the old file byte for byte, leaves
+// nothing beside it, and tells the stage and the errno of the call that failed.
+TEST(OsalReplacement, AFailingStepKeepsTheTargetAndTellsItsStageAndErrno)
+{
+    using qbtest::FileCall;
+    struct Case {
+        FileCall call;
+        int error;
+        OSAL_REPLACE_STAGE stage;
+    };
+    const Case cases[] = {
+        {FileCall::Open, EACCES, OSAL_STAGE_CREATE},  {FileCall::Write, ENOSPC, OSAL_STAGE_WRITE},
+        {FileCall::Fsync, ENOSPC, OSAL_STAGE_FLUSH},  {FileCall::Close, EIO, OSAL_STAGE_FLUSH},
+        {FileCall::Link, ENOSPC, OSAL_STAGE_LINK},    {FileCall::Rename, EXDEV, OSAL_STAGE_RENAME},
+    };
+    qbtest::TempDir dir;
+    const std::string target = dir.file("a.txt");
+    qbtest::FileFaults faults;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qbtest::fileCallName(c.call));
+        qbtest::writeFile(target, "old");
+        faults.reset();
+        if (c.call == FileCall::Open) {
+            faults.failOpens(0, c.error);  // the unnamed file and the named one both refused
+        } else {
+            faults.failCall(c.call, 1, c.error);
+        }
+        OSAL_REPLACEMENT r;
+        EXPECT_FALSE(Replace(target, "new", r));
+        if (c.call != FileCall::Open) EXPECT_EQ(faults.calls(c.call), 1);
+        EXPECT_EQ(r.stage, c.stage);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.file, nullptr);
+        EXPECT_EQ(qbtest::readFile(target), "old");
+        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.txt"});
+    }
+}
+
+// Without unnamed temporary files the new file is a named one beside the target ("DB" and
+// seven characters, 0600) for the whole replacement; a discard removes it.
+TEST(OsalReplacement, TheNamedFallbackLivesBesideTheTargetUntilCommitOrDiscard)
+{
+    qbtest::TempDir dir;
+    const std::string target = dir.file("a.txt");
+    qbtest::writeFile(target, "old");
+    qbtest::FileFaults faults;
+    faults.failOpens(O_TMPFILE, EOPNOTSUPP);
+    OSAL_REPLACEMENT r;
+    ASSERT_TRUE(OSAL_BeginReplacement(target.c_str(), r));
+    ASSERT_FALSE(r.path.empty());
+    EXPECT_EQ(r.path.compare(0, dir.path().size() + 3, dir.path() + "/" + OSAL_REPLACEMENT_PREFIX), 0) << r.path;
+    struct stat st {};
+    ASSERT_EQ(stat(r.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    OSAL_DiscardReplacement(r);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(qbtest::readFile(target), "old");
+    EXPECT_TRUE(Replace(target, "new", r));
+    EXPECT_EQ(faults.calls(qbtest::FileCall::Link), 0);
+    EXPECT_EQ(qbtest::readFile(target), "new");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.txt"});
 }
