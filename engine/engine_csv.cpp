@@ -152,6 +152,7 @@ void CImportRun::CreateDatabase(const char* databasePath)
     m_pWriter->Append(start.data(), ENG_HEADER_SIZE);
     m_pWriter->StartHash();
     m_pWriter->Append(start.data() + ENG_HEADER_SIZE, start.size() - ENG_HEADER_SIZE);
+    m_pWriter->StartRecords();
     m_rEngine.AdoptFileStart(databasePath);
 }
 

@@ -269,13 +269,13 @@ void CMerge::WriteMerged(bool purgeInvalidated, bool dropDeviceOnly)
 {
     try {
         RW_CreateTempBeside(m_oDesktopPath.c_str(), m_oOutput);
-    } catch (int) {
-        throw MSGID_CANT_OPEN_PC_FILE;
+    } catch (int raised) {
+        FailureRaiseAs(MSGID_CANT_OPEN_PC_FILE, raised);
     }
     // The desktop header and descriptor table, then the elements in arrival order (the
     // desktop records in file order, then the device's).  The writer ends before the file
     // is put in place.
-    RW_Writer out(m_oOutput.file, MSGID_CANT_WRITE_DESTINATION_FILE);
+    RW_Writer out(m_oOutput.file, MSGID_CANT_WRITE_DESTINATION_FILE, MSGID_CANT_WRITE_DESTINATION_FILE);
     out.Append(m_oDesktopHeader, ENG_HEADER_SIZE);
     out.StartHash();
     {
@@ -285,6 +285,7 @@ void CMerge::WriteMerged(bool purgeInvalidated, bool dropDeviceOnly)
             throw MSGID_CANT_READ_PC_FILE;
         out.Append(table.data(), table.size());
     }
+    out.StartRecords();
     if (!m_oDesktopIn.Attach(m_pDesktop, m_nDesktopStart)) throw MSGID_CANT_READ_PC_FILE;
     if (!m_oDeviceIn.Attach(m_oCopy.file, m_nDeviceStart)) throw MSGID_CANT_READ_DEVICE_FILE;
     const u32 elements = m_pList->GetCount();
@@ -334,8 +335,8 @@ void CMerge::ReplaceDesktopCopy(OSAL_FILETIME* fileTime)
     if (!OSAL_SetFileDate(m_oOutput.file, fileTime)) throw MSGID_CANT_WRITE_DESTINATION_FILE;
     try {
         RW_CommitTemp(m_oOutput, m_oDesktopPath.c_str());
-    } catch (int) {
-        throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
+    } catch (int raised) {
+        FailureRaiseAs(MSGID_CANT_RENAME_TEMPORARY_DATABASE, raised);
     }
 }
 

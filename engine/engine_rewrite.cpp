@@ -1,6 +1,7 @@
 // Helpers of the whole-file rewrites (see engine_rewrite.h).
 #include "engine_rewrite.h"
 
+#include "failure.h"
 #include "glb.h"
 #include "osal.h"
 
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -139,9 +141,10 @@ void RW_HelperThread::Run()
     }
 }
 
-RW_Writer::RW_Writer(FILE* file, int writeFailure, size_t bufferSize)
-    : m_pFile(file), m_nFailure(writeFailure), m_nCurrent(0), m_nFill(0), m_nWritten(0),
-      m_nHashFrom(~0ull), m_nHash(GLB_FNV_OFFSET_BASIS), m_nSynced(0), m_bFailed(false)
+RW_Writer::RW_Writer(FILE* file, int recordsFailure, int headerFailure, size_t bufferSize)
+    : m_pFile(file), m_nRecordsFailure(recordsFailure), m_nHeaderFailure(headerFailure), m_nRecordsFrom(0),
+      m_nCurrent(0), m_nFill(0), m_nWritten(0), m_nHashFrom(~0ull), m_nHash(GLB_FNV_OFFSET_BASIS), m_nSynced(0),
+      m_bFailed(false), m_bHeaderFailed(false), m_nError(0)
 {
     m_oBuffer[0].resize(bufferSize ? bufferSize : 1);
 }
@@ -162,13 +165,15 @@ void RW_Writer::Process(const u8* data, size_t n, u64 start)
         const size_t from = start >= m_nHashFrom ? 0 : static_cast<size_t>(m_nHashFrom - start);
         m_nHash = GLB_FNVHash(data + from, n - from, static_cast<long long>(m_nHash));
     }
-    if (n && OSAL_FWrite(data, 1, n, m_pFile) != n) {
-        m_bFailed = true;
-        return;
-    }
+    // The header part and the records part of a buffer are written by calls of their own.
+    const size_t header = start < m_nRecordsFrom ? static_cast<size_t>(std::min<u64>(m_nRecordsFrom - start, n)) : 0;
+    if (!Write(data, header, start) || !Write(data + header, n - header, start + header)) return;
     const u64 done = start + n;
     if (done - m_nSynced >= (2u << 20)) {
+        errno = 0;
         if (OSAL_FFlush(m_pFile) != 0) {
+            m_nError = errno ? errno : EIO;
+            m_bHeaderFailed = done <= m_nRecordsFrom;
             m_bFailed = true;
             return;
         }
@@ -176,6 +181,22 @@ void RW_Writer::Process(const u8* data, size_t n, u64 start)
                           SYNC_FILE_RANGE_WRITE);
         m_nSynced = done;
     }
+}
+
+bool RW_Writer::Write(const u8* data, size_t n, u64 start)
+{
+    errno = 0;
+    if (!n || OSAL_FWrite(data, 1, n, m_pFile) == n) return true;
+    m_nError = errno ? errno : EIO;
+    m_bHeaderFailed = start < m_nRecordsFrom;
+    m_bFailed = true;
+    return false;
+}
+
+void RW_Writer::Raise() const
+{
+    if (m_bHeaderFailed) FailureRaise(m_nHeaderFailure, FAILURE_STAGE_HEADER, m_nError);
+    FailureRaise(m_nRecordsFailure, FAILURE_STAGE_RECORDS, m_nError);
 }
 
 void RW_Writer::HandOff(bool last)
@@ -196,7 +217,7 @@ void RW_Writer::HandOff(bool last)
         m_nCurrent ^= 1;
         if (last) m_pHelper->Wait();
     }
-    if (m_bFailed) throw m_nFailure;
+    if (m_bFailed) Raise();
 }
 
 void RW_Writer::Append(const void* data, size_t n)
@@ -230,7 +251,13 @@ void RW_Writer::Flush()
 {
     HandOff(true);
     m_pHelper.reset();
-    if (OSAL_FFlush(m_pFile) != 0) throw m_nFailure;
+    errno = 0;
+    if (OSAL_FFlush(m_pFile) != 0) {
+        m_nError = errno ? errno : EIO;
+        m_bHeaderFailed = m_nWritten <= m_nRecordsFrom;
+        m_bFailed = true;
+        Raise();
+    }
 }
 
 void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 securityWord)
@@ -238,15 +265,19 @@ void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 security
     u8 b[8];
     ENG_PutU32(b, count);
     ENG_PutU32(b + 4, reserved);
+    const auto failed = [] { FailureRaise(MSGID_CANT_WRITE_DATABASE_HEADER, FAILURE_STAGE_HEADER, errno ? errno : EIO); };
     if (std::fseek(file, ENG_OFS_COUNT, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
-    if (OSAL_FWrite(b, sizeof b, 1, file) != 1) throw MSGID_CANT_WRITE_DATABASE_HEADER;
+    errno = 0;
+    if (OSAL_FWrite(b, sizeof b, 1, file) != 1) failed();
     if (ENG_HashHasOwnBytes(securityWord)) {
         if (hash == 0) throw MSGID_CANT_WRITE_DATABASE_DIGEST;
         ENG_PutU64(b, hash);
         if (std::fseek(file, ENG_OFS_HASH, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
-        if (OSAL_FWrite(b, sizeof b, 1, file) != 1) throw MSGID_CANT_WRITE_DATABASE_HEADER;
+        errno = 0;
+        if (OSAL_FWrite(b, sizeof b, 1, file) != 1) failed();
     }
-    if (OSAL_FFlush(file) != 0) throw MSGID_CANT_WRITE_DATABASE_HEADER;
+    errno = 0;
+    if (OSAL_FFlush(file) != 0) failed();
 }
 
 void RW_PutRecordHeader(u8* out, u8 flag, u8 count, u32 stored, const u8* id, s64 time)
@@ -260,12 +291,14 @@ void RW_PutRecordHeader(u8* out, u8 flag, u8 count, u32 stored, const u8* id, s6
 
 void RW_CreateTemp(const char* folder, OSAL_REPLACEMENT& temp)
 {
-    if (!OSAL_BeginReplacementIn(folder, temp)) throw MSGID_CANT_CREATE_TEMPORARY_DATABASE;
+    if (!OSAL_BeginReplacementIn(folder, temp))
+        FailureRaise(MSGID_CANT_CREATE_TEMPORARY_DATABASE, FAILURE_STAGE_CREATE, temp.error);
 }
 
 void RW_CreateTempBeside(const char* target, OSAL_REPLACEMENT& temp)
 {
-    if (!OSAL_BeginReplacement(target, temp)) throw MSGID_CANT_CREATE_TEMPORARY_DATABASE;
+    if (!OSAL_BeginReplacement(target, temp))
+        FailureRaise(MSGID_CANT_CREATE_TEMPORARY_DATABASE, FAILURE_STAGE_CREATE, temp.error);
 }
 
 void RW_CommitTemp(OSAL_REPLACEMENT& temp, const char* target, bool keepMode)
@@ -274,9 +307,11 @@ void RW_CommitTemp(OSAL_REPLACEMENT& temp, const char* target, bool keepMode)
     switch (temp.stage) {
     case OSAL_STAGE_WRITE:
     case OSAL_STAGE_FLUSH:
-        throw MSGID_CANT_WRITE_DATABASE_HEADER;
+        FailureRaise(MSGID_CANT_WRITE_DATABASE_HEADER, FAILURE_STAGE_FLUSH, temp.error);
+    case OSAL_STAGE_LINK:
+        FailureRaise(MSGID_CANT_RENAME_TEMPORARY_DATABASE, FAILURE_STAGE_LINK, temp.error);
     default:
-        throw MSGID_CANT_RENAME_TEMPORARY_DATABASE;
+        FailureRaise(MSGID_CANT_RENAME_TEMPORARY_DATABASE, FAILURE_STAGE_RENAME, temp.error);
     }
 }
 

@@ -86,8 +86,11 @@ private:
     std::thread m_oThread;  // last: started when everything it uses is ready
 };
 
-// Appends to an open file through two large buffers.  Raises writeFailure when a write
-// fails.  Once the header is written, StartHash() makes it hash every later byte (the data
+// Appends to an open file through two large buffers.  A failed write raises (FailureRaise,
+// with the errno of the failing call) recordsFailure for the records, headerFailure for the
+// header and descriptor table (the bytes before StartRecords; a writer that never calls it
+// writes records only).  The two parts are written by calls of their own, so the stage is
+// always the one that failed.  Once the header is written, StartHash() makes it hash every later byte (the data
 // area) with FNV-1a 64-bit.  A full buffer is hashed and written by a helper thread while
 // the next one fills (the hash is strictly sequential: this keeps it off the caller's
 // path), and finished parts are handed to the system's write-out early, so that the final
@@ -98,7 +101,8 @@ private:
 // committed or discarded: the helper thread writes to the file until then.
 class RW_Writer {
 public:
-    RW_Writer(FILE* file, int writeFailure, size_t bufferSize = 1u << 20);
+    RW_Writer(FILE* file, int recordsFailure, int headerFailure = MSGID_CANT_WRITE_DATABASE_HEADER,
+              size_t bufferSize = 1u << 20);
     ~RW_Writer();
     RW_Writer(const RW_Writer&) = delete;
     RW_Writer& operator=(const RW_Writer&) = delete;
@@ -111,15 +115,21 @@ public:
     // complete afterwards.
     void Flush();
     void StartHash();
+    // The bytes appended from here on are the records.
+    void StartRecords() { m_nRecordsFrom = m_nWritten; }
     u64 Hash() const { return m_nHash; }
     u64 Written() const { return m_nWritten; }
 
 private:
     void HandOff(bool last);
     void Process(const u8* data, size_t n, u64 start);
+    bool Write(const u8* data, size_t n, u64 start);
+    [[noreturn]] void Raise() const;
 
     FILE* m_pFile;
-    int m_nFailure;
+    int m_nRecordsFailure;
+    int m_nHeaderFailure;
+    u64 m_nRecordsFrom;  // file offset of the first record byte
     std::vector<u8> m_oBuffer[2];
     int m_nCurrent;
     size_t m_nFill;
@@ -128,12 +138,14 @@ private:
     u64 m_nHash;
     u64 m_nSynced;    // bytes handed to early write-out
     bool m_bFailed;   // set by the helper thread, read after a hand-over
+    bool m_bHeaderFailed;  // with the failure: whether it was a write of header bytes
+    int m_nError;          // with the failure: the errno of the failing call
     std::unique_ptr<RW_HelperThread> m_pHelper;
 };
 
 // After the writer's Flush: count and reserved word at offset 8 and the data area's hash
 // (the writer's) at 68 when the header has bytes for it; a hash of 0 raises 633.  Raises
-// 644/645.
+// 644/645 (a failed write with its errno).
 void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 securityWord);
 
 // The new file of a rewrite is an atomic replacement of the operating-system layer
@@ -144,7 +156,8 @@ void RW_FinishHeader(FILE* file, u64 hash, u32 count, u32 reserved, u32 security
 void RW_CreateTemp(const char* folder, OSAL_REPLACEMENT& temp);
 void RW_CreateTempBeside(const char* target, OSAL_REPLACEMENT& temp);
 // Puts the finished file in place of target (OSAL_CommitReplacement): raises 645 when it
-// cannot be made durable, 627 when it cannot be named or renamed.  On failure the target
+// cannot be made durable, 627 when it cannot be named or renamed, each with the stage and
+// the errno of the failing call (FailureRaise).  On failure the target
 // stays as it was and the new file is gone.  keepMode false leaves the new file's own mode
 // (0600).
 void RW_CommitTemp(OSAL_REPLACEMENT& temp, const char* target, bool keepMode = true);

@@ -174,13 +174,14 @@ static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_
 
     try {
         RW_CreateTempBeside(engine.GetPath(), temp);
-    } catch (int) {
-        throw MSGID_CANT_OPEN_DATABASE;
+    } catch (int raised) {
+        FailureRaiseAs(MSGID_CANT_OPEN_DATABASE, raised);
     }
-    RW_Writer out(temp.file, MSGID_CANT_WRITE_RECORD_HEADER);
+    RW_Writer out(temp.file, MSGID_CANT_WRITE_RECORD_CONTENT);
     out.Append(file.data(), ENG_HEADER_SIZE);
     out.StartHash();
     out.Append(file.data() + ENG_HEADER_SIZE, static_cast<size_t>(start - ENG_HEADER_SIZE));
+    out.StartRecords();
     u64 i = 0;
     written = 0;
     for (const RW_RECORD& r : recs) {

@@ -162,10 +162,11 @@ public:
     {
         const u64 start = m_rEngine.GetRecordAreaStart();
         const u32 kept = Kept();
-        RW_Writer writer(out, MSGID_CANT_WRITE_DATABASE_HEADER);
+        RW_Writer writer(out, MSGID_CANT_WRITE_RECORD_CONTENT);
         writer.Append(m_oFile.data(), ENG_HEADER_SIZE);
         writer.StartHash();
         writer.Append(m_oFile.data() + ENG_HEADER_SIZE, static_cast<size_t>(start - ENG_HEADER_SIZE));
+        writer.StartRecords();
         for (u32 k = 0; k < kept; ++k) {
             const RW_RECORD& r = m_oRecs[m_oItems[k].record];
             writer.Append(m_oFile.data() + r.offset, ENG_REC_HEADER_SIZE + static_cast<size_t>(r.stored));

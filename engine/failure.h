@@ -15,6 +15,10 @@
 //  4. The window layers call the engine through APP_EngineCall (common/enginecall.h),
 //     which catches the raised int and shows an id not yet shown with ReportFailure, so a
 //     failure is shown exactly once.
+//  5. A failure of a file write keeps its cause: the step raises with FailureRaise(id, stage,
+//     errno), the id being the message of that stage (the records, the header, making the
+//     file durable, naming or renaming it), and ReportFailure of that id shows the system's
+//     reason for the errno ("No space left on device") as the box's detail text.
 #pragma once
 #include "qbtypes.h"
 #include "strres_ids.h"
@@ -29,6 +33,33 @@ enum : u32 {
     ENG_REPORT_INFO = 0x1,        // information, no button given
 };
 
+// The stage of writing a file that failed.
+enum FAILURE_STAGE : int {
+    FAILURE_STAGE_NONE = 0,
+    FAILURE_STAGE_CREATE,   // making the new file
+    FAILURE_STAGE_RECORDS,  // the records (the data area)
+    FAILURE_STAGE_HEADER,   // the header and the descriptor table
+    FAILURE_STAGE_FLUSH,    // flushing, fsync or close of the finished file
+    FAILURE_STAGE_LINK,     // naming the new file beside its target
+    FAILURE_STAGE_RENAME,   // renaming it over the target
+};
+
+// What a raised id carries besides itself: its stage and the errno of the first failing call.
+struct FAILURE_CAUSE {
+    int id = 0;  // 0: no cause kept
+    FAILURE_STAGE stage = FAILURE_STAGE_NONE;
+    int error = 0;
+};
+
+// Raises id (caught by every catch (int)) and keeps its cause for the calling thread, until
+// the next ReportFailure or FailureRaise of that thread.
+[[noreturn]] void FailureRaise(int id, FAILURE_STAGE stage, int error);
+// Raises id with the cause (stage and errno) of the id raised just before in this thread, when
+// it had one: a step that tells the failure of a step below by a message of its own.
+[[noreturn]] void FailureRaiseAs(int id, int raised);
+// The cause kept for the calling thread (id 0 when none is kept).
+FAILURE_CAUSE FailureLastCause();
+
 // Whether the message of id names a file: its text has a place for one ("%s").  The one
 // place that decides which messages get a path; the record and descriptor messages (they
 // speak of "the current data base"), the password messages and the CSV reader's messages
@@ -36,7 +67,9 @@ enum : u32 {
 bool FailureTakesPath(int id);
 
 // Shows message id of the active table, with path in its "%s" when it takes one (see
-// FailureTakesPath), as a box of the given flags; returns the button pressed.  0, 1 and ids
+// FailureTakesPath), as a box of the given flags; returns the button pressed.  When id is the
+// one the thread last raised with a cause, the system's reason for its errno is the box's
+// detail text; the cause is forgotten either way.  0, 1 and ids
 // the tables do not hold show nothing and give 0.
 u32 ReportFailure(int id, const char* path, u32 flags = ENG_REPORT_CRITICAL);
 

@@ -22,9 +22,9 @@ enum : u32 {
     RECORD_MIN = 4 + 1 + 4 + 1 + 1,  // a property record with the shortest name
 };
 
-void ShowFailure(u32 id)
+void ShowFailure(u32 id, const char* detail = nullptr)
 {
-    OSAL_Report(STRRES_Global, id, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
+    OSAL_Report(STRRES_Global, id, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK, detail);
 }
 
 // Reads the image field by field; every read is checked against what is left.
@@ -274,7 +274,8 @@ bool CPDSWrapper::WriteStoresToDisk(const char* path)
         failure = MSG_WRITE;
     OSAL_DiscardReplacement(temp);
     if (failure) {
-        ShowFailure(failure);
+        // The system's reason for the failing call beside the message.
+        ShowFailure(failure, temp.error ? std::strerror(temp.error) : nullptr);
         return false;
     }
     return true;

@@ -179,23 +179,23 @@ u32 OSAL_EscapeButton(OSAL_MSGFLAGS flags)
     return OSAL_BTN_OK;
 }
 
-u32 OSAL_Query(const STRRES_RESOURCE* table, u32 id, const char* argument, OSAL_MSGFLAGS flags)
+u32 OSAL_Query(const STRRES_RESOURCE* table, u32 id, const char* argument, OSAL_MSGFLAGS flags, const char* detail)
 {
     const char* text = STRRES_GetStringResource(id, table);
     if (!text)
         return 0;
     std::string filled = fillArgument(text, argument);
     const char* title = table[0].text ? table[0].text : "";
-    OSAL_BOX box{id, argument, flags, title, filled.c_str()};
+    OSAL_BOX box{id, argument, flags, title, filled.c_str(), detail};
     OSAL_PRESENTER presenter = g_presenter.load();
     if (!presenter)
         return OSAL_EscapeButton(flags);
     return presenter(box);
 }
 
-u32 OSAL_Report(const STRRES_RESOURCE* table, u32 id, const char* argument, OSAL_MSGFLAGS flags)
+u32 OSAL_Report(const STRRES_RESOURCE* table, u32 id, const char* argument, OSAL_MSGFLAGS flags, const char* detail)
 {
-    return OSAL_Query(table, id, argument, flags);
+    return OSAL_Query(table, id, argument, flags, detail);
 }
 
 void OSAL_ErrorReport(const STRRES_RESOURCE* table, u32 id, const char* argument, u32, int)

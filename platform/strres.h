@@ -54,8 +54,12 @@ enum : u32 {
 
 // Shows a box (through the presenter) and returns the button pressed; 0 without a box when
 // the id is not in the table.  Callable from any thread.
-u32 OSAL_Query(const STRRES_RESOURCE* table, u32 id, const char* argument, OSAL_MSGFLAGS flags);
-u32 OSAL_Report(const STRRES_RESOURCE* table, u32 id, const char* argument, OSAL_MSGFLAGS flags);
+// detail (may be null) is shown below the message as it stands: the system's reason for a
+// failure, for one.
+u32 OSAL_Query(const STRRES_RESOURCE* table, u32 id, const char* argument, OSAL_MSGFLAGS flags,
+               const char* detail = nullptr);
+u32 OSAL_Report(const STRRES_RESOURCE* table, u32 id, const char* argument, OSAL_MSGFLAGS flags,
+                const char* detail = nullptr);
 void OSAL_ErrorReport(const STRRES_RESOURCE* table, u32 id, const char* argument, u32, int);
 
 // The presenter shows one box: title and text are UTF-8 and already formatted; kind is
@@ -67,6 +71,7 @@ struct OSAL_BOX {
     u32 flags;
     const char* title;
     const char* text;
+    const char* detail = nullptr;  // shown below the text when not null or empty
 };
 typedef u32 (*OSAL_PRESENTER)(const OSAL_BOX& box);
 void OSAL_SetPresenter(OSAL_PRESENTER presenter);

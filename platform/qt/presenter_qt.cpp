@@ -5,7 +5,7 @@
 #include <QMetaObject>
 #include <QThread>
 
-u32 PRESENTER_ShowBox(const QString& title, const QString& text, u32 flags)
+u32 PRESENTER_ShowBox(const QString& title, const QString& text, u32 flags, const QString& detail)
 {
     QMessageBox::Icon icon;
     switch (flags & 0xF) {
@@ -18,6 +18,7 @@ u32 PRESENTER_ShowBox(const QString& title, const QString& text, u32 flags)
     if (buttons == QMessageBox::NoButton)
         buttons = QMessageBox::Ok;
     QMessageBox box(icon, title, text, buttons, nullptr);
+    box.setInformativeText(detail);
     return u32(box.exec());
 }
 
@@ -26,15 +27,16 @@ static u32 qtPresenter(const OSAL_BOX& box)
     // Copies: the box is shown on the GUI thread, which may not be this one.
     const QString title = QString::fromUtf8(box.title);
     const QString text = QString::fromUtf8(box.text);
+    const QString detail = QString::fromUtf8(box.detail ? box.detail : "");
     const u32 flags = box.flags;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return OSAL_EscapeButton(flags);
     if (QThread::currentThread() == app->thread())
-        return PRESENTER_ShowBox(title, text, flags);
+        return PRESENTER_ShowBox(title, text, flags, detail);
     u32 answer = OSAL_EscapeButton(flags);
     QMetaObject::invokeMethod(
-        app, [&]() { answer = PRESENTER_ShowBox(title, text, flags); }, Qt::BlockingQueuedConnection);
+        app, [&]() { answer = PRESENTER_ShowBox(title, text, flags, detail); }, Qt::BlockingQueuedConnection);
     return answer;
 }
 

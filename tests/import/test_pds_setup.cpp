@@ -269,6 +269,8 @@ TEST(SetupFile, AFailingWriteFsyncLinkOrRenameKeepsTheOldFile)
         qbtest::boxes().expect(827);
         EXPECT_FALSE(w.WriteStoresToDisk(path.c_str()));
         EXPECT_EQ(faults.calls(call), 1);  // the call was reached
+        ASSERT_FALSE(qbtest::boxes().log().empty());
+        EXPECT_EQ(qbtest::boxes().log().back().detail, std::strerror(28));
         EXPECT_EQ(qbtest::readFile(path), "an older set-up");
         int files = 0;
         if (DIR* d = ::opendir(dir.path().c_str())) {

@@ -74,6 +74,7 @@ u32 Boxes::present(const OSAL_BOX& box)
         b.argument = box.argument;
     b.flags = box.flags;
     b.text = box.text ? box.text : "";
+    b.detail = box.detail ? box.detail : "";
     u32 answer = OSAL_EscapeButton(box.flags);
     bool unexpected = false;
     u32 wanted = 0;

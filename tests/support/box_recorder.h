@@ -16,6 +16,7 @@ struct Box {
     bool hasArgument = false;
     u32 flags = 0;
     std::string text;
+    std::string detail;  // the box's detail text (the system's reason for a failure)
 };
 
 class Boxes {
