@@ -470,7 +470,7 @@ void CDetail::on_IDCMakeCall_clicked()
         return;
     const QString number = LineText(m_nSelectedRow);
     if (GLB_nPhoneDevice == 2) {
-        CDialing dialing(nullptr);
+        CDialing dialing(this);  // over the editor that dials
         dialing.Dial(LineText(0), number);
         dialing.exec();
     } else if (GLB_nPhoneDevice == 1) {

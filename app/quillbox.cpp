@@ -315,6 +315,14 @@ void Quillbox::ReplaceEngine(CEngine* engine, unsigned int logoffMinutes)
         PrepareTimer(logoffMinutes);
         StartTimer();
     }
+    // What the file holds shows at once, as after First.
+    ListFirstPage();
+}
+
+void Quillbox::ListFirstPage()
+{
+    if (GLB_pEngine && GLB_pEngine->m_nRecordCount > 0)
+        ListDown();
 }
 
 void Quillbox::Close()
@@ -434,6 +442,12 @@ void Quillbox::ShowDeleted()
     m_pView->setShowDeleted(on);
     m_pView->SetDeletedColours(on);
     m_pView->clear();
+    if (!on) {
+        // Back in the normal view: its first page shows at once, as after First.
+        UpdateEngineActions();
+        ListFirstPage();
+        return;
+    }
     // The listing starts again without reading: nothing shows until the user lists.
     APP_EngineCall([&] {
         engine->Init(nullptr, 0, true, false);
@@ -463,8 +477,12 @@ CRecord* Quillbox::RunRecordEditor(CEngine* engine, CRecord* record, bool readOn
     std::unique_ptr<CRecord> saved(editor->m_pNewRecord);
     editor->m_pNewRecord = nullptr;
     editor.reset();
-    return result == QDialog::Accepted ? saved.release() : nullptr;
+    // A session that ends took the editor's loop away: what its last save built is kept, as
+    // closing the editor would keep it.
+    return result == QDialog::Accepted || m_bSessionEnding ? saved.release() : nullptr;
 }
+
+void Quillbox::EndSession() { m_bSessionEnding = true; }
 
 void Quillbox::EditRecord()
 {
@@ -502,7 +520,9 @@ void Quillbox::NewRecord()
     std::unique_ptr<CRecord> created(RunRecordEditor(engine, nullptr, false));
     if (!created || m_nEngineSerial != serial || !GLB_pEngine)
         return;
-    APP_EngineCall([&] { return engine->AddRecord(created.get()); });
+    // The new record shows at the top of the list, as a pasted one does.
+    if (APP_EngineCall([&] { return engine->AddRecord(created.get()); }))
+        m_pView->InsertRecord(0, created.get());
     UpdateEngineActions();
 }
 

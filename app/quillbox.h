@@ -52,6 +52,11 @@ public:
     unsigned int autoLogoffInterval() const { return m_nAutoLogoffInterval; }
     bool autoLogoffRunning() const { return m_bAutoLogoffRunning; }
 
+    // The session ends (a quit signal; the event loops are ending): a record editor that is
+    // open ends as closing it would, without its question, and the record its last save
+    // built is stored before the window goes.  Changes made after that save are not.
+    void EndSession();
+
 public slots:
     void New();
     void Open();
@@ -110,7 +115,10 @@ private:
     // far, for the caller to let go.
     CEngine* SwapEngine(CEngine* engine);
     // Puts a database that was opened or made in place of the open one.
+    // Then its first page shows, as after First.
     void ReplaceEngine(CEngine* engine, unsigned int logoffMinutes);
+    // The first page of all records, as First lists it (nothing in an empty database).
+    void ListFirstPage();
     // Lets an engine go: at once, or once no operation and no modal window can use it.
     void RetireEngine(CEngine* engine);
     void FreeRetiredEngines();
@@ -137,6 +145,7 @@ private:
     // Counts the databases the window has held: an auto-logoff or an editor that returns
     // acts only on the database it began with.
     quint64 m_nEngineSerial = 0;
+    bool m_bSessionEnding = false;
     std::vector<CEngine*> m_oRetired;  // engines let go while something could still use them
     QTimer m_oRetireTimer;
 };

@@ -11,6 +11,7 @@
 #include "quillbox.h"
 #include "syncfiles.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
@@ -92,7 +93,8 @@ void Quillbox::Synchronize()
     if (!m_pConnect || !m_pConnect->m_bConnected)
         return;
     if (GLB_pEngine) {
-        if (OSAL_Query(STRRES_Global, 508, nullptr, OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO) != OSAL_BTN_YES)
+        if (OSAL_Query(STRRES_Global, MSGID_ORDER_OPERATION_OPENED_DATABASE, nullptr,
+                       OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO) != OSAL_BTN_YES)
             return;
         Close();
     }
@@ -103,6 +105,9 @@ void Quillbox::Synchronize()
     dialog->Init(m_pConnect);
     dialog->exec();
     delete dialog;
+    // A device that dropped while the dialog used it (the folder picker too) ends here.
+    if (m_pConnect)
+        m_pConnect->CheckConnection();
 }
 
 void Quillbox::ShowDeviceInfo()

@@ -19,7 +19,8 @@ const int kWidthWriteDelayMs = 600;
 // Stored widths from here on come back as fit-to-contents.
 const u16 kWidestColumn = 2001;
 
-// One record as a row's item; null for a record without fields.
+// One record as a row's item; null for a record without fields.  Every row is one line
+// high: a value with line breaks shows its first line, and the whole value as its tooltip.
 QTreeWidgetItem* MakeItem(CRecord* record)
 {
     RECORD_FIELD* field = record->GetFirstField();
@@ -29,7 +30,17 @@ QTreeWidgetItem* MakeItem(CRecord* record)
     item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(record->m_nFileOffset));
     for (int column = 0; field; field = record->GetNextField(), ++column) {
         const size_t length = field->length ? strnlen(field->text, field->length) : 0;
-        item->setText(column, QString::fromUtf8(field->text, int(length)));
+        const QString text = QString::fromUtf8(field->text, int(length));
+        const int lineEnd = text.indexOf(QLatin1Char('\n'));
+        if (lineEnd < 0) {
+            item->setText(column, text);
+            continue;
+        }
+        QString first = text.left(lineEnd);
+        if (first.endsWith(QLatin1Char('\r')))
+            first.chop(1);
+        item->setText(column, first);
+        item->setToolTip(column, text);
     }
     return item;
 }
@@ -40,6 +51,7 @@ CQuillboxView::CQuillboxView(QWidget* parent) : QTreeWidget(parent)
 {
     setRootIsDecorated(false);
     setAllColumnsShowFocus(true);
+    setUniformRowHeights(true);
     m_oWidthTimer.setSingleShot(true);
     m_oWidthTimer.setInterval(kWidthWriteDelayMs);
     connect(&m_oWidthTimer, &QTimer::timeout, this, &CQuillboxView::FlushColumnWidths);
@@ -81,6 +93,7 @@ void CQuillboxView::ResetColumns(CEngine* engine)
     m_nSelectedRow = -1;
     m_bShowDeleted = false;
     m_bColumnsReady = false;
+    m_bFitPending = engine != nullptr;
     clear();
     m_pEngine = engine;
     SetDeletedColours(false);
@@ -243,6 +256,7 @@ void CQuillboxView::ListItems(CEngine* engine)
     });
     APP_EngineCall([&] { engine->Stop(); });
     insertTopLevelItems(0, rows);
+    FitUnsetColumns();
     unsetCursor();
 }
 
@@ -252,7 +266,25 @@ bool CQuillboxView::InsertRecord(int row, CRecord* record)
     if (!item)
         return false;
     insertTopLevelItem(row, item);
+    FitUnsetColumns();
     return true;
+}
+
+void CQuillboxView::FitUnsetColumns()
+{
+    if (!m_bFitPending || !m_pEngine || topLevelItemCount() == 0)
+        return;
+    m_bFitPending = false;
+    CFieldsDSC* fields = m_pEngine->GetFields();
+    const int n = fields ? qMin(fields->GetCount(), columnCount()) : 0;
+    const int widest = qMax(window()->width() / 3, 1);
+    // Set by the program, not the user: the header reports it, but it is not written.
+    for (int i = 0; i < n; ++i) {
+        if (fields->GetField(i)->m_nWidth != 0)
+            continue;  // the user's own width
+        const int wanted = qMax(sizeHintForColumn(i), header()->sectionSizeHint(i));
+        setColumnWidth(i, qMin(wanted, widest));
+    }
 }
 
 void CQuillboxView::RemoveSelectedRow()

@@ -22,6 +22,7 @@ public:
     void ShowWelcome();
     // The columns of an engine's fields, or the welcome header for null; no rows, the normal
     // view.  Column widths still waiting to be written go to the engine shown so far first.
+    // A column whose width the user never set fits the first rows shown afterwards.
     void ResetColumns(CEngine* engine);
     // Restarts the listing (a search with a pattern, all records without) and lists the
     // first page.
@@ -30,7 +31,8 @@ public:
     void Previous(CEngine* engine);
     // One page from the engine's listing position.
     void ListItems(CEngine* engine);
-    // One record as a row; false (no row) for a record without fields.
+    // One record as a row; false (no row) for a record without fields.  Every row is one
+    // line high: a value with line breaks shows its first line, the whole as the tooltip.
     bool InsertRecord(int row, CRecord* record);
     // Removes the selected row (after its record was deleted or reactivated).
     void RemoveSelectedRow();
@@ -59,10 +61,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Once after the columns were rebuilt, when rows are there: each column whose width the
+    // user never set becomes as wide as its values and header need, at most a third of the
+    // window.  That width is the program's, never written to the file.
+    void FitUnsetColumns();
     // Starts a listing; false (after 830 for a start that failed without a message).
     bool StartListing(CEngine* engine, const void* pattern, u32 length, bool restart, bool back);
 
     bool m_bColumnsReady = false;
+    bool m_bFitPending = false;  // the unset columns still wait for the first rows
     CEngine* m_pEngine = nullptr;
     bool m_bShowDeleted = false;
     QTreeWidgetItem* m_pSelectedItem = nullptr;

@@ -245,6 +245,11 @@ CQuitOnSignals::CQuitOnSignals()
         startup_RestoreQuitSignals();
         m_pNotifier->setEnabled(false);
         m_nSignal = signo;
+        // The windows learn first, so that what they still hold (a record the editor saved)
+        // is stored while the loops unwind.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (Quillbox* window = qobject_cast<Quillbox*>(widget))
+                window->EndSession();
         QCoreApplication::exit(128 + signo);
     });
     for (size_t i = 0; i < sizeof kQuitSignals / sizeof kQuitSignals[0]; ++i) {

@@ -76,7 +76,8 @@ int STARTUP_RemoveStaleTempDirs(const QString& root);
 
 // While it lives, SIGTERM, SIGINT and SIGHUP end the event loop with the exit code 128 + the
 // signal, so that the run ends as after Exit (the window and the temporary folder are
-// removed); a second such signal ends the process at once.  A signal that was ignored when
+// removed); the main windows are told first (Quillbox::EndSession), so that a record the
+// editor saved is stored.  A second such signal ends the process at once.  A signal that was ignored when
 // the program started (nohup) stays ignored.
 class CQuitOnSignals {
 public:

@@ -13,6 +13,8 @@ QString APP_Message(u32 id);
 // directory import, 9200 secrets, 9300 files and the engine's callers, 9400 the device,
 // 9500 the main window, 9600 the update check and telephony.
 enum : u32 {
+    APP_NOTICE_CSV_OPEN_QUOTE = 9004,      // a quote of the CSV file runs to its end: the text is kept
+    APP_NOTICE_CSV_QUOTE_TOO_LONG = 9005,  // a quote of the CSV file runs past the line limit
     APP_NOTICE_SECRET_NOT_KEPT = 9201,  // the key ring refused a secret: kept for this run only
 };
 void APP_Notice(u32 id, const QString& text);

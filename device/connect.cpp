@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "bonjour.h"
 #include "devrecord.h"
 #include "glb.h"
+#include "messagetext.h"
 #include "osal.h"
+#include "pairing.h"
 #include "strres.h"
+#include "strres_ids.h"
 #include "virtualfolder.h"
 
 namespace {
@@ -57,7 +61,8 @@ char* CopyOf(const QByteArray& text)
 // placeholder goes on behind the value just put in.
 std::string DeviceInfoText(u32 id, const char* name, const char* comment)
 {
-    std::string text = STRRES_GetStringResource(715, STRRES_Global) ? STRRES_GetStringResource(715, STRRES_Global) : "";
+    const char* format = STRRES_GetStringResource(MSGID_DEVICE_ID_DEVICE_NAME, STRRES_Global);
+    std::string text = format ? format : "";
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x", id);
     size_t at = 0;
@@ -74,7 +79,76 @@ std::string DeviceInfoText(u32 id, const char* name, const char* comment)
     return text;
 }
 
+// The current entry of a search: name, time and size in turn, each checked for a failure of
+// its own request.
+CON_ENTRY ReadEntry(HAL_FINDCONTEXT* search, HAL_HANDLE connection)
+{
+    auto failedNow = [connection] { return HALLastFailure(connection) != 0; };
+    CON_ENTRY entry;
+    entry.name.reset(HALFoundFileName(search));
+    entry.nameFailed = !entry.name || failedNow();
+    if (entry.nameFailed)
+        entry.name.reset();
+    const u64 when = HALFoundFileTime(search);
+    const bool timeFailed = when == 0 || failedNow();
+    const long long bytes = HALFoundFileSize(search);
+    const bool sizeFailed = bytes < 0 || bytes > 0xFFFFFFFFll || failedNow();
+    entry.unreadable = entry.nameFailed || timeFailed || sizeFailed;
+    if (!timeFailed) {
+        entry.time = OSAL_U64ToFileTime(when);
+        OSAL_AdjustFileTime(&entry.time);
+    }
+    if (!sizeFailed)
+        entry.size = static_cast<u32>(bytes);
+    return entry;
+}
+
 }  // namespace
+
+CON_LISTING CON_ListFolder(const char* pattern, HAL_HANDLE connection, const std::atomic<bool>* cancel, u32 limit)
+{
+    CON_LISTING listing;
+    auto cancelled = [cancel] { return cancel && cancel->load(); };
+    if (cancelled()) {
+        listing.end = CON_END::CANCELLED;
+        return listing;
+    }
+    HAL_FINDCONTEXT* search = HALFindFirstFile(pattern, connection);
+    if (!search) {
+        // Nothing found, unless the device says the search failed.
+        if (cancelled())
+            listing.end = CON_END::CANCELLED;
+        else if (HALLastFailure(connection) != 0)
+            listing.end = CON_END::FAILED;
+        return listing;
+    }
+    std::set<std::string> seen;  // a device that repeats itself never reaches an end
+    for (;;) {
+        if (cancelled()) {
+            listing.end = CON_END::CANCELLED;
+            break;
+        }
+        if (listing.entries.size() >= limit) {
+            listing.end = CON_END::FAILED;
+            break;
+        }
+        CON_ENTRY entry = ReadEntry(search, connection);
+        if (entry.name && !seen.insert(entry.name.get()).second) {
+            listing.end = CON_END::FAILED;
+            break;
+        }
+        listing.entries.push_back(std::move(entry));
+        if (!HALFindNextFile(search)) {
+            if (cancelled())
+                listing.end = CON_END::CANCELLED;
+            else if (HALLastFailure(connection) != 0)
+                listing.end = CON_END::FAILED;
+            break;
+        }
+    }
+    HALFindClose(search);
+    return listing;
+}
 
 CConnect::CConnect(QWidget* parent) : QObject(parent), m_pParent(parent) {}
 
@@ -191,7 +265,7 @@ void CConnect::DoConnect()
             return;
         }
         // No backend for this method here: tell the user instead of failing silently.
-        OSAL_Report(STRRES_Global, 711, nullptr, 0x403);
+        OSAL_Report(STRRES_Global, MSGID_UNABLE_CONNECT_MOBILE_DEVICE, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
         break;
     default:
         break;
@@ -209,7 +283,7 @@ void CConnect::FinishConnectSlot()
     m_bConnected = ok;
     if (ok && m_nMethod == CON_METHOD_WLAN) {
         const QByteArray record = m_oRecordName.toUtf8();
-        CBonjour::WritePairing(record.constData(), m_nPairing);
+        CPairingStore::WritePairing(record.constData(), m_nPairing);
         m_nDeviceId = DEV_DeviceIdOf(record.constData());
         delete[] m_pName;
         m_pName = CopyOf(QByteArray::fromStdString(DEV_DeviceNameOf(record.constData())));
@@ -220,7 +294,7 @@ void CConnect::FinishConnectSlot()
         delete[] m_pName;
         m_pName = OSAL_GetUserName();
         delete[] m_pComment;
-        m_pComment = GLB_CharToChar(STRRES_GetStringResource(814, STRRES_Global));
+        m_pComment = GLB_CharToChar(STRRES_GetStringResource(MSGID_THROUGH_FOLDER_VIRTUAL_DEVICE, STRRES_Global));
     } else {
         ok = false;
     }
@@ -230,7 +304,7 @@ void CConnect::FinishConnectSlot()
         emit Connected();
         return;
     }
-    OSAL_Report(STRRES_Global, 711, nullptr, 0x3);
+    OSAL_Report(STRRES_Global, MSGID_UNABLE_CONNECT_MOBILE_DEVICE, nullptr, OSAL_KIND_CRITICAL);
     m_bConnected = false;
     if (m_bInLogin)
         return;  // the login still runs on this connection: DoConnect() ends it afterwards
@@ -246,7 +320,7 @@ void CConnect::Fail()
 
 void CConnect::TimerEvent()
 {
-    OSAL_Report(STRRES_Global, 711, nullptr, 0x3);
+    OSAL_Report(STRRES_Global, MSGID_UNABLE_CONNECT_MOBILE_DEVICE, nullptr, OSAL_KIND_CRITICAL);
     Fail();
 }
 
@@ -264,15 +338,14 @@ void CConnect::Clean()
     m_bBusy = false;
     m_nDeviceId = 0;
     m_nPairing = 0;
-    HAL_FINDCONTEXT* search = m_pSearch;
-    m_pSearch = nullptr;
-    HALFindClose(search);
     // Detached first: ending a virtual-folder connection closes the window, whose closing
     // comes back here through DisconnectCallBack().
     HAL_HANDLE connection = m_pConnection;
     m_pConnection = nullptr;
-    if (connection)
+    if (connection) {
+        HALAbortWaits(connection, true);  // the logout waits a moment, not the time-out
         HALUninitMobile(connection);
+    }
     delete[] m_pName;
     m_pName = nullptr;
     delete[] m_pComment;
@@ -287,13 +360,13 @@ void CConnect::Disconnect(bool tell)
         return;
     Clean();
     if (tell)
-        OSAL_Report(STRRES_Global, 713, nullptr, 0x1);
+        OSAL_Report(STRRES_Global, MSGID_CONNECTION_MOBILE_DEVICE_DROPPED, nullptr, 0x1);
 }
 
 void CConnect::ShowDeviceInfo()
 {
     const std::string info = DeviceInfoText(m_nDeviceId, m_pName, m_pComment);
-    OSAL_Report(STRRES_Global, 714, info.c_str(), 0x1);
+    OSAL_Report(STRRES_Global, MSGID_FOLLOWING_MOBILE_DEVICE_CONNECTED, info.c_str(), 0x1);
 }
 
 void CConnect::FinishConnectCallBack(long long argument)
@@ -309,39 +382,31 @@ void CConnect::DisconnectCallBack(long long argument)
         return;
     if (controller->m_bConnected) {
         controller->Clean();
-        OSAL_Report(STRRES_Global, 713, nullptr, 0x1);
+        OSAL_Report(STRRES_Global, MSGID_CONNECTION_MOBILE_DEVICE_DROPPED, nullptr, 0x1);
     }
     emit controller->DisConnected();
 }
 
-void CConnect::MobileFindFirstFile(const char* pattern)
+CON_LISTING CConnect::MobileListFolder(const char* pattern, const std::atomic<bool>* cancel) const
 {
-    HALFindClose(m_pSearch);
-    m_pSearch = m_pConnection ? HALFindFirstFile(pattern, m_pConnection) : nullptr;
-    if (!m_pSearch) {
-        emit MobileFoundNextFile(true, false);
-        return;
+    if (!m_pConnection) {
+        CON_LISTING none;
+        none.end = CON_END::FAILED;
+        return none;
     }
-    do {
-        emit MobileFoundNextFile(false, false);
-    } while (m_pSearch && HALFindNextFile(m_pSearch));
-    emit MobileFoundNextFile(true, false);
-    HAL_FINDCONTEXT* search = m_pSearch;
-    m_pSearch = nullptr;
-    HALFindClose(search);
+    return CON_ListFolder(pattern, m_pConnection, cancel);
 }
 
-char* CConnect::MobileFoundFileName()
+bool CConnect::CheckConnection()
 {
-    return HALFoundFileName(m_pSearch);
-}
-
-u64 CConnect::MobileFoundFileTime()
-{
-    return HALFoundFileTime(m_pSearch);
-}
-
-long long CConnect::MobileFoundFileSize()
-{
-    return HALFoundFileSize(m_pSearch);
+    if (!m_bConnected || !m_pConnection)
+        return m_bConnected;
+    if (HALIsMobileDeviceConnected(m_pConnection))
+        return true;
+    // The failure that broke it has been shown already (or the user ended the wait): one
+    // line in the status bar, no further box.
+    Clean();
+    emit Message(APP_Message(MSGID_CONNECTION_MOBILE_DEVICE_DROPPED), 0);
+    emit DisConnected();
+    return false;
 }

@@ -3,7 +3,7 @@
 // connection and logs in; for the virtual folder it shows the virtual-folder window and
 // uses it as the device.  It works out the connected device's identifier, name and
 // comment, tells its owner by signals when a connection is made or lost, and lists device
-// folders for the synchronisation dialog.
+// folders for the synchronisation dialog (a function that returns the entries, bounded).
 //
 // GUI thread only; the connection handle is also used by the synchronisation worker while
 // the GUI thread waits in its modal progress dialog.  Its owner (the main window) reads the
@@ -12,8 +12,41 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 #include "hal.h"
+
+// One entry of a folder listing: its name (null when it could not be read), its time cut to
+// an even second and its size; unreadable when any of the three could not be read (a size
+// of 0 or a name may come from a failed request of the network client, which is asked).
+struct CON_ENTRY {
+    std::unique_ptr<char[]> name;
+    OSAL_FILETIME time{};
+    u32 size = 0;
+    bool nameFailed = false;
+    bool unreadable = false;
+};
+
+// How a listing ended: at its end, failed (the search or a step failed at the device, an
+// entry came twice, more entries than the limit), or stopped by the caller.
+enum class CON_END { COMPLETE, FAILED, CANCELLED };
+
+struct CON_LISTING {
+    std::vector<CON_ENTRY> entries;  // in listing order
+    CON_END end = CON_END::COMPLETE;
+};
+
+// The most entries a listing takes: a device that never reports the end is cut off here.
+enum : u32 { CON_MAX_ENTRIES = 100000 };
+
+// Lists a folder through a connection (null: the local file system): pattern is a path whose
+// last component holds wildcards.  Every entry in listing order; the search is closed on
+// every path.  cancel (may be null) is looked at before each step.  Runs on any thread (the
+// one that uses the connection at the time); shows nothing itself.
+CON_LISTING CON_ListFolder(const char* pattern, HAL_HANDLE connection, const std::atomic<bool>* cancel = nullptr,
+                           u32 limit = CON_MAX_ENTRIES);
 
 class CVirtualFolder;
 class QTimer;
@@ -35,12 +68,14 @@ public:
     // Shows 714 with the device's identifier, name and comment.
     void ShowDeviceInfo();
 
-    // Lists a device folder: MobileFoundNextFile(false, false) for each entry (read it with
-    // the three functions below during the emission), then MobileFoundNextFile(true, false).
-    void MobileFindFirstFile(const char* pattern);
-    char* MobileFoundFileName();       // new[], null on failure
-    u64 MobileFoundFileTime();         // OSAL_FILETIME value
-    long long MobileFoundFileSize();
+    // Lists a device folder of the connection (CON_ListFolder); any thread that may use the
+    // connection at the time.
+    CON_LISTING MobileListFolder(const char* pattern, const std::atomic<bool>* cancel = nullptr) const;
+
+    // Whether the connection still stands.  A network connection that broke (no reply, a
+    // reply out of step, a wait the user ended) is ended here: the status bar is told by
+    // Message, the owner by DisConnected(), and the user can connect again.  GUI thread.
+    bool CheckConnection();
 
     // Ends everything: timer, search, connection, name and comment; not connected, not busy.
     void Clean();
@@ -52,7 +87,6 @@ public:
     QTimer* m_pTimer = nullptr;                // the wait of a method-1 connection
     CON_METHOD m_nMethod = CON_METHOD_NONE;    // of the attempt or connection; 4 kept as 2
     CON_PARTNER m_nPartner = CON_PARTNER_NONE;
-    HAL_FINDCONTEXT* m_pSearch = nullptr;      // the device folder listing in progress
     CVirtualFolder* m_pVirtualFolder = nullptr;  // made on the first virtual-folder connect
     QWidget* m_pParent = nullptr;              // parent of the dialogs opened here
     QHostAddress m_oAddress;                   // from the device selection
@@ -72,7 +106,6 @@ signals:
     void DisConnected();
     void Message(const QString& text, int timeout);
     void Message(const QString& text);
-    void MobileFoundNextFile(bool end, bool unused);
 
 public slots:
     void DoConnect();

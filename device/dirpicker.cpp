@@ -10,16 +10,6 @@
 #include "strres.h"
 #include "strres_ids.h"
 
-namespace {
-
-bool IsNetwork(HAL_HANDLE connection)
-{
-    const HAL_CONTEXT* context = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
-    return context && (context->method == CON_METHOD_WLAN || context->method == CON_METHOD_WAN);
-}
-
-}  // namespace
-
 // ---- CTreeItem ------------------------------------------------------------------------------
 
 CTreeItem::CTreeItem(const QList<QVariant>& data, int kind, CTreeItem* parent)
@@ -217,7 +207,7 @@ int CTreeModel::GetDirectoryContent(const char* folder, CTreeItem* parent, bool 
     std::vector<FOUND> found;
     for (const auto& entry : entries) {
         // The protocol has no folder flag: a name is a folder when it can be searched.
-        const bool folderEntry = entry.second || (IsNetwork(m_pConnection) && HALIsFolder((path + entry.first).c_str(), m_pConnection));
+        const bool folderEntry = entry.second || (HALIsNetwork(m_pConnection) && HALIsFolder((path + entry.first).c_str(), m_pConnection));
         int kind = KIND_FOLDER;
         if (!folderEntry) {
             if (m_nMode & CDirPicker::MODE_NO_FILES)

@@ -2,10 +2,17 @@
 #include "syncfiles.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
+#include <QThread>
+#include <QVBoxLayout>
 #include <cstring>
+#include <functional>
 #include <strings.h>
 
 #include "connect.h"
@@ -17,41 +24,8 @@
 #include "strres.h"
 #include "strres_ids.h"
 #include "synchronize.h"
-
-// One listed entry: its name, even-second time and size, and whether any of the three could
-// not be read.  ReadEntry reads the three in turn; failedNow says whether the request just
-// made failed (a size of 0 or a name may come from a failed request of the network client).
-struct SYNC_ENTRY {
-    char* name = nullptr;
-    OSAL_FILETIME time{};
-    u32 size = 0;
-    bool nameFailed = false;
-    bool unreadable = false;
-};
-
-template <class Name, class Time, class Size, class Failed>
-static SYNC_ENTRY ReadEntry(Name name, Time time, Size size, Failed failedNow)
-{
-    SYNC_ENTRY entry;
-    entry.name = name();
-    entry.nameFailed = !entry.name || failedNow();
-    if (entry.nameFailed) {
-        delete[] entry.name;
-        entry.name = nullptr;
-    }
-    const u64 when = time();
-    const bool timeFailed = when == 0 || failedNow();
-    const long long bytes = size();
-    const bool sizeFailed = bytes < 0 || bytes > 0xFFFFFFFFll || failedNow();
-    entry.unreadable = entry.nameFailed || timeFailed || sizeFailed;
-    if (!timeFailed) {
-        entry.time = OSAL_U64ToFileTime(when);
-        OSAL_AdjustFileTime(&entry.time);
-    }
-    if (!sizeFailed)
-        entry.size = static_cast<u32>(bytes);
-    return entry;
-}
+#include "workerboxes.h"
+#include "workerdialog.h"
 
 namespace {
 
@@ -88,6 +62,47 @@ QStandardItem* Cell(const QString& text)
     item->setEditable(false);
     return item;
 }
+
+// A thread that runs one function.
+class CScanThread : public QThread {
+public:
+    CScanThread(std::function<void()> body, QObject* parent) : QThread(parent), m_oBody(std::move(body)) {}
+
+protected:
+    void run() override { m_oBody(); }
+
+private:
+    std::function<void()> m_oBody;
+};
+
+// The wait of a scan: a busy bar under the Scan button's text and Cancel, while the scan
+// runs in its thread.  Cancel, Escape and the close control end the wait (the device's
+// pending reply is given up); the dialog closes when the thread is done.
+class CScanProgress : public CWorkerDialog {
+public:
+    CScanProgress(QWidget* parent, const QString& title, const QString& text, std::function<void()> body,
+                  std::function<void()> stop)
+        : CWorkerDialog(parent), m_pThread(new CScanThread(std::move(body), this))
+    {
+        setWindowTitle(title);
+        QVBoxLayout* layout = new QVBoxLayout(this);
+        QLabel* label = new QLabel(text, this);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+        QProgressBar* bar = new QProgressBar(this);
+        bar->setRange(0, 0);  // busy: the device tells no total
+        bar->setTextVisible(false);
+        layout->addWidget(bar);
+        QDialogButtonBox* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::rejected, this, [this] { StopWorker(); });
+        SetWorker(m_pThread, std::move(stop));
+    }
+    ~CScanProgress() override { EndWorker(); }
+
+private:
+    CScanThread* m_pThread;
+};
 
 }  // namespace
 
@@ -201,8 +216,6 @@ CSyncfiles::CSyncfiles(QWidget* parent) : QDialog(parent)
 
 CSyncfiles::~CSyncfiles()
 {
-    if (m_pConnection)
-        disconnect(m_pConnection, nullptr, this, nullptr);
     EmptyList();
     IDCList->setModel(nullptr);
     delete m_pDelegate;
@@ -250,8 +263,6 @@ void CSyncfiles::Init(CConnect* connection)
     // setText fires the slots only on a change: the folders are normalised either way.
     on_IDCDesktopFolder_textChanged(IDCDesktopFolder->text());
     on_IDCDeviceFolder_textChanged(IDCDeviceFolder->text());
-    connect(connection, &CConnect::MobileFoundNextFile, this, &CSyncfiles::MobileFoundNextFile,
-            Qt::UniqueConnection);
 }
 
 void CSyncfiles::accept()
@@ -341,16 +352,76 @@ void CSyncfiles::Scan()
     if (!m_pConnection || !m_bBound)
         return;
     m_pScanned = Handle();
-    const QByteArray pattern = (m_oDeviceFolder + QStringLiteral("*.QBD")).toUtf8();
     EmptyList();
     IDCSynchronize->setEnabled(false);
     setCursor(Qt::WaitCursor);
-    m_bScanning = true;
-    m_bDeviceGap = false;
-    m_pConnection->MobileFindFirstFile(pattern.constData());
-    // The listing has reported its end by now; whatever it did, the cursor comes back.
-    m_bScanning = false;
+    const bool complete = RunScan();
     unsetCursor();
+    // A device that dropped during the scan ends the connection in the window.
+    if (m_pConnection)
+        m_pConnection->CheckConnection();
+    if (!complete) {
+        EmptyList();  // stopped: nothing half-compared is offered
+        return;
+    }
+    for (int i = 0; i < m_oList.GetCount(); ++i)
+        AddToTreeView(static_cast<SYNC_INFO*>(m_oList.ElementAt(i)), i);
+    IDCSynchronize->setEnabled(true);
+}
+
+bool CSyncfiles::RunScan()
+{
+    const HAL_HANDLE handle = Handle();
+    std::atomic<bool> cancel{false};
+    bool complete = false;
+    CWorkerBoxes boxes(1);  // one box at most per scan, none after Cancel
+    auto stop = [&cancel, &boxes, handle] {
+        cancel = true;
+        boxes.Silence();
+        HALAbortWaits(handle, true);
+    };
+    QString text = IDCScan->text();
+    text.remove(QLatin1Char('&'));
+    CScanProgress* progress =
+        new CScanProgress(this, windowTitle(), text, [this, &cancel, &complete] { complete = ScanFolders(cancel); }, stop);
+    progress->exec();
+    delete progress;  // waits for the thread (told to stop when it has not finished)
+    HALAbortWaits(handle, false);
+    return complete;  // false when stopped (ScanFolders saw the cancel)
+}
+
+bool CSyncfiles::ScanFolders(const std::atomic<bool>& cancel)
+{
+    const QByteArray devicePattern = (m_oDeviceFolder + QStringLiteral("*.QBD")).toUtf8();
+    m_bDeviceGap = false;
+    CON_LISTING device;
+    if (m_pConnection)
+        device = CON_ListFolder(devicePattern.constData(), Handle(), &cancel);
+    else
+        device.end = CON_END::FAILED;
+    if (device.end == CON_END::CANCELLED)
+        return false;
+    for (CON_ENTRY& entry : device.entries)
+        AddEntry(entry, true);
+    const bool failed = DeviceListingFailed(device.end == CON_END::FAILED);
+
+    const QByteArray desktopPattern = (m_oDesktopFolder + QStringLiteral("/*.qbd")).toUtf8();
+    CON_LISTING desktop = CON_ListFolder(desktopPattern.constData(), nullptr, &cancel);
+    if (desktop.end == CON_END::CANCELLED)
+        return false;
+    for (CON_ENTRY& entry : desktop.entries)
+        AddEntry(entry, false);
+
+    for (int i = 0; i < m_oList.GetCount(); ++i) {
+        if (cancel)
+            return false;
+        SYNC_INFO* row = static_cast<SYNC_INFO*>(m_oList.ElementAt(i));
+        if (failed)
+            row->deviceUnlisted = 1;
+        VerifyFiles(row);
+        CompleteFindDataStructure(row);
+    }
+    return true;
 }
 
 bool CSyncfiles::DeviceListingFailed(bool reported) const
@@ -362,8 +433,7 @@ bool CSyncfiles::DeviceListingFailed(bool reported) const
         return true;  // no connection: nothing was listed
     if (HALLastFailure(handle) != 0)
         return true;  // the search or its next step failed at the server
-    const HAL_CONTEXT* context = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(handle));
-    if (context && context->method == CON_METHOD_LOCALFS) {
+    if (HALIsLocal(handle)) {
         // A local search cannot tell a missing folder from an empty one: look.
         const QFileInfo folder(m_oDeviceFolder);
         return !folder.isDir() || !folder.isReadable();
@@ -371,55 +441,7 @@ bool CSyncfiles::DeviceListingFailed(bool reported) const
     return false;
 }
 
-void CSyncfiles::MobileFoundNextFile(bool end, bool error)
-{
-    if (!m_bScanning || !m_pConnection)
-        return;  // a listing someone else started
-    const HAL_HANDLE handle = Handle();
-    if (!end) {
-        CConnect* device = m_pConnection;
-        SYNC_ENTRY entry = ReadEntry([device] { return device->MobileFoundFileName(); },
-                                [device] { return device->MobileFoundFileTime(); },
-                                [device] { return device->MobileFoundFileSize(); },
-                                [handle] { return HALLastFailure(handle) != 0; });
-        AddEntry(entry, true);
-        return;
-    }
-
-    const bool failed = DeviceListingFailed(error);
-    m_bScanning = false;
-
-    const QByteArray pattern = (m_oDesktopFolder + QStringLiteral("/*.qbd")).toUtf8();
-    HAL_FINDCONTEXT* search = HALFindFirstFile(pattern.constData(), nullptr);
-    if (search) {
-        do {
-            AddToList(search, false);
-        } while (HALFindNextFile(search));
-        HALFindClose(search);
-    }
-
-    for (int i = 0; i < m_oList.GetCount(); ++i) {
-        SYNC_INFO* row = static_cast<SYNC_INFO*>(m_oList.ElementAt(i));
-        if (failed)
-            row->deviceUnlisted = 1;
-        VerifyFiles(row);
-        CompleteFindDataStructure(row);
-        AddToTreeView(row, i);
-    }
-    IDCSynchronize->setEnabled(true);
-    unsetCursor();
-}
-
-void CSyncfiles::AddToList(HAL_FINDCONTEXT* search, bool device)
-{
-    SYNC_ENTRY entry = ReadEntry([search] { return HALFoundFileName(search); },
-                            [search] { return HALFoundFileTime(search); },
-                            [search] { return HALFoundFileSize(search); },
-                            [search] { return HALLastFailure(search->connection) != 0; });
-    AddEntry(entry, device);
-}
-
-void CSyncfiles::AddEntry(SYNC_ENTRY& entry, bool device)
+void CSyncfiles::AddEntry(CON_ENTRY& entry, bool device)
 {
     SYNC_INFO* row = NewRow();
     const u32 side = device ? SYNC_SIDE_DEVICE : SYNC_SIDE_PC;
@@ -427,26 +449,26 @@ void CSyncfiles::AddEntry(SYNC_ENTRY& entry, bool device)
         row->unreadable |= side;
         row->entryFailed |= side;
     }
-    if (entry.name && !SYNC_IsUsableName(entry.name))
+    if (entry.name && !SYNC_IsUsableName(entry.name.get()))
         row->badName |= side;
     if (device) {
         // Device entries are not compared with each other.  One whose name could not be
         // read leaves a gap: a desktop file of that name cannot be paired with it.
         if (entry.nameFailed)
             m_bDeviceGap = true;
-        row->deviceName = entry.name;
+        row->deviceName = entry.name.release();
         row->deviceTime = entry.time;
         row->deviceSize = entry.size;
         m_oList.Add(row);
         return;
     }
-    row->desktopName = entry.name;
+    row->desktopName = entry.name.release();
     row->desktopTime = entry.time;
     row->desktopSize = entry.size;
-    if (entry.name) {
+    if (row->desktopName) {
         for (int i = 0; i < m_oList.GetCount(); ++i) {
             SYNC_INFO* pair = static_cast<SYNC_INFO*>(m_oList.ElementAt(i));
-            if (!pair->deviceName || strcasecmp(pair->deviceName, entry.name) != 0)
+            if (!pair->deviceName || strcasecmp(pair->deviceName, row->desktopName) != 0)
                 continue;
             // A second desktop name that matches (a case-sensitive volume) replaces the first.
             delete[] pair->desktopName;
@@ -557,9 +579,16 @@ void CSyncfiles::on_IDCSynchronize_clicked()
         return;
     }
     CSynchronize* progress = new CSynchronize(this);
-    progress->GetManager()->InitManager(&m_oList, m_oDesktopFolder, m_oDeviceFolder, IDCMature->isChecked(),
-                                        IDCDelete->isChecked(), m_bNoReSync);
-    progress->exec();
-    delete progress;
-    Scan();
+    const bool deleteMature = IDCMature->isChecked();
+    const bool deleteOld = IDCDelete->isChecked();
+    progress->GetManager()->InitManager(&m_oList, m_oDesktopFolder, m_oDeviceFolder, deleteMature,
+                                        deleteOld, m_bNoReSync);
+    // Accepted when the worker finished; otherwise the application is ending (a quit
+    // signal ends every event loop), and the worker is only stopped.
+    const bool finished = progress->exec() == QDialog::Accepted;
+    delete progress;  // stops and waits for the worker, which gives a stalled device up
+    if (m_pConnection)
+        m_pConnection->CheckConnection();
+    if (finished)
+        Scan();
 }

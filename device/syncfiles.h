@@ -5,9 +5,11 @@
 //
 // Nothing is listed until "Scan for files": the device folder through the connection, the
 // desktop folder through the local file system, paired by name without regard to case, both
-// headers read through the engine, every pair classified (syncinfo.h).  "Synchronize" hands
-// the pair list to the progress dialog and its worker (synchronize.h) and scans again when
-// they are done.
+// headers read through the engine, every pair classified (syncinfo.h).  The scan runs in a
+// thread of its own behind a busy wait with Cancel (the window keeps answering; a stalled
+// device is given up on Cancel); the rows are shown when it is done.  "Synchronize" hands the
+// pair list to the progress dialog and its worker (synchronize.h) and scans again when they
+// are done.  A connection that broke on the way ends in the window (CConnect::CheckConnection).
 //
 // Names that come from the device are never used as paths unless they are plain database
 // names; a device listing that failed is not taken for an empty device (no desktop file is
@@ -18,13 +20,14 @@
 #include <QItemDelegate>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <atomic>
 
 #include "glb_containers.h"
 #include "syncinfo.h"
 #include "ui_syncfiles.h"
 
 class CConnect;
-struct SYNC_ENTRY;
+struct CON_ENTRY;
 
 // The editor of the sync-type column: a combo box of the types the row may take.
 class CSyncType : public QItemDelegate {
@@ -80,10 +83,6 @@ public:
     QIcon* m_pDeviceIcon = nullptr;
     QIcon* m_pDesktopIcon = nullptr;
 
-public slots:
-    // The device listing: one call per entry (end false), then one with end true.
-    void MobileFoundNextFile(bool end, bool error);
-
 private slots:
     void on_IDCScan_clicked();
     void on_IDCSynchronize_clicked();
@@ -95,14 +94,20 @@ private slots:
 
 private:
     SYNC_INFO* NewRow() const;
-    void AddToList(HAL_FINDCONTEXT* search, bool device);
-    void AddEntry(struct SYNC_ENTRY& entry, bool device);
+    void AddEntry(CON_ENTRY& entry, bool device);
     void VerifyFiles(SYNC_INFO* row);
     void CompleteFindDataStructure(SYNC_INFO* row);
     void AddToTreeView(SYNC_INFO* row, int index);
     void EmptyList();
     void CheckDirs();
+    // Empties the list, then lists and compares both folders off the GUI thread (RunScan)
+    // and shows the rows; a scan that was stopped shows none.
     void Scan();
+    // Runs ScanFolders in a thread behind a wait with Cancel; true when it completed.
+    bool RunScan();
+    // The scan's work (the scan's thread): both listings, the pairing, the header checks
+    // and the classification of every row; false when cancel was set.
+    bool ScanFolders(const std::atomic<bool>& cancel);
     // Whether the device listing that just ended failed (beyond finding nothing).
     bool DeviceListingFailed(bool reported) const;
     HAL_HANDLE Handle() const;
@@ -110,6 +115,5 @@ private:
     HAL_HANDLE m_pScanned = nullptr;  // the connection the rows were listed through
 
     bool m_bBound = false;     // Init found a device folder for the kind of device
-    bool m_bScanning = false;  // a device listing of this dialog is running
     bool m_bDeviceGap = false; // an entry of the device listing could not be read
 };

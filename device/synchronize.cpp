@@ -5,12 +5,13 @@
 
 #include <QCoreApplication>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "engine.h"
-#include "engine_rewrite.h"
+#include "osal_replace.h"
 #include "globals.h"
 #include "strres.h"
 #include "strres_ids.h"
@@ -56,8 +57,7 @@ QString FolderAndName(u32 id, const char* folder, const char* name)
 // virtual folder).
 bool IsLocal(HAL_HANDLE connection)
 {
-    const HAL_CONTEXT* context = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
-    return !context || context->method == CON_METHOD_LOCALFS;
+    return HALIsLocal(connection);
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -86,6 +86,9 @@ void CSyncManager::InitManager(GLB_CDynArray* list, const QString& desktopFolder
                                bool deleteMature, bool deleteOld, bool noReSync)
 {
     m_pList = list;
+    m_pDevice = nullptr;
+    for (int i = 0; list && i < list->GetCount() && !m_pDevice; ++i)
+        m_pDevice = static_cast<const SYNC_INFO*>(list->ElementAt(i))->connection;
     delete[] m_pDesktopFolder;
     delete[] m_pDeviceFolder;
     delete[] m_pTempFolder;
@@ -173,134 +176,146 @@ bool CSyncManager::CopyOperation(SYNC_INFO* row)
     m_nPhase = 0;
     m_nPercent = 0;
     Post(EVT_SYNC_PHASE);
+    return row->syncType == SYNC_TOPC ? CopyToDesktop(*row) : CopyToDevice(*row);
+}
 
-    const bool toPC = row->syncType == SYNC_TOPC;
-    const HAL_HANDLE device = row->connection;
-    // The source is the file of its own side; the destination keeps the name its side
-    // already has (the pair was matched without regard to case), else the source's.
-    const char* sourceName = toPC ? row->deviceName : row->desktopName;
-    const char* destinationName = toPC ? (row->desktopName ? row->desktopName : row->deviceName)
-                                       : (row->deviceName ? row->deviceName : row->desktopName);
-    const std::string source = std::string(toPC ? m_pDeviceFolder : m_pDesktopFolder) + sourceName;
-    const std::string destination = std::string(toPC ? m_pDesktopFolder : m_pDeviceFolder) + destinationName;
-    const HAL_HANDLE sourceHandle = toPC ? device : nullptr;
+// The device file to a temporary file beside the desktop file, which gets the device time
+// and then replaces the desktop file: a copy that fails or is cancelled leaves it as it was.
+bool CSyncManager::CopyToDesktop(const SYNC_INFO& row)
+{
+    // The destination keeps the name its side already has (the pair was matched without
+    // regard to case), else the source's.
+    const std::string destination =
+        std::string(m_pDesktopFolder) + (row.desktopName ? row.desktopName : row.deviceName);
+    COPY_SOURCE in;
+    if (!OpenSource(std::string(m_pDeviceFolder) + row.deviceName, row.connection, &in))
+        return Ask(MSGID_UNABLE_OPEN_SOURCE_FILE, in.path.c_str());
+    OSAL_REPLACEMENT temp;  // the new desktop file, beside its target
+    if (!OSAL_BeginReplacement(destination.c_str(), temp)) {
+        CloseSource(in);
+        return Ask(MSGID_UNABLE_OPEN_DESTINATION_FILE, destination.c_str());
+    }
+    COPY_END end = Transfer(in, [&temp](const u8* bytes, u32 n) { return OSAL_WriteReplacement(temp, bytes, n); });
+    if (end == COPY_END::COMPLETE) {
+        // The device time (already even), then the finished file in place of the old one.
+        OSAL_FILETIME time = row.deviceTime;
+        if (!OSAL_SetFileDate(temp.file, &time) || !OSAL_CommitReplacement(temp, destination.c_str()))
+            end = COPY_END::FAILED_WRITE;
+    }
+    CloseSource(in);
+    OSAL_DiscardReplacement(temp);
+    return Finish(end);
+}
 
-    const u64 in = HALCreateFile(false, false, source.c_str(), sourceHandle);
-    if (!in)
-        return GoOn(MSGID_UNABLE_OPEN_SOURCE_FILE, source.c_str());
-    // The length is that of the source as it is now (it may have changed since the scan).
-    const long long size = HALGetFileSize(in, sourceHandle);
-
-    if (!toPC && IsLocal(device) && SameFile(source, destination)) {
+// The desktop file to the device; both then carry the desktop time cut to an even second.
+bool CSyncManager::CopyToDevice(const SYNC_INFO& row)
+{
+    const HAL_HANDLE device = row.connection;
+    const std::string destination =
+        std::string(m_pDeviceFolder) + (row.deviceName ? row.deviceName : row.desktopName);
+    COPY_SOURCE in;
+    if (!OpenSource(std::string(m_pDesktopFolder) + row.desktopName, nullptr, &in))
+        return Ask(MSGID_UNABLE_OPEN_SOURCE_FILE, in.path.c_str());
+    if (IsLocal(device) && SameFile(in.path, destination)) {
         // The virtual folder holding the desktop file itself: nothing to copy (creating the
         // destination would empty the source).
-        HALCloseFile(in, sourceHandle);
+        CloseSource(in);
         return true;
     }
-
-    RW_TEMP temp;  // the new desktop file, beside its target
-    u64 out = 0;   // the device file
-    bool opened = true;
-    if (toPC) {
-        try {
-            RW_CreateTemp(RW_TargetFolder(destination.c_str()).c_str(), temp);
-        } catch (int) {
-            opened = false;
-        }
-    } else {
-        out = HALCreateFile(true, true, destination.c_str(), device);
-        opened = out != 0;
+    u64 out = HALCreateFile(true, true, destination.c_str(), device);
+    if (!out) {
+        CloseSource(in);
+        return Ask(MSGID_UNABLE_OPEN_DESTINATION_FILE, destination.c_str());
     }
-    if (!opened) {
-        HALCloseFile(in, sourceHandle);
-        return GoOn(MSGID_UNABLE_OPEN_DESTINATION_FILE, destination.c_str());
-    }
-    auto closeAll = [&] {
-        HALCloseFile(in, sourceHandle);
-        if (toPC)
-            RW_DiscardTemp(temp);
-        else if (out)
-            HALCloseFile(out, device);
+    COPY_END end = Transfer(in, [out, device](const u8* bytes, u32 n) {
+        return HALWriteFile(bytes, 1, n, out, device) == n;
+    });
+    if (end == COPY_END::COMPLETE) {
+        OSAL_FILETIME time = row.desktopTime;
+        OSAL_AdjustFileTime(&time);
+        const bool set = HALSetFileTime(out, &time, device);
+        const bool closed = HALCloseFile(out, device);
         out = 0;
-    };
-    if (m_bCancel) {
-        closeAll();
+        // Locally (the virtual folder) setting the time puts the finished file in place and
+        // closing writes it: either failing is a failed write.  A network client has
+        // reported its own failure.
+        if (IsLocal(device) && (!set || !closed))
+            end = COPY_END::FAILED_WRITE;
+        else
+            HALSetFileTime(in.file, &time, nullptr);
+    }
+    if (out)
+        HALCloseFile(out, device);  // a copy that stopped sets no time
+    CloseSource(in);
+    return Finish(end);
+}
+
+bool CSyncManager::OpenSource(const std::string& path, HAL_HANDLE connection, COPY_SOURCE* source)
+{
+    source->path = path;
+    source->connection = connection;
+    source->file = HALCreateFile(false, false, path.c_str(), connection);
+    if (!source->file)
         return false;
-    }
+    // The length is that of the source as it is now (it may have changed since the scan).
+    source->size = HALGetFileSize(source->file, connection);
+    return true;
+}
 
-    enum { COMPLETE, FAILED_READ, FAILED_WRITE, CANCELLED } outcome = COMPLETE;
-    if (size < 0) {
-        outcome = FAILED_READ;
-    } else {
-        const u64 length = static_cast<u64>(size);
-        std::vector<u8> buffer(COPY_CHUNK);
-        u64 copied = 0;
-        while (copied < length) {
-            const u64 left = length - copied;
-            const unsigned want = left < COPY_CHUNK ? static_cast<unsigned>(left) : COPY_CHUNK;
-            const u32 got = HALReadFile(buffer.data(), 1, want, in, sourceHandle);
-            // Nothing read before the end is a failure too: the copy never loops on it.
-            if (got == 0xFFFFFFFFu || got == 0 || got > want) {
-                outcome = FAILED_READ;
-                break;
-            }
-            copied += got;
-            Percent(static_cast<u32>(copied * 100 / length));
-            if (m_bCancel) {
-                outcome = CANCELLED;
-                break;
-            }
-            const bool written = toPC ? std::fwrite(buffer.data(), 1, got, temp.file) == got
-                                      : HALWriteFile(buffer.data(), 1, got, out, device) == got;
-            if (!written) {
-                outcome = FAILED_WRITE;
-                break;
-            }
-        }
-    }
+void CSyncManager::CloseSource(COPY_SOURCE& source)
+{
+    if (source.file)
+        HALCloseFile(source.file, source.connection);
+    source.file = 0;
+}
 
-    if (outcome == COMPLETE) {
-        if (toPC) {
-            // The device time (already even), then the finished file in place of the old one.
-            OSAL_FILETIME time = row->deviceTime;
-            bool placed = OSAL_SetFileDate(temp.file, &time);
-            if (placed) {
-                try {
-                    RW_CommitTemp(temp, destination.c_str());
-                } catch (int) {
-                    placed = false;
-                }
-            }
-            if (!placed)
-                outcome = FAILED_WRITE;
-        } else {
-            // Both sides carry the desktop time cut to an even second.
-            OSAL_FILETIME time = row->desktopTime;
-            OSAL_AdjustFileTime(&time);
-            const bool set = HALSetFileTime(out, &time, device);
-            const bool closed = HALCloseFile(out, device);
-            out = 0;
-            // Locally (the virtual folder) setting the time flushes the last bytes, and
-            // closing writes them: either failing is a failed write.  A network client has
-            // reported its own failure.
-            if (IsLocal(device) && (!set || !closed))
-                outcome = FAILED_WRITE;
-            else
-                HALSetFileTime(in, &time, nullptr);
-        }
+CSyncManager::COPY_END CSyncManager::Transfer(const COPY_SOURCE& in, const std::function<bool(const u8*, u32)>& write)
+{
+    if (m_bCancel)
+        return COPY_END::CANCELLED;
+    if (in.size < 0)
+        return COPY_END::FAILED_READ;
+    const u64 length = static_cast<u64>(in.size);
+    std::vector<u8> buffer(COPY_CHUNK);
+    u64 copied = 0;
+    while (copied < length) {
+        const u64 left = length - copied;
+        const unsigned want = left < COPY_CHUNK ? static_cast<unsigned>(left) : COPY_CHUNK;
+        const u32 got = HALReadFile(buffer.data(), 1, want, in.file, in.connection);
+        // Nothing read before the end is a failure too: the copy never loops on it.
+        if (got == 0xFFFFFFFFu || got == 0 || got > want)
+            return COPY_END::FAILED_READ;
+        copied += got;
+        Percent(static_cast<u32>(copied * 100 / length));
+        if (m_bCancel)
+            return COPY_END::CANCELLED;
+        if (!write(buffer.data(), got))
+            return COPY_END::FAILED_WRITE;
     }
-    closeAll();
+    return COPY_END::COMPLETE;
+}
 
-    switch (outcome) {
-    case COMPLETE:
+bool CSyncManager::Finish(COPY_END end)
+{
+    switch (end) {
+    case COPY_END::COMPLETE:
         return true;
-    case FAILED_READ:
-        return GoOn(MSGID_UNABLE_READ_SOURCE_FILE, nullptr);
-    case FAILED_WRITE:
-        return GoOn(MSGID_UNABLE_WRITE_DESTINATION_FILE, nullptr);
+    case COPY_END::FAILED_READ:
+        return Ask(MSGID_UNABLE_READ_SOURCE_FILE, nullptr);
+    case COPY_END::FAILED_WRITE:
+        return Ask(MSGID_UNABLE_WRITE_DESTINATION_FILE, nullptr);
     default:
         return false;
     }
+}
+
+bool CSyncManager::Ask(u32 id, const char* argument)
+{
+    // After Cancel nothing more is asked: a failure then is the end the user wanted (a
+    // stalled device's pending reply given up).
+    if (m_bCancel)
+        return false;
+    return GoOn(id, argument);
 }
 
 bool CSyncManager::SyncOperation(SYNC_INFO* row)
@@ -338,13 +353,21 @@ CSynchronize::CSynchronize(QWidget* parent) : CWorkerDialog(parent)
 {
     setupUi(this);
     m_pManager = new CSyncManager(this);
-    SetWorker(m_pManager, [this] { m_pManager->m_bCancel = true; });
+    SetWorker(m_pManager, [this] {
+        // The worker stops at its next test; a device that does not answer is given up, so
+        // that the worker reaches that test at once; no question follows.
+        m_pManager->m_bCancel = true;
+        m_oBoxes.Silence();
+        HALAbortWaits(m_pManager->m_pDevice, true);
+    });
     adjustSize();
 }
 
 CSynchronize::~CSynchronize()
 {
     EndWorker();
+    if (m_pManager)
+        HALAbortWaits(m_pManager->m_pDevice, false);
     delete m_pManager;
     m_pManager = nullptr;
 }

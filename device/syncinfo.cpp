@@ -82,6 +82,7 @@ void SYNC_CompareSecurity(SYNC_INFO& row, u32 deviceMagic, const u8* deviceDiges
 void SYNC_Classify(SYNC_INFO& row, bool noReSync)
 {
     row.comment.clear();
+    row.torn = 0;
     // An unusable name, a side that cannot be read, is no database or has the previous
     // version: in this order.
     const struct {
@@ -115,6 +116,24 @@ void SYNC_Classify(SYNC_INFO& row, bool noReSync)
     else if (row.passwordMismatch)
         row.comment = APP_Message(MSGID_DIFFERENT_PASSWORTS_ASSIGNED);
 
+    if (row.deviceName && row.desktopName && Value(row.deviceTime) != Value(row.desktopTime) &&
+        row.deviceHash != 0 && row.deviceHash == row.desktopHash && row.deviceSize != row.desktopSize) {
+        // The same header on both sides but not the same length: the shorter copy stopped
+        // half-way (the header is written first, and the time last); the sound one is copied over it.
+        if (row.deviceSize < row.desktopSize) {
+            row.torn = SYNC_SIDE_DEVICE;
+            row.comment = QCoreApplication::translate(
+                "CSyncfiles", "The copy on the device is incomplete (damaged): copy the desktop file to the device.");
+            row.syncType = SYNC_TODEVICE;
+        } else {
+            row.torn = SYNC_SIDE_PC;
+            row.comment = QCoreApplication::translate(
+                "CSyncfiles", "The copy on the PC is incomplete (damaged): copy the device file to the PC.");
+            row.syncType = SYNC_TOPC;
+        }
+        return;
+    }
+
     const bool copyOnly = row.securityMismatch || noReSync;
     if (!row.desktopName)
         row.syncType = SYNC_TOPC;
@@ -122,7 +141,7 @@ void SYNC_Classify(SYNC_INFO& row, bool noReSync)
         row.syncType = SYNC_TODEVICE;
     else if (Value(row.deviceTime) == Value(row.desktopTime))
         row.syncType = row.deviceSize == row.desktopSize ? SYNC_EQUAL : SYNC_UNEQUAL;
-    else if (row.deviceHash != 0 && row.deviceHash == row.desktopHash)
+    else if (row.deviceHash != 0 && row.deviceHash == row.desktopHash && row.deviceSize == row.desktopSize)
         row.syncType = SYNC_EQUAL;
     else if (Value(row.deviceTime) > Value(row.desktopTime))
         row.syncType = copyOnly ? SYNC_TOPC : SYNC_MERGE_DEVICE;
@@ -139,6 +158,8 @@ u32 SYNC_OfferedTypes(const SYNC_INFO& row, bool noReSync)
         return none | 1u << SYNC_TOPC;
     if (!row.deviceName)
         return none | 1u << SYNC_TODEVICE;
+    if (row.torn)
+        return none | 1u << (row.torn == SYNC_SIDE_DEVICE ? SYNC_TODEVICE : SYNC_TOPC);
     const u32 copies = none | 1u << SYNC_TODEVICE | 1u << SYNC_TOPC;
     if (row.securityMismatch || noReSync)
         return copies;

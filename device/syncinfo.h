@@ -54,6 +54,8 @@ struct SYNC_INFO {
     u32 badName = 0;              // side mask: the name cannot be used as a database name
     u32 entryFailed = 0;          // side mask: the listing could not read name, time or size
     u8 deviceUnlisted = 0;        // the device listing failed: the device may hold it too
+    u32 torn = 0;                 // side mask: shorter than the copy with the same file hash
+                                  // (a copy that stopped half-way: its header came first)
 };
 
 // Frees the names and the row itself; null is ignored.
@@ -75,12 +77,14 @@ void SYNC_CompareSecurity(SYNC_INFO& row, u32 deviceMagic, const u8* deviceDiges
 
 // The classification: sets the sync type and the comment from what the scan found.  The
 // first rule that applies decides: an unusable name, an unreadable side, no database, the
-// previous version, a failed device listing (a desktop-only row), then the times, sizes and
-// hashes.  noReSync turns the merges into copies of the newer file.
+// previous version, a failed device listing (a desktop-only row), a torn copy (both headers
+// carry the same file hash but one copy is shorter: it is damaged, and the copy from the
+// other side is proposed), then the times, sizes and hashes; equal hashes count as equal
+// only with equal sizes.  noReSync turns the merges into copies of the newer file.
 void SYNC_Classify(SYNC_INFO& row, bool noReSync);
 
 // The sync types the user may choose for the row, as a bit per type: problem rows only 0,
-// one-sided rows 0 and their one direction, a security mismatch (the merge refuses differing
+// one-sided rows and torn pairs 0 and the copy from the sound side, a security mismatch (the merge refuses differing
 // security blocks) or no re-synchronisation 0 to 2, other pairs 0 to 4.
 u32 SYNC_OfferedTypes(const SYNC_INFO& row, bool noReSync);
 

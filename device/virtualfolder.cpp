@@ -19,6 +19,7 @@
 #include "messagetext.h"
 #include "osal.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
@@ -246,7 +247,8 @@ QString CVirtualFolder::CheckFileName(const QString& path, bool silent, QWidget*
     if (!folder.isEmpty() && folder == databases) {
         if (silent)
             return QString();
-        if (OSAL_Query(STRRES_Global, 755, name.constData(), OSAL_KIND_WARNING | OSAL_BTN_YES | OSAL_BTN_NO) !=
+        if (OSAL_Query(STRRES_Global, MSGID_YOUVE_SELECTED_DATABASE_OUT, name.constData(),
+                       OSAL_KIND_WARNING | OSAL_BTN_YES | OSAL_BTN_NO) !=
             OSAL_BTN_YES)
             return QString();
     }
@@ -257,7 +259,8 @@ QString CVirtualFolder::CheckFileName(const QString& path, bool silent, QWidget*
             return destination;  // already there: left alone
         if (silent)
             return QString();
-        if (OSAL_Query(STRRES_Global, 848, name.constData(), OSAL_KIND_WARNING | OSAL_BTN_YES | OSAL_BTN_NO) !=
+        if (OSAL_Query(STRRES_Global, MSGID_DATABASE_ALREADY_EXISTS_OVERWRITE, name.constData(),
+                       OSAL_KIND_WARNING | OSAL_BTN_YES | OSAL_BTN_NO) !=
             OSAL_BTN_YES)
             return QString();
     }
@@ -303,7 +306,8 @@ bool CVirtualFolder::AddFile(const QString& path)
 
 void CVirtualFolder::on_IDCAdd_clicked()
 {
-    const QString file = QFileDialog::getOpenFileName(this, APP_Message(520), QStringLiteral("/"), APP_Message(523));
+    const QString file = QFileDialog::getOpenFileName(this, APP_Message(MSGID_OPEN_DATABASE_FILE), QStringLiteral("/"),
+                                                      APP_Message(MSGID_QUILLBOX_FILES_QBD_QBD));
     if (!file.isEmpty())
         AddFile(file);
 }
@@ -330,7 +334,7 @@ void CVirtualFolder::on_IDCEmail_clicked()
     GLB_oEmailSyncAddress = IDCAddress->text();
     const QByteArray recipient = GLB_oEmailSyncAddress.toUtf8();
     const QByteArray attachment = QFile::encodeName(m_pModel->filePath(m_oSelected));
-    OSAL_SendEMAIL(recipient.constData(), "Quillbox E-Mail", STRRES_GetStringResource(754, STRRES_Global),
+    OSAL_SendEMAIL(recipient.constData(), "Quillbox E-Mail", STRRES_GetStringResource(MSGID_QUILLBOX_DATABASE, STRRES_Global),
                    attachment.constData(), 0);
     QSettings settings(APP_Product.makerName, APP_Product.productName);
     settings.setValue(QStringLiteral("Settings/EmailSyncAddress"), GLB_oEmailSyncAddress);

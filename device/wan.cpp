@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "bonjour.h"
 #include "devrecord.h"
 #include "glb.h"
+#include "pairing.h"
 #include "strres.h"
 
 CWan::CWan(QWidget* parent) : QDialog(parent)
@@ -18,7 +18,7 @@ CWan::CWan(QWidget* parent) : QDialog(parent)
     m_pPairingValidator = new QIntValidator(0, 99999, this);
     IDCPairing->setValidator(m_pPairingValidator);
     m_oPlain = IDCPairing->palette();
-    BONJOUR_PairingPalettes(m_oPlain, &m_oGreen, &m_oRed);
+    PAIRING_FieldPalettes(m_oPlain, &m_oGreen, &m_oRed);
 }
 
 void CWan::Set(const char* recordName)
@@ -90,7 +90,7 @@ void CWan::on_IDCPairing_textChanged(const QString& text)
     const unsigned pairing = text.toUInt(&number);
     m_nPairing = number ? pairing : 0;
     const QByteArray record = (m_oName + m_oIdHex).toUtf8();
-    const bool right = CBonjour::VerifyPairing(record.constData(), m_nPairing);
+    const bool right = CPairingStore::VerifyPairing(record.constData(), m_nPairing);
     okButton->setEnabled(right);
     IDCPairing->setPalette(right ? m_oGreen : m_oRed);
 }
@@ -118,8 +118,8 @@ void CWan::Verify()
         okButton->setEnabled(true);
         return;
     }
-    m_nPairing = CBonjour::ReadPairing(record.constData());
-    if (m_nPairing == 0 || !CBonjour::VerifyPairing(record.constData(), m_nPairing)) {
+    m_nPairing = CPairingStore::ReadPairing(record.constData());
+    if (m_nPairing == 0 || !CPairingStore::VerifyPairing(record.constData(), m_nPairing)) {
         // The number must be typed: nothing can connect until it passes.
         m_nPairing = 0;
         okButton->setEnabled(false);

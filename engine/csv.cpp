@@ -9,7 +9,8 @@
 #endif
 
 #include "enc.h"
-#include "engine.h"
+#include "failure.h"
+#include "osal.h"
 #include "strres.h"
 
 namespace {
@@ -105,14 +106,14 @@ long long ConvertRun(bool toUTF8, u32 encoding, const u8* in, u64 n, u8* out, u6
             else if (encoding == CSV_ENCODING_ASCII)
                 r = ENC_AsciiToUTF8(out + written, &outLen, in + done, &inLen);
             else
-                r = ENC_IsoLatin1ToUTF8(out + written, &outLen, in + done, &inLen);
+                r = ENC_Windows1252ToUTF8(out + written, &outLen, in + done, &inLen);
         } else {
             if (encoding <= 13)
                 r = ENC_UTF8ToISO8859x(out + written, &outLen, in + done, &inLen, encoding);
             else if (encoding == CSV_ENCODING_ASCII)
                 r = ENC_UTF8ToAscii(out + written, &outLen, in + done, &inLen);
             else
-                r = ENC_UTF8ToIsoLatin1(out + written, &outLen, in + done, &inLen);
+                r = ENC_UTF8ToWindows1252(out + written, &outLen, in + done, &inLen);
         }
         // A sequence cut off at the end is left unconsumed: that is malformed text too.
         if (r < 0 || inLen <= 0) return -1;
@@ -122,11 +123,11 @@ long long ConvertRun(bool toUTF8, u32 encoding, const u8* in, u64 n, u8* out, u6
     return static_cast<long long>(written);
 }
 
-// ISO 8859-1, the usual set, in line: its characters are the code points U+0000 to U+00FF,
-// so a byte of 0x80 and above is the two-byte UTF-8 sequence C2/C3 xx.  The results are
-// those of ENC_IsoLatin1ToUTF8 and ENC_UTF8ToIsoLatin1: from UTF-8, any other sequence is
-// either malformed or a character beyond U+00FF.
-long long Latin1ToUTF8(const u8* in, u64 n, u8* out)
+// The CSV files' "Latin-1" (Windows-1252, the usual set, see enc.h) in line: a byte of 0xA0
+// and above is the code point of the same value, the two-byte UTF-8 sequence C2/C3 xx, and the
+// bytes 0x80 to 0x9F are the characters of ENC_Windows1252High.  The results are those of
+// ENC_Windows1252ToUTF8 and ENC_UTF8ToWindows1252.
+long long WesternToUTF8(const u8* in, u64 n, u8* out)
 {
     u8* w = out;
     u64 i = 0;
@@ -136,15 +137,21 @@ long long Latin1ToUTF8(const u8* in, u64 n, u8* out)
         w += a;
         i += a;
         while (i < n && in[i] >= 0x80) {
-            *w++ = static_cast<u8>(0xC0 | (in[i] >> 6));
-            *w++ = static_cast<u8>(0x80 | (in[i] & 0x3F));
+            const u32 cp = in[i] >= 0xA0 ? in[i] : ENC_Windows1252High[in[i] - 0x80];
+            if (cp < 0x800) {
+                *w++ = static_cast<u8>(0xC0 | (cp >> 6));
+            } else {
+                *w++ = static_cast<u8>(0xE0 | (cp >> 12));
+                *w++ = static_cast<u8>(0x80 | ((cp >> 6) & 0x3F));
+            }
+            *w++ = static_cast<u8>(0x80 | (cp & 0x3F));
             ++i;
         }
     }
     return static_cast<long long>(w - out);
 }
 
-long long UTF8ToLatin1(const u8* in, u64 n, u8* out)
+long long UTF8ToWestern(const u8* in, u64 n, u8* out)
 {
     u8* w = out;
     u64 i = 0;
@@ -154,9 +161,20 @@ long long UTF8ToLatin1(const u8* in, u64 n, u8* out)
         w += a;
         i += a;
         while (i < n && in[i] >= 0x80) {
-            if ((in[i] != 0xC2 && in[i] != 0xC3) || i + 1 >= n || (in[i + 1] & 0xC0) != 0x80) return -1;
-            *w++ = static_cast<u8>(((in[i] & 0x03) << 6) | (in[i + 1] & 0x3F));
-            i += 2;
+            if ((in[i] == 0xC2 || in[i] == 0xC3) && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
+                const u32 cp = ((in[i] & 0x03u) << 6) | (in[i + 1] & 0x3Fu);
+                const int b = cp >= 0xA0 ? static_cast<int>(cp) : ENC_UnicodeToWindows1252(cp);
+                if (b < 0) return -1;
+                *w++ = static_cast<u8>(b);
+                i += 2;
+                continue;
+            }
+            // Any other character: one of the set's 0x80 to 0x9F, or none of it.
+            const u64 seq = in[i] >= 0xF0 ? 4 : in[i] >= 0xE0 ? 3 : 2;
+            int inLen = static_cast<int>(n - i < seq ? n - i : seq), outLen = 1;
+            if (ENC_UTF8ToWindows1252(w, &outLen, in + i, &inLen) != 1) return -1;
+            ++w;
+            i += static_cast<u64>(inLen);
         }
     }
     return static_cast<long long>(w - out);
@@ -166,7 +184,7 @@ long long UTF8ToLatin1(const u8* in, u64 n, u8* out)
 // -1.  The caller gives room for 3 * n + 16 bytes towards UTF-8 and n + 16 from it.
 long long Convert(bool toUTF8, u32 encoding, const u8* in, u64 n, u8* out, u64 room)
 {
-    if (encoding == CSV_ENCODING_LATIN1) return toUTF8 ? Latin1ToUTF8(in, n, out) : UTF8ToLatin1(in, n, out);
+    if (encoding == CSV_ENCODING_LATIN1) return toUTF8 ? WesternToUTF8(in, n, out) : UTF8ToWestern(in, n, out);
     u64 done = 0;
     u64 written = 0;
     while (done < n) {
@@ -186,6 +204,13 @@ long long Convert(bool toUTF8, u32 encoding, const u8* in, u64 n, u8* out, u64 r
     return static_cast<long long>(written);
 }
 
+CSV_NOTEHANDLER g_pNoteHandler = nullptr;
+
+void Tell(u32 note, u32 line)
+{
+    if (g_pNoteHandler) g_pNoteHandler(note, line);
+}
+
 u8* Regrow(u8* old, u64 used, u64 newCap)
 {
     u8* p = new u8[newCap];
@@ -197,6 +222,42 @@ u8* Regrow(u8* old, u64 used, u64 newCap)
 }
 
 }  // namespace
+
+void CSV_SetNoteHandler(CSV_NOTEHANDLER handler) { g_pNoteHandler = handler; }
+
+int CSV_CheckUTF8(const char* path, u32* line)
+{
+    if (line) *line = 0;
+    FILE* f = path ? OSAL_FOpen(path, "rb") : nullptr;
+    if (!f) return -1;
+    std::vector<u8> block(kBlockSize + 4);
+    size_t carry = 0;  // bytes of a character cut off by the end of the last block
+    u32 lines = 1;
+    int result = 1;
+    for (;;) {
+        const size_t got = OSAL_FRead(block.data() + carry, 1, static_cast<size_t>(kBlockSize), f);
+        if (got == 0 && std::ferror(f)) {
+            result = -1;
+            break;
+        }
+        const size_t n = carry + got;
+        bool cutOff = false;
+        const size_t valid = ENC_UTF8ValidLength(block.data(), n, &cutOff);
+        for (const u8* p = block.data(); (p = static_cast<const u8*>(std::memchr(p, '\n', block.data() + valid - p)));
+             ++p)
+            ++lines;
+        if (valid < n && (!cutOff || got == 0)) {  // malformed, or cut off by the end of the file
+            result = 0;
+            if (line) *line = lines;
+            break;
+        }
+        if (got == 0) break;
+        carry = n - valid;
+        std::memmove(block.data(), block.data() + valid, carry);
+    }
+    OSAL_FClose(f);
+    return result;
+}
 
 // ---------------------------------------------------------------------------------------
 // CCSVPtrArray
@@ -268,10 +329,10 @@ void CCSVPtrArray::SetAssignedFieldType(int i, u8 type)
     if (e) e->type = type;
 }
 
-const char* CCSVPtrArray::GetAssignedFieldName(int i) const
+const char* CCSVPtrArray::GetAssignedFieldName(int i, CSV_TYPENAME typeName) const
 {
     CSV_COLUMN* e = GetEntry(i);
-    return e ? CEngine::GetAssignedFieldName(e->type) : nullptr;
+    return e && typeName ? typeName(e->type) : nullptr;
 }
 
 char* CCSVPtrArray::GetNew(int i) const
@@ -352,6 +413,9 @@ CCSVio::CCSVio(const char* path, const char* mode, char separator, u32 encoding)
       m_nWrite(0),
       m_cEmpty(0),
       m_nLineCount(0),
+      m_nPhysicalLine(0),
+      m_nQuoteLine(0),
+      m_nOpenQuoteLine(0),
       m_nCursor(0),
       m_cSeparator(separator),
       m_bWriting(mode && (mode[0] == 'w' || mode[0] == 'a')),
@@ -516,6 +580,7 @@ bool CCSVio::ReadPhysical(u64 off)
         }
     }
     if (!any) return false;  // nothing left in the file
+    ++m_nPhysicalLine;
     m_nLogicalRaw += n + (found ? 1 : 0);
     // A carriage return right before the line feed belongs to the line end (Windows files).
     u8* text = direct ? m_pLine + off : m_pRaw;
@@ -562,8 +627,19 @@ bool CCSVio::SplitField(u64* start, u64* length)
             p[r] = '\n';
             if (!ReadPhysical(r + 1)) {
                 m_nParse = m_nLineLen = r;
-                m_pLine[r] = 0;
-                return false;
+                if (m_nError) {
+                    m_pLine[r] = 0;
+                    if (m_nError == MSGID_CSV_LINE_TOO_LONG) Tell(CSV_NOTE_QUOTE_TOO_LONG, m_nQuoteLine);
+                    return false;
+                }
+                // No closing quote up to the end of the file: the text read is the field (as
+                // the common CSV readers keep it), and the user hears where the quote opened.
+                m_pLine[w] = 0;
+                *start = fieldStart;
+                *length = w - fieldStart;
+                m_nOpenQuoteLine = m_nQuoteLine;
+                Tell(CSV_NOTE_OPEN_QUOTE, m_nQuoteLine);
+                return true;
             }
             continue;
         }
@@ -606,6 +682,7 @@ bool CCSVio::SplitField(u64* start, u64* length)
         fieldStart = w = r + 1;
         ++r;
         inQuotes = true;
+        m_nQuoteLine = m_nPhysicalLine;
     }
 }
 

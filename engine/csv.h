@@ -33,6 +33,24 @@ enum : u32 {
     CSV_ENCODING_UTF8 = 16,
 };
 
+// What the reader tells the user beside its failures (which it shows itself): a quoted value
+// whose closing quote never comes.  The window layers install the function that says so, in
+// the user's language; without one nothing is said.  line counts the file's lines from 1.
+enum : u32 {
+    CSV_NOTE_OPEN_QUOTE = 1,      // the quote opened in line runs to the end of the file
+    CSV_NOTE_QUOTE_TOO_LONG = 2,  // the quote opened in line runs past the line limit (675 shown)
+};
+typedef void (*CSV_NOTEHANDLER)(u32 note, u32 line);
+void CSV_SetNoteHandler(CSV_NOTEHANDLER handler);
+
+// Whether the file at path is UTF-8 throughout (a byte-order mark allowed): 1 yes; 0 no, with
+// the line (from 1) of the first byte that is no UTF-8 in *line; -1 it cannot be read.  Shows
+// nothing.
+int CSV_CheckUTF8(const char* path, u32* line);
+
+// The name of a field type (the engine's table), handed in by the callers of the settings.
+typedef const char* (*CSV_TYPENAME)(u8 type);
+
 // One column's settings.  The texts are new[] strings owned by the array.
 struct CSV_COLUMN {
     char* header;   // the column's text in the header line
@@ -64,7 +82,8 @@ public:
     bool SetMark(int i, bool mark);
     u8 GetAssignedFieldType(int i) const;  // 255 for no such entry
     void SetAssignedFieldType(int i, u8 type);
-    const char* GetAssignedFieldName(int i) const;
+    // The name typeName gives the entry's assigned type; null for no such entry.
+    const char* GetAssignedFieldName(int i, CSV_TYPENAME typeName) const;
     char* GetNew(int i) const;
     // Stores the pointer and returns the previous one for the caller to free; null (and the
     // name not taken) for no such entry.
@@ -104,8 +123,11 @@ public:
     // several lines (joined by line feeds); a double quote inside unquoted text, and text
     // behind a closing quote, are kept as text (ab"c is ab"c, "x"y is xy, ""q is "q); a
     // byte-order mark at the start of a UTF-8 file is no text; a NUL byte ends its column's
-    // text.  false at the end of the file and after a
-    // failure (shown: 672 read, 674 conversion, 675 over-long line; GetError tells which).
+    // text.  A quoted field whose closing quote never comes runs to the end of the file: its
+    // text up to there (without the file's last line end) is the line's last field, and the
+    // reader tells (CSV_NOTE_OPEN_QUOTE, GetOpenQuoteLine).  false at the end of the file and
+    // after a failure (shown: 672 read, 674 conversion, 675 over-long line; GetError tells
+    // which).
     bool ReadLine();
     // The next column text of the current line (owned by the reader), null after the last.
     char* GetNextColumn();
@@ -135,6 +157,8 @@ public:
     // Bytes of column i's text (without its NUL), 0 when there is none.
     u32 GetColumnLength(u32 i) const { return i < m_oLengths.size() ? m_oLengths[i] : 0; }
     u32 GetLineCount() const { return m_nLineCount; }
+    // The line of the file (from 1) whose quote ran to the end of the file, 0 when none did.
+    u32 GetOpenQuoteLine() const { return m_nOpenQuoteLine; }
     // Message id of the failure that stopped the reader or writer, 0 when none.
     u32 GetError() const { return m_nError; }
     // Bytes of the file consumed so far (reading) or handed to the file (writing).
@@ -166,6 +190,9 @@ private:
     std::vector<char*> m_oColumns;  // the column texts of the current line
     std::vector<u32> m_oLengths;    // and their lengths
     u32 m_nLineCount;
+    u32 m_nPhysicalLine;   // lines of the file read so far (blank ones and those inside quotes too)
+    u32 m_nQuoteLine;      // the line of the quote that opened the field being split
+    u32 m_nOpenQuoteLine;  // the line of a quote that ran to the end of the file, 0 none
     u32 m_nCursor;
     char m_cSeparator;
 

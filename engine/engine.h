@@ -202,7 +202,7 @@ public:
 
     // ---- merge (engine_merge.cpp) ----------------------------------------------------------------
     bool SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, const char* devicePath,
-                   const char* desktopPath, bool purgeInvalidated, bool dropDeviceOnly,
+                   const char* desktopPath, bool deleteOld, bool deleteMature,
                    OSAL_FILETIME* fileTime, HAL_HANDLE connection);
 
     // ---- CSV (engine_csv.cpp) --------------------------------------------------------------------

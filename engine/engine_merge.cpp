@@ -112,8 +112,7 @@ public:
     {
         // Network transfers go in chunks of 8192 bytes; a local file (the local file system,
         // the virtual folder) in larger ones.
-        const HAL_CONTEXT* hal = static_cast<const HAL_CONTEXT*>(const_cast<const void*>(connection));
-        m_bLocalDevice = !hal || hal->method == CON_METHOD_LOCALFS;
+        m_bLocalDevice = HALIsLocal(connection);
         m_oChunk.resize(m_bLocalDevice ? SYNC_LOCAL_CHUNK : SYNC_CHUNK);
     }
     ~CMerge() { Abandon(); }
@@ -128,7 +127,7 @@ public:
     void ReadDesktopRecords();
     void ReadDeviceRecords();
     // Phase 3: the merged file beside the desktop copy.
-    void WriteMerged(bool purgeInvalidated, bool dropDeviceOnly);
+    void WriteMerged(bool deleteOld, bool deleteMature);
     // The even-second time on the merged file, which then replaces the desktop copy.
     void ReplaceDesktopCopy(OSAL_FILETIME* fileTime);
     // Phase 4: the same bytes to the device, with the same time.
@@ -265,7 +264,7 @@ void CMerge::ReadDeviceRecords()
     AddRecords(m_oDeviceIn, false, 2, MSGID_CANT_READ_DEVICE_FILE);
 }
 
-void CMerge::WriteMerged(bool purgeInvalidated, bool dropDeviceOnly)
+void CMerge::WriteMerged(bool deleteOld, bool deleteMature)
 {
     try {
         RW_CreateTempBeside(m_oDesktopPath.c_str(), m_oOutput);
@@ -294,7 +293,7 @@ void CMerge::WriteMerged(bool purgeInvalidated, bool dropDeviceOnly)
     std::vector<u8> data;
     RawRecord r;
     for (_ENGINE_SYNC_LL* e = m_pList->GetFirstElement(); e; e = m_pList->GetNextElement(), ++k) {
-        const bool keep = (!e->invalid || !purgeInvalidated) && (!e->deviceOnly || !dropDeviceOnly);
+        const bool keep = (!e->invalid || !deleteOld) && (!e->deviceOnly || !deleteMature);
         // Walk the element's source up to its record (dropped records are passed over).
         CRecordReader& in = e->fromDesktop ? m_oDesktopIn : m_oDeviceIn;
         const int failure = e->fromDesktop ? MSGID_CANT_READ_PC_FILE : MSGID_CANT_READ_DEVICE_FILE;
@@ -399,7 +398,7 @@ const char* CMerge::FileOf(int id) const
 }  // namespace
 
 bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, const char* devicePath,
-                        const char* desktopPath, bool purgeInvalidated, bool dropDeviceOnly,
+                        const char* desktopPath, bool deleteOld, bool deleteMature,
                         OSAL_FILETIME* fileTime, HAL_HANDLE connection)
 {
     if (progress && progress(0, 0, context)) return false;
@@ -414,7 +413,7 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         merge.ReadDesktopHeader();
         merge.ReadDesktopRecords();
         merge.ReadDeviceRecords();
-        merge.WriteMerged(purgeInvalidated, dropDeviceOnly);
+        merge.WriteMerged(deleteOld, deleteMature);
         merge.ReplaceDesktopCopy(fileTime);
         merge.SendToDevice(fileTime);
         return true;

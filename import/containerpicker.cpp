@@ -2,6 +2,7 @@
 // (see containerpicker.h).
 #include "containerpicker.h"
 
+#include <QItemSelectionModel>
 #include <vector>
 
 #include "importpds_state.h"
@@ -209,6 +210,10 @@ CContainerPicker::CContainerPicker(CContHierarchy* hierarchy, QWidget* parent)
     connect(IDCTree, &QTreeView::expanded, this, &CContainerPicker::ItemExpanded);
     connect(IDCTree, &QTreeView::collapsed, this, &CContainerPicker::ItemCollapsed);
     connect(IDCTree, &QTreeView::clicked, this, &CContainerPicker::Clicked);
+    // The choice follows the current item however it was reached: a click, the arrow keys,
+    // Home and End, or typing its first letters.
+    connect(IDCTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { Clicked(current); });
     adjustSize();
 }
 

@@ -10,6 +10,7 @@
 #include "fittexts.h"
 #include "globals.h"
 #include "help.h"
+#include "mnemonics.h"
 #include "strres.h"
 
 QString CSVE_oSourceFile;
@@ -20,26 +21,6 @@ u32 CSVE_nEncoding = ENC_INDEX_UTF8;
 u32 CSVE_nLastPercent = 0;
 
 namespace {
-
-enum : u32 {
-    MSG_FILTER_CSV = 509,
-    MSG_FILTER_QBD = 523,
-    MSG_OVERWRITE = 688,
-    MSG_FINISH = 697,
-    MSG_SELECT_SOURCE = 698,
-    MSG_STEP1_SUB = 699,
-    MSG_STEP1 = 700,
-    MSG_STEP2_SUB = 701,
-    MSG_STEP2 = 702,
-    MSG_TARGET_CAPTION = 703,
-    MSG_STEP3_SUB = 704,
-    MSG_STEP3 = 705,
-    MSG_FINISH_TEXT = 706,
-    MSG_WIZARD_TITLE = 707,
-    MSG_PROGRESS = 708,
-    MSG_WELCOME_TEXT = 709,
-    MSG_WELCOME = 710,
-};
 
 enum : int { PAGE_WELCOME, PAGE_SOURCE, PAGE_OPTIONS, PAGE_DESTINATION, PAGE_FINISH };
 
@@ -55,8 +36,9 @@ CExportCSV::CExportCSV(QWidget* parent) : QWizard(parent)
     setStartId(PAGE_WELCOME);
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::HaveHelpButton, true);
+    APP_SetWizardButtonTexts(this);
     setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/Quillbox/Resources/csvwbanner.png")));
-    setWindowTitle(APP_Message(MSG_WIZARD_TITLE));
+    setWindowTitle(APP_Message(MSGID_CSV_EXPORT_WIZARD));
     connect(this, &QWizard::helpRequested, this, &CExportCSV::ShowHelp);
     // Long page texts and subtitles (the German ones above all) need more room than the pages ask for.
     GLB_FitWrappedTextsOnShow(this);
@@ -79,7 +61,7 @@ void CExportCSV::accept()
     const QString target = CSVE_oTargetFile;
     const QByteArray name = QFileInfo(target).fileName().toUtf8();
     if (QFileInfo::exists(target) &&
-        OSAL_Query(STRRES_Global, MSG_OVERWRITE, name.constData(), OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO) !=
+        OSAL_Query(STRRES_Global, MSGID_OVERWRITE, name.constData(), OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO) !=
             OSAL_BTN_YES)
         return;
 
@@ -87,7 +69,7 @@ void CExportCSV::accept()
     CEngine engine(temp.constData(), false);
     bool cancelled = false;
     const bool exported =
-        CSVW_RunWithProgress(this, MSG_PROGRESS, &CSVE_nLastPercent, &cancelled, [&](const void* context) {
+        CSVW_RunWithProgress(this, MSGID_EXPORTING_DATABASE_WAIT, &CSVE_nLastPercent, &cancelled, [&](const void* context) {
             return engine.ExportDataBase(csv.constData(), database.constData(), CSVE_cSeparator, &ExportCallBack,
                                          context, CSVE_nLineBreak, CSVE_nEncoding);
         });
@@ -101,19 +83,19 @@ void CExportCSV::accept()
     QDialog::accept();
 }
 
-CCSVEWelcome::CCSVEWelcome(QWidget* parent) : CCSVTextPage(MSG_WELCOME, MSG_WELCOME_TEXT, parent) {}
+CCSVEWelcome::CCSVEWelcome(QWidget* parent) : CCSVTextPage(MSGID_WELCOME_CSV_TEXT_FILE, MSGID_ALLOWS_EXPORT_INTO_TEXT, parent) {}
 
-CCSVEFinish::CCSVEFinish(QWidget* parent) : CCSVTextPage(MSG_FINISH, MSG_FINISH_TEXT, parent) {}
+CCSVEFinish::CCSVEFinish(QWidget* parent) : CCSVTextPage(MSGID_CONGRATULATION, MSGID_PRESSING_FINISH_BUTTON_START, parent) {}
 
 CCSVESource::CCSVESource(QWidget* parent) : CCSVFilePage(CSVE_oSourceFile, ".qbd", parent)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_STEP1));
-    setSubTitle(APP_Message(MSG_STEP1_SUB));
+    setTitle(APP_Message(MSGID_CSV_EXPORT_STEP_1));
+    setSubTitle(APP_Message(MSGID_SELECT_SOURCE_QUILLBOX_DATABASE));
     ShowKept(IDCSource);
 }
 
-void CCSVESource::on_IDCBrowse_clicked() { Browse(IDCSource, false, MSG_SELECT_SOURCE, MSG_FILTER_QBD); }
+void CCSVESource::on_IDCBrowse_clicked() { Browse(IDCSource, false, MSGID_SELECT_DATABASE_SOURCE, MSGID_QUILLBOX_FILES_QBD_QBD); }
 
 void CCSVESource::on_IDCSource_textChanged(const QString& text) { NameEdited(text); }
 
@@ -121,8 +103,8 @@ CCSVEOptions::CCSVEOptions(QWidget* parent)
     : CCSVOptionsPage(CSVE_cSeparator, CSVE_nLineBreak, CSVE_nEncoding, parent)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_STEP2));
-    setSubTitle(APP_Message(MSG_STEP2_SUB));
+    setTitle(APP_Message(MSGID_CSV_EXPORT_STEP_2));
+    setSubTitle(APP_Message(MSGID_DEFINE_OPTIONS_EXPORT_OPERATION));
     Prepare({IDCComma, IDCSemicolon, IDCTablulator, nullptr, IDCBySpace, IDCByTab, IDCByCharacter, IDCCharacter,
              IDCHexValue, IDCEncoding});
 }
@@ -139,11 +121,11 @@ void CCSVEOptions::on_IDCEncoding_currentIndexChanged(int index) { EncodingChose
 CCSVEDestination::CCSVEDestination(QWidget* parent) : CCSVFilePage(CSVE_oTargetFile, ".csv", parent)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_STEP3));
-    setSubTitle(APP_Message(MSG_STEP3_SUB));
+    setTitle(APP_Message(MSGID_CSV_EXPORT_STEP_3));
+    setSubTitle(APP_Message(MSGID_SPECIFY_DESTINATION_CSV_TEXT));
     ShowKept(IDCFileName);
 }
 
-void CCSVEDestination::on_IDCBrowse_clicked() { Browse(IDCFileName, true, MSG_TARGET_CAPTION, MSG_FILTER_CSV); }
+void CCSVEDestination::on_IDCBrowse_clicked() { Browse(IDCFileName, true, MSGID_CSV_EXPORT_TARGET_CAPTION, MSGID_COMMA_SEPARATED_VALUES_CSV); }
 
 void CCSVEDestination::on_IDCFileName_textChanged(const QString& text) { NameEdited(text); }

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QStandardItemModel>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include "glb.h"
 #include "globals.h"
 #include "help.h"
+#include "mnemonics.h"
 #include "passtype.h"
 #include "strres.h"
 
@@ -31,34 +35,6 @@ u32 CSVI_nLastPercent = 0;
 
 namespace {
 
-enum : u32 {
-    MSG_FILTER_CSV = 509,
-    MSG_FILTER_QBD = 523,
-    MSG_COL_TYPE = 582,
-    MSG_COL_NAME = 583,
-    MSG_SELECT_SOURCE = 698,
-    MSG_STEP1_SUB = 730,
-    MSG_STEP1 = 731,
-    MSG_STEP2_SUB = 732,
-    MSG_STEP2 = 733,
-    MSG_STEP3_SUB = 734,
-    MSG_STEP3 = 735,
-    MSG_FIELDS_HELP = 736,
-    MSG_TARGET_CAPTION = 737,
-    MSG_STEP4_SUB = 738,
-    MSG_STEP4 = 739,
-    MSG_FINISH_TEXT = 740,
-    MSG_WIZARD_TITLE = 741,
-    MSG_PROGRESS = 742,
-    MSG_WELCOME_TEXT = 743,
-    MSG_WELCOME = 744,
-    MSG_TOO_MANY_COLUMNS = 745,
-    MSG_EMPTY = 746,
-    MSG_COL_MODE = 747,
-    MSG_COL_SAMPLE = 748,
-    MSG_FINISH = 697,
-    MSG_EXISTS = 848,
-};
 const u32 kReport = OSAL_KIND_CRITICAL | OSAL_BTN_OK;
 // The widest a column of the field list starts, unless its heading needs more.
 const int kMaxColumnWidth = 240;
@@ -77,6 +53,35 @@ unsigned int PassKind(int entry)
 
 QString FromUtf8(const char* text) { return QString::fromUtf8(text ? text : ""); }
 
+// The reader's last note in this run of the wizard: the fields page and the import read the
+// same file, and the user hears of a place in it once.
+struct {
+    u32 note;
+    u32 line;
+    QString file;
+} g_oLastNote;
+
+// What the reader meets in a file and tells beside its failures: a quote that is never closed.
+void TellReaderNote(u32 note, u32 line)
+{
+    if (note == g_oLastNote.note && line == g_oLastNote.line && CSVI_oSourceFile == g_oLastNote.file)
+        return;
+    g_oLastNote = {note, line, CSVI_oSourceFile};
+    if (note == CSV_NOTE_OPEN_QUOTE)
+        APP_Notice(APP_NOTICE_CSV_OPEN_QUOTE,
+                   QCoreApplication::translate("CImportCSV",
+                                               "Line %1 of the CSV file opens a quoted value that is never closed. "
+                                               "Its text up to the end of the file is kept as the last field of that "
+                                               "line; please check the file.")
+                       .arg(line));
+    else if (note == CSV_NOTE_QUOTE_TOO_LONG)
+        APP_Notice(APP_NOTICE_CSV_QUOTE_TOO_LONG,
+                   QCoreApplication::translate("CImportCSV",
+                                               "The quoted value that begins in line %1 of the CSV file runs on past "
+                                               "the longest line Quillbox reads; perhaps its closing quote is missing.")
+                       .arg(line));
+}
+
 char* CopyOf(const QString& text) { return GLB_CharToChar(text.toUtf8().constData()); }
 
 }  // namespace
@@ -94,9 +99,12 @@ CImportCSV::CImportCSV(QWidget* parent) : QWizard(parent)
     setStartId(PAGE_WELCOME);
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::HaveHelpButton, true);
+    APP_SetWizardButtonTexts(this);
     setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/Quillbox/Resources/csvwbanner.png")));
-    setWindowTitle(APP_Message(MSG_WIZARD_TITLE));
+    setWindowTitle(APP_Message(MSGID_CSV_IMPORT_WIZARD));
     connect(this, &QWizard::helpRequested, this, &CImportCSV::ShowHelp);
+    g_oLastNote = {0, 0, QString()};
+    CSV_SetNoteHandler(&TellReaderNote);
     // Long page texts and subtitles (the German ones above all) need more room than the pages ask for.
     GLB_FitWrappedTextsOnShow(this);
 }
@@ -127,7 +135,7 @@ void CImportCSV::accept()
     const QString target = CSVI_oTargetFile;
     const QByteArray name = QFileInfo(target).fileName().toUtf8();
     if (QFileInfo::exists(target) &&
-        OSAL_Query(STRRES_Global, MSG_EXISTS, name.constData(), OSAL_KIND_WARNING | OSAL_BTN_OK | OSAL_BTN_CANCEL) !=
+        OSAL_Query(STRRES_Global, MSGID_DATABASE_ALREADY_EXISTS_OVERWRITE, name.constData(), OSAL_KIND_WARNING | OSAL_BTN_OK | OSAL_BTN_CANCEL) !=
             OSAL_BTN_OK)
         return;
 
@@ -135,7 +143,7 @@ void CImportCSV::accept()
     CEngine engine(temp.constData(), true);
     bool cancelled = false;
     const bool imported =
-        CSVW_RunWithProgress(this, MSG_PROGRESS, &CSVI_nLastPercent, &cancelled, [&](const void* context) {
+        CSVW_RunWithProgress(this, MSGID_IMPORTING_CSV_FILE_WAIT, &CSVI_nLastPercent, &cancelled, [&](const void* context) {
             return engine.ImportDataBase(source.constData(), database.constData(), CSVI_cSeparator, &ImportCallBack,
                                          context, CSVI_pColumns, CSVI_nLineBreak, CSVI_nIMP255, CSVI_nEncoding);
         });
@@ -152,21 +160,21 @@ void CImportCSV::accept()
 
 // ---- welcome and finish ---------------------------------------------------------------------------
 
-CCSVIWelcome::CCSVIWelcome(QWidget* parent) : CCSVTextPage(MSG_WELCOME, MSG_WELCOME_TEXT, parent) {}
+CCSVIWelcome::CCSVIWelcome(QWidget* parent) : CCSVTextPage(MSGID_WELCOME_CSV_TEXT_FILE_IMPORT, MSGID_ALLOWS_IMPORT_FORM_COMMA, parent) {}
 
-CCSVIFinish::CCSVIFinish(QWidget* parent) : CCSVTextPage(MSG_FINISH, MSG_FINISH_TEXT, parent) {}
+CCSVIFinish::CCSVIFinish(QWidget* parent) : CCSVTextPage(MSGID_CONGRATULATION, MSGID_PRESSING_FINISH_BUTTON_START_IMPORT, parent) {}
 
 // ---- source ---------------------------------------------------------------------------------------------
 
 CCSVISource::CCSVISource(QWidget* parent) : CCSVFilePage(CSVI_oSourceFile, ".csv", parent)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_STEP1));
-    setSubTitle(APP_Message(MSG_STEP1_SUB));
+    setTitle(APP_Message(MSGID_CSV_IMPORT_STEP_1));
+    setSubTitle(APP_Message(MSGID_SELECT_SOURCE_CSV_TEXT));
     ShowKept(IDCSource);
 }
 
-void CCSVISource::on_IDCBrowse_clicked() { Browse(IDCSource, false, MSG_SELECT_SOURCE, MSG_FILTER_CSV); }
+void CCSVISource::on_IDCBrowse_clicked() { Browse(IDCSource, false, MSGID_SELECT_DATABASE_SOURCE, MSGID_COMMA_SEPARATED_VALUES_CSV); }
 
 void CCSVISource::on_IDCSource_textChanged(const QString& text) { NameEdited(text); }
 
@@ -176,10 +184,48 @@ CCSVIOptions::CCSVIOptions(QWidget* parent)
     : CCSVOptionsPage(CSVI_cSeparator, CSVI_nLineBreak, CSVI_nEncoding, parent)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_STEP2));
-    setSubTitle(APP_Message(MSG_STEP2_SUB));
+    setTitle(APP_Message(MSGID_CSV_IMPORT_STEP_2));
+    setSubTitle(APP_Message(MSGID_DEFINE_OPTIONS_IMPORT_OPERATION));
     Prepare({IDCComma, IDCSemicolon, IDCTablulator, IDCDont, IDCBySpace, IDCByTab, IDCByCharacter, IDCCharacter,
              IDCHexValue, IDCEncoding});
+
+    // Said below the character sets when UTF-8 is chosen for a file that is not UTF-8.
+    m_pNotUtf8 = new QLabel(this);
+    m_pNotUtf8->setObjectName(QStringLiteral("IDCNotUtf8"));
+    m_pNotUtf8->setWordWrap(true);
+    m_pUseWestern = new QPushButton(QCoreApplication::translate("CCSVIOptions", "&Use Latin-1"), this);
+    m_pUseWestern->setObjectName(QStringLiteral("IDCUseWestern"));
+    QHBoxLayout* notice = new QHBoxLayout;
+    notice->addWidget(m_pNotUtf8, 1);
+    notice->addWidget(m_pUseWestern, 0, Qt::AlignTop);
+    gridLayout_2->addLayout(notice, gridLayout_2->rowCount(), 0, 1, 2);
+    connect(m_pUseWestern, &QPushButton::clicked, this, [this] { IDCEncoding->setCurrentIndex(ENC_INDEX_LATIN1); });
+    ShowUtf8Notice();
+}
+
+void CCSVIOptions::initializePage()
+{
+    // The file chosen on the page before: where it stops being UTF-8, if it does.
+    m_nNotUtf8Line = 0;
+    if (!CSVI_oSourceFile.isEmpty()) {
+        u32 line = 0;
+        if (CSV_CheckUTF8(CSVI_oSourceFile.toUtf8().constData(), &line) == 0)
+            m_nNotUtf8Line = line;
+    }
+    ShowUtf8Notice();
+}
+
+void CCSVIOptions::ShowUtf8Notice()
+{
+    const bool show = m_nNotUtf8Line != 0 && CSVI_nEncoding == ENC_INDEX_UTF8;
+    if (show)
+        m_pNotUtf8->setText(QCoreApplication::translate("CCSVIOptions",
+                                                        "This file is not UTF-8: line %1 holds bytes that are no UTF-8 "
+                                                        "text. Files of Windows programs are mostly in the Western set, "
+                                                        "\"Latin-1 / ISO8859_1\".")
+                                .arg(m_nNotUtf8Line));
+    m_pNotUtf8->setVisible(show);
+    m_pUseWestern->setVisible(show);
 }
 
 void CCSVIOptions::on_IDCComma_toggled(bool checked) { SeparatorChosen(checked, ','); }
@@ -190,24 +236,29 @@ void CCSVIOptions::on_IDCBySpace_toggled(bool checked) { RuleChosen(checked, 1);
 void CCSVIOptions::on_IDCByTab_toggled(bool checked) { RuleChosen(checked, 2); }
 void CCSVIOptions::on_IDCByCharacter_toggled(bool checked) { RuleChosen(checked, 3); }
 void CCSVIOptions::on_IDCCharacter_textChanged(const QString& text) { CharacterEdited(text); }
-void CCSVIOptions::on_IDCEncoding_currentIndexChanged(int index) { EncodingChosen(index); }
+void CCSVIOptions::on_IDCEncoding_currentIndexChanged(int index)
+{
+    EncodingChosen(index);
+    if (m_pNotUtf8)
+        ShowUtf8Notice();
+}
 
 // ---- fields ------------------------------------------------------------------------------------------------
 
 CCSVIFields::CCSVIFields(QWidget* parent) : QWizardPage(parent)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_STEP3));
-    setSubTitle(APP_Message(MSG_STEP3_SUB));
+    setTitle(APP_Message(MSGID_CSV_IMPORT_STEP_3));
+    setSubTitle(APP_Message(MSGID_CHANGE_ORDER_FIELDS_APPEAR_DATABASE));
     m_pModel = new QStandardItemModel(0, COLUMNS, this);
     m_pModel->setHorizontalHeaderLabels(
-        {APP_Message(MSG_COL_NAME), APP_Message(MSG_COL_SAMPLE), APP_Message(MSG_COL_TYPE), APP_Message(MSG_COL_MODE)});
+        {APP_Message(MSGID_FIELD_NAME), APP_Message(MSGID_SAMPLE_CONTENT), APP_Message(MSGID_ASSIGNED_FIELD_TYPE), APP_Message(MSGID_IMPORT_MODE)});
     m_pTypeDelegate = new CFieldType(&DelegateCallBackType, nullptr);
     m_pPassDelegate = new CPassType(&DelegateCallBackPass, nullptr);
     IDCList->setItemDelegateForColumn(COL_TYPE, m_pTypeDelegate);
     IDCList->setItemDelegateForColumn(COL_MODE, m_pPassDelegate);
     IDCList->setModel(m_pModel);
-    IDCHelp->setToolTip(APP_Message(MSG_FIELDS_HELP));
+    IDCHelp->setToolTip(APP_Message(MSGID_CSV_FIELDS_HELP));
     connect(IDCList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CCSVIFields::SelectionChanged);
     connect(m_pModel, &QStandardItemModel::itemChanged, this, &CCSVIFields::ItemHasChanged);
 }
@@ -261,16 +312,16 @@ bool CCSVIFields::ReadInCSV()
     if (!CSVI_pColumns)
         return false;
     const QByteArray path = CSVI_oSourceFile.toUtf8();
-    // The reader raises when the file cannot be opened (671 shown).
+    // The reader raises when the file cannot be opened (MSGID_CANT_OPEN_CSV_FILE shown).
     return APP_EngineCall([&path]() -> bool {
         CCSVio reader(path.constData(), "rt", CSVI_cSeparator, CSVI_nEncoding);
         if (!reader.ReadLine()) {
-            OSAL_Report(STRRES_Global, MSG_EMPTY, nullptr, kReport);
+            OSAL_Report(STRRES_Global, MSGID_SELECTED_CSV_FILE_SEEMS_EMPTY, nullptr, kReport);
             return false;
         }
         const u32 columns = reader.GetColumnCount();
         if (columns > MAX_COLUMNS) {
-            OSAL_Report(STRRES_Global, MSG_TOO_MANY_COLUMNS, nullptr, kReport);
+            OSAL_Report(STRRES_Global, MSGID_CSV_TOO_MANY_FIELDS, nullptr, kReport);
             return false;
         }
         for (u32 i = 0; i < columns; ++i)
@@ -301,7 +352,7 @@ void CCSVIFields::InsertItem(int row)
     QStandardItem* sample = new QStandardItem(FromUtf8(entry->sample));
     sample->setEditable(false);
     QStandardItem* type = new QStandardItem(m_pTypeDelegate->GetIcon(entry->type),
-                                            FromUtf8(CSVI_pColumns->GetAssignedFieldName(row)));
+                                            FromUtf8(CSVI_pColumns->GetAssignedFieldName(row, &CEngine::GetAssignedFieldName)));
     type->setData(static_cast<qlonglong>(row), Qt::UserRole);
     QStandardItem* mode = new QStandardItem(*m_pPassDelegate->GetIcon(static_cast<int>(kind)),
                                             FromUtf8(CPassType::GetPassTypeReadable(kind)));
@@ -389,13 +440,13 @@ void CCSVIFields::Move(int from, int to)
 CCSVIDestination::CCSVIDestination(QWidget* parent) : CCSVFilePage(CSVI_oTargetFile, ".qbd", parent)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_STEP4));
-    setSubTitle(APP_Message(MSG_STEP4_SUB));
+    setTitle(APP_Message(MSGID_CSV_IMPORT_STEP_4));
+    setSubTitle(APP_Message(MSGID_SPECIFY_DESTINATION_DATABASE));
     ShowKept(IDCFileName);
     (CSVI_nIMP255 == IMP255_SKIP ? IDCSkip : CSVI_nIMP255 == IMP255_CANCEL ? IDCAbort : IDCTruncate)->setChecked(true);
 }
 
-void CCSVIDestination::on_IDCBrowse_clicked() { Browse(IDCFileName, true, MSG_TARGET_CAPTION, MSG_FILTER_QBD); }
+void CCSVIDestination::on_IDCBrowse_clicked() { Browse(IDCFileName, true, MSGID_CSV_IMPORT_TARGET_CAPTION, MSGID_QUILLBOX_FILES_QBD_QBD); }
 
 void CCSVIDestination::on_IDCFileName_textChanged(const QString& text) { NameEdited(text); }
 

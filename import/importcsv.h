@@ -20,6 +20,8 @@ class CCSVPtrArray;
 class CFieldType;
 class CPassType;
 class QItemSelection;
+class QLabel;
+class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
 
@@ -73,6 +75,11 @@ class CCSVIOptions : public CCSVOptionsPage, public Ui::IDDCSVIOptions {
 public:
     explicit CCSVIOptions(QWidget* parent);
     int nextId() const override { return 3; }
+    // Finds out whether the source file is UTF-8; while UTF-8 is chosen for a file that is
+    // not, the page says so and offers the Western set ("Latin-1 / ISO8859_1").
+    void initializePage() override;
+    QLabel* NotUtf8Notice() const { return m_pNotUtf8; }
+    QPushButton* UseWesternButton() const { return m_pUseWestern; }
 
 public slots:
     void on_IDCComma_toggled(bool checked);
@@ -84,6 +91,13 @@ public slots:
     void on_IDCByCharacter_toggled(bool checked);
     void on_IDCCharacter_textChanged(const QString& text);
     void on_IDCEncoding_currentIndexChanged(int index);
+
+private:
+    void ShowUtf8Notice();
+
+    QLabel* m_pNotUtf8 = nullptr;
+    QPushButton* m_pUseWestern = nullptr;
+    u32 m_nNotUtf8Line = 0;  // the first line that is no UTF-8, 0 when the file is UTF-8
 };
 
 class CCSVIFields : public QWizardPage, public Ui::IDDCSVIFields {

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,6 @@
 #include "globals.h"
 #include "pds_model.h"
 #include "pds_wrapper.h"
-#include "pdsprogress.h"
 #include "record.h"
 #include "strres.h"
 
@@ -66,7 +66,7 @@ const char* FieldName(const CPDSArray& properties, int i)
 
 }  // namespace
 
-CImportManager::CImportManager(CProgress* dialog)
+CImportManager::CImportManager(QObject* dialog)
     : QThread(dialog),
       m_pDialog(dialog),
       m_pWrapper(nullptr),
@@ -135,104 +135,136 @@ void CImportManager::run()
     }
 }
 
-void CImportManager::Import()
+// ---- the steps of a run ---------------------------------------------------------------------
+
+// What the run writes: the marked items of the property list in list order, one field each.
+struct CImportManager::Plan {
+    std::vector<int> marked;  // indexes into the property list
+    std::vector<u32> ids;     // the property id of each field
+};
+
+namespace {
+
+// Frees an entry (the source's) and a record when a step leaves, however it leaves.
+struct EntryReleaser {
+    void operator()(PDS_OBJECT* entry) const { CPDSObjectList::ReleaseAddress(entry); }
+};
+using EntryPtr = std::unique_ptr<PDS_OBJECT, EntryReleaser>;
+
+}  // namespace
+
+void CImportManager::ResetRun()
 {
     m_nCount.store(0);
     m_nTotal.store(0);
     m_nRecords.store(0);
     m_bWritten.store(false);
     m_bCountPosted.store(false);
+}
+
+CImportManager::Plan CImportManager::MakePlan() const
+{
+    const CPDSArray& properties = *m_pProperties;
+    Plan plan;
+    for (int i = 0; i < properties.GetCount(); ++i)
+        if (properties.GetSelectState(i)) plan.marked.push_back(i);
+    for (int i : plan.marked) plan.ids.push_back(properties.GetItem(i) ? properties.GetItem(i)->id : 0);
+    return plan;
+}
+
+void CImportManager::CreateTarget(CEngine& engine, const Plan& plan) const
+{
+    // A database holds 1 to 255 fields; the Order page lets no other count through.
+    if (plan.marked.empty() || plan.marked.size() > 255) throw static_cast<int>(MSG_CREATE);
+    std::vector<FIELD_TEMPLATE> templates;
+    templates.reserve(plan.marked.size());
+    for (int i : plan.marked)
+        templates.push_back(FIELD_TEMPLATE{m_pProperties->GetAssignedFieldType(i), 0, FieldName(*m_pProperties, i)});
+    const QByteArray target = m_pTargetPath->toUtf8();
+    if (!engine.CreateNew(target.constData(), templates.data(), static_cast<u8>(templates.size())))
+        throw static_cast<int>(MSG_CREATE);
+}
+
+PDS_OBJECT* CImportManager::FirstEntry()
+{
+    if (m_bCancel.load()) return nullptr;
+    PDS_OBJECT* entry = m_pObjectList->GetFirstEntry(true);
+    m_nTotal.store(static_cast<u32>(m_pObjectList->GetTotal()));
+    if (m_nTotal.load() == 0) Post(EVT_IMPORT_BUSY);
+    return entry;
+}
+
+void CImportManager::ReadProperties(PDS_OBJECT* entry, CPDSArray& entryList)
+{
+    entryList.RemoveAll(false);
+    for (PDSA_PROPERTY* p = m_pObjectList->GetFirstProperty(entry); p; p = m_pObjectList->GetNextProperty())
+        entryList.Add(p, m_pWrapper->GetFieldTypeForProperty(p->id));
+}
+
+bool CImportManager::FillRecord(CRecord& record, CPDSArray& entryList, const Plan& plan) const
+{
+    for (size_t f = 0; f < plan.marked.size(); ++f) {
+        int at = -1;
+        entryList.GetContent(plan.ids[f], &at);
+        char* content = at >= 0 ? const_cast<char*>(ImportContent(entryList.GetItem(at))) : nullptr;
+        if (!content) {
+            if (m_pProperties->GetSkip(plan.marked[f])) return false;  // a mandatory value is missing
+            record.AddStringField("", 1);
+            continue;
+        }
+        size_t length = std::strlen(content);
+        if (length > IMP_FIELD_MAX) {
+            if (m_nRule == IMP255_SKIP) return false;
+            if (m_nRule == IMP255_CANCEL) throw static_cast<int>(MSG_OVERSIZE);
+            length = ENC_UTF8CutLength(content, length, IMP_FIELD_MAX);
+            content[length] = 0;  // the entry list's own copy
+        }
+        record.AddStringField(content, static_cast<u8>(length + 1));
+    }
+    return true;
+}
+
+void CImportManager::ImportEntry(CEngine& engine, PDS_OBJECT* entry, CPDSArray& entryList, const Plan& plan)
+{
+    ReadProperties(entry, entryList);
+    CRecord record(nullptr);
+    const bool keep = FillRecord(record, entryList, plan);
+    entryList.RemoveAll(false);
+    if (!keep) return;
+    if (!engine.RecordNew(&record)) throw static_cast<int>(MSG_RECORD);
+    m_nRecords.fetch_add(1);
+}
+
+void CImportManager::ImportEntries(CEngine& engine, const Plan& plan)
+{
+    CPDSArray entryList;  // the properties of the entry being imported
+    for (EntryPtr entry(FirstEntry()); entry;) {
+        m_nCount.fetch_add(1);
+        Post(EVT_IMPORT_COUNT);
+        if (m_bCancel.load()) break;
+        ImportEntry(engine, entry.get(), entryList, plan);
+        entry.reset();
+        if (m_bCancel.load()) break;
+        entry.reset(m_pObjectList->GetNextEntry(true));
+    }
+}
+
+void CImportManager::Import()
+{
+    ResetRun();
     Post(EVT_IMPORT_COUNT, true);
     if (!m_pWrapper || !m_pObjectList || !m_pProperties || !m_pTargetPath) return;
-
-    CPDSArray& properties = *m_pProperties;
-    CPDSArray entryList;  // the properties of the entry being imported
     m_pObjectList->SetSearch(nullptr);
     CEngine engine(GLB_oTempDir.toUtf8().constData(), true);
-
-    // One template per marked item, in list order; the array is sized from the same marks.
-    std::vector<int> marked;
-    for (int i = 0; i < properties.GetCount(); ++i)
-        if (properties.GetSelectState(i)) marked.push_back(i);
-    std::vector<FIELD_TEMPLATE> templates;
-    templates.reserve(marked.size());
-    for (int i : marked) templates.push_back(FIELD_TEMPLATE{properties.GetAssignedFieldType(i), 0, FieldName(properties, i)});
-    std::vector<u32> ids;
-    ids.reserve(marked.size());
-    for (int i : marked) ids.push_back(properties.GetItem(i) ? properties.GetItem(i)->id : 0);
-
-    CRecord* record = nullptr;
-    PDS_OBJECT* entry = nullptr;
     try {
-        // A database holds 1 to 255 fields; the Order page lets no other count through.
-        if (marked.empty() || marked.size() > 255) throw static_cast<int>(MSG_CREATE);
-        const QByteArray target = m_pTargetPath->toUtf8();
-        if (!engine.CreateNew(target.constData(), templates.data(), static_cast<u8>(templates.size())))
-            throw static_cast<int>(MSG_CREATE);
-        templates.clear();
-
-        if (!m_bCancel.load()) {
-            entry = m_pObjectList->GetFirstEntry(true);
-            m_nTotal.store(static_cast<u32>(m_pObjectList->GetTotal()));
-            if (m_nTotal.load() == 0) Post(EVT_IMPORT_BUSY);
-        }
-        while (entry) {
-            entryList.RemoveAll(false);
-            delete record;
-            record = nullptr;
-            m_nCount.fetch_add(1);
-            Post(EVT_IMPORT_COUNT);
-            if (m_bCancel.load()) break;
-
-            record = new CRecord(nullptr);
-            for (PDSA_PROPERTY* p = m_pObjectList->GetFirstProperty(entry); p; p = m_pObjectList->GetNextProperty())
-                entryList.Add(p, m_pWrapper->GetFieldTypeForProperty(p->id));
-
-            bool drop = false;
-            for (size_t f = 0; f < marked.size() && !drop; ++f) {
-                int at = -1;
-                entryList.GetContent(ids[f], &at);
-                char* content = at >= 0 ? const_cast<char*>(ImportContent(entryList.GetItem(at))) : nullptr;
-                if (content) {
-                    size_t length = std::strlen(content);
-                    if (length > IMP_FIELD_MAX) {
-                        if (m_nRule == IMP255_SKIP) {
-                            drop = true;
-                            break;
-                        }
-                        if (m_nRule == IMP255_CANCEL) throw static_cast<int>(MSG_OVERSIZE);
-                        length = ENC_UTF8CutLength(content, length, IMP_FIELD_MAX);
-                        content[length] = 0;  // the entry list's own copy
-                    }
-                    record->AddStringField(content, static_cast<u8>(length + 1));
-                } else if (properties.GetSkip(marked[f])) {
-                    drop = true;  // a mandatory value is missing
-                } else {
-                    record->AddStringField("", 1);
-                }
-            }
-            if (!drop) {
-                if (!engine.RecordNew(record)) throw static_cast<int>(MSG_RECORD);
-                m_nRecords.fetch_add(1);
-            }
-            CPDSObjectList::ReleaseAddress(entry);
-            entry = nullptr;
-            if (m_bCancel.load()) break;
-            entry = m_pObjectList->GetNextEntry(true);
-        }
-        CPDSObjectList::ReleaseAddress(entry);
-        entry = nullptr;
-        delete record;
-        record = nullptr;
-        entryList.RemoveAll(false);
+        const Plan plan = MakePlan();
+        CreateTarget(engine, plan);
+        ImportEntries(engine, plan);
         if (engine.FinishNew()) m_bWritten.store(true);
     } catch (int id) {
         // A failure the engine raised has been shown (0); the partial database is dropped
         // with the engine, which leaves the target as it was.
         if (id != 0) OSAL_Report(STRRES_Global, static_cast<u32>(id), nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
-        CPDSObjectList::ReleaseAddress(entry);
-        delete record;
-        entryList.RemoveAll(false);
     }
     // The final count, whatever the dialog showed last.
     m_bCountPosted.store(false);

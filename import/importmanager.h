@@ -21,10 +21,12 @@
 #include "engine.h"
 #include "qbtypes.h"
 
+class CEngine;
 class CPDSArray;
 class CPDSObjectList;
 class CPDSWrapper;
-class CProgress;
+class CRecord;
+struct PDS_OBJECT;
 struct PDSA_PROPERTY;
 
 enum : int {
@@ -40,7 +42,8 @@ enum : u32 {
 class CImportManager : public QThread {
     Q_OBJECT
 public:
-    explicit CImportManager(CProgress* dialog);
+    // dialog: the object the events go to, and the thread's parent.
+    explicit CImportManager(QObject* dialog);
     // Waits for a run still going.
     ~CImportManager() override;
 
@@ -68,12 +71,29 @@ protected:
     void run() override;
 
 private:
+    struct Plan;
+
+    // The run and its steps; a failure of its own is raised as its message id, one of the
+    // engine's (already shown) as 0.
     void Import();
+    void ResetRun();
+    Plan MakePlan() const;
+    // The new database beside the target, one field per marked item.
+    void CreateTarget(CEngine& engine, const Plan& plan) const;
+    // Every entry of the listing until it ends or the user cancels.
+    void ImportEntries(CEngine& engine, const Plan& plan);
+    // The first entry (null after Cancel), with the total the source knows.
+    PDS_OBJECT* FirstEntry();
+    // One entry as one record, unless the rules for missing and over-long values drop it.
+    void ImportEntry(CEngine& engine, PDS_OBJECT* entry, CPDSArray& entryList, const Plan& plan);
+    void ReadProperties(PDS_OBJECT* entry, CPDSArray& entryList);
+    // The fields of the plan from the entry's values; false: the record is dropped.
+    bool FillRecord(CRecord& record, CPDSArray& entryList, const Plan& plan) const;
     // Posts an event; a count only while none waits and, unless now, not more often than
     // every IMP_SHOW_INTERVAL_MS.
     void Post(int type, bool now = false);
 
-    CProgress* m_pDialog;
+    QObject* m_pDialog;
     CPDSWrapper* m_pWrapper;
     CPDSObjectList* m_pObjectList;
     CPDSArray* m_pProperties;

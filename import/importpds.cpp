@@ -14,6 +14,7 @@
 #include "ldap_profile.h"
 #include "ldap_source.h"
 #include "ldaplogon.h"
+#include "mnemonics.h"
 #include "containerpicker.h"
 #include "csvwizard.h"
 #include "pds_wrapper.h"
@@ -139,6 +140,7 @@ CImportPDS::CImportPDS(QWidget* parent) : QWizard(parent), m_pState(new CPDSISta
     setStartId(PDSI_PAGE_WELCOME);
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::HaveHelpButton, true);
+    APP_SetWizardButtonTexts(this);
     setPixmap(QWizard::LogoPixmap, QPixmap(QLatin1String(kBanner)));
     setWindowTitle(APP_Message(MSG_WIZARD_TITLE));
     connect(this, &QWizard::helpRequested, this, &CImportPDS::ShowHelp);

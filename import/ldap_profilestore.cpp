@@ -4,12 +4,15 @@
 
 #include <QByteArray>
 #include <QSettings>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
 #include "credentials.h"
 #include "globals.h"
 #include "ldap_profile.h"
+#include "messagetext.h"
 
 namespace {
 
@@ -27,6 +30,35 @@ void WriteStored(const QByteArray& bytes)
     GLB_oLDAPLogin = bytes;
     QSettings settings;
     settings.setValue(kProfilesKey, bytes);
+}
+
+// Passwords the credential store refused, by profile name: kept until the program ends.
+struct RunSecrets {
+    std::mutex lock;
+    std::map<std::string, std::string> byName;
+};
+RunSecrets& Kept()
+{
+    static RunSecrets kept;
+    return kept;
+}
+
+void KeepForTheRun(const std::string& name, const char* password)
+{
+    const std::lock_guard<std::mutex> lock(Kept().lock);
+    if (password)
+        Kept().byName[name] = password;
+    else
+        Kept().byName.erase(name);
+}
+
+bool KeptForTheRun(const std::string& name, std::string& password)
+{
+    const std::lock_guard<std::mutex> lock(Kept().lock);
+    const auto found = Kept().byName.find(name);
+    if (found == Kept().byName.end()) return false;
+    password = found->second;
+    return true;
 }
 
 // The names of the profiles in the stored list (as far as it can be read).
@@ -51,18 +83,21 @@ bool LDAP_LoadLogin(CLDAPLogin& login)
                                         static_cast<unsigned int>(GLB_oLDAPLogin.size()));
     CCredentialStore& store = OSAL_Credentials();
     bool legacy = false;
+    bool allMoved = true;
     for (int i = before; i < login.GetCount(); ++i) {
         CLDAPProfile* profile = login.GetProfile(i);
         const char* name = profile->GetName();
         if (profile->GetPassWord()) {
             legacy = true;
-            if (name) store.Store(CRED_KIND_LDAP, name, profile->GetPassWord());
+            if (!name || !store.Store(CRED_KIND_LDAP, name, profile->GetPassWord())) allMoved = false;
             continue;
         }
         std::string password;
-        if (name && store.Lookup(CRED_KIND_LDAP, name, password)) profile->SetPassWord(password.c_str());
+        if (name && (store.Lookup(CRED_KIND_LDAP, name, password) || KeptForTheRun(name, password)))
+            profile->SetPassWord(password.c_str());
     }
-    if (legacy && read) {
+    // A password written by an earlier version stays where it is until the store has taken it.
+    if (legacy && allMoved && read) {
         // Written again from the bytes read, not from login, which may hold more.
         CLDAPLogin stored;
         stored.DeSerialize(reinterpret_cast<const unsigned char*>(GLB_oLDAPLogin.constData()),
@@ -76,16 +111,28 @@ void LDAP_StoreLogin(const CLDAPLogin& login)
 {
     std::set<std::string> gone = StoredNames();
     CCredentialStore& store = OSAL_Credentials();
+    bool refused = false;
     for (int i = 0; i < login.GetCount(); ++i) {
         const CLDAPProfile* profile = login.GetProfile(i);
         const char* name = profile->GetName();
         if (!name) continue;
         gone.erase(name);
-        if (profile->GetPassWord())
-            store.Store(CRED_KIND_LDAP, name, profile->GetPassWord());
-        else
+        // An anonymous profile binds without a password: none is kept for it.
+        const char* password = profile->m_bAnonymous ? nullptr : profile->GetPassWord();
+        if (password && store.Store(CRED_KIND_LDAP, name, password)) {
+            KeepForTheRun(name, nullptr);
+        } else if (password) {
+            KeepForTheRun(name, password);
+            refused = true;
+        } else {
+            KeepForTheRun(name, nullptr);
             store.Remove(CRED_KIND_LDAP, name);
+        }
     }
-    for (const std::string& name : gone) store.Remove(CRED_KIND_LDAP, name);
+    for (const std::string& name : gone) {
+        KeepForTheRun(name, nullptr);
+        store.Remove(CRED_KIND_LDAP, name);
+    }
     WriteStored(SerializeLogin(login));
+    if (refused) APP_TellSecretNotKept();
 }

@@ -2,12 +2,16 @@
 #include "ldap_source.h"
 
 #include <sasl/sasl.h>
+#include <sys/socket.h>
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QString>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,15 +42,71 @@ Session g_session;
 struct Failure {
     u32 id;
     std::string argument;
+    int code = LDAP_SUCCESS;
 };
+
+// ---- interrupting a call that waits on the server ------------------------------------------
+// The socket of the session's connection, known from the moment it is connected; a call
+// waiting on it is ended by shutting the socket (the call then fails at once).
+std::mutex g_socketLock;
+int g_socket = -1;
+std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_connected{false};  // the session's TCP connection was made
+
+int ConnectionMade(LDAP*, Sockbuf* sb, LDAPURLDesc*, struct sockaddr*, struct ldap_conncb*)
+{
+    int fd = -1;
+    ber_sockbuf_ctrl(sb, LBER_SB_OPT_GET_FD, &fd);
+    const std::lock_guard<std::mutex> lock(g_socketLock);
+    g_socket = fd;
+    g_connected = true;
+    if (g_interrupted && fd >= 0) shutdown(fd, SHUT_RDWR);  // cancelled while connecting
+    return LDAP_SUCCESS;
+}
+
+void ConnectionGone(LDAP*, Sockbuf*, struct ldap_conncb*)
+{
+    const std::lock_guard<std::mutex> lock(g_socketLock);
+    g_socket = -1;
+}
+
+ldap_conncb g_connectionCallbacks{ConnectionMade, ConnectionGone, nullptr};
+
+void ForgetSocket()
+{
+    const std::lock_guard<std::mutex> lock(g_socketLock);
+    g_socket = -1;
+}
+
+// The library's own words on a failed call: the code, its text and, when the server or the
+// TLS or SASL layer said more, that too.  A certificate the client would not trust is named
+// as such.
+std::string LibraryText(LDAP* ld, int rc, bool certificateRefused = false)
+{
+    std::string text = std::to_string(rc) + " (" + ldap_err2string(rc);
+    char* diagnostic = nullptr;
+    std::string said;
+    if (ld && ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &diagnostic) == LDAP_OPT_SUCCESS && diagnostic) {
+        said = diagnostic;
+        ldap_memfree(diagnostic);
+    }
+    if (said == "(unknown error code)") said.clear();  // the TLS layer had no words for it
+    if (certificateRefused || LDAP_IsCertificateRefusal(said))
+        text += std::string("; ") +
+                QCoreApplication::translate("CLDAPWrapper", "the server's certificate was refused").toStdString();
+    if (!said.empty()) text += ": " + said;
+    return text + ")";
+}
 
 [[noreturn]] void Fail(u32 id, int rc)
 {
-    throw Failure{id, std::to_string(rc)};
+    throw Failure{id, LibraryText(g_session.ld, rc), rc};
 }
 
+// A failure of a call the user cancelled is not shown: the user knows why it ended.
 void Show(const Failure& failure, u32 kind = OSAL_KIND_CRITICAL)
 {
+    if (g_interrupted) return;
     OSAL_Report(STRRES_Global, failure.id, failure.argument.c_str(), kind | OSAL_BTN_OK);
 }
 
@@ -59,21 +119,9 @@ int SessionResult()
     return rc;
 }
 
-// The library's own words on a failed call: its text for the code and, when the server or
-// the SASL layer said more, that too.
-std::string LibraryText(LDAP* ld, int rc)
-{
-    std::string text = std::to_string(rc) + " (" + ldap_err2string(rc);
-    char* diagnostic = nullptr;
-    if (ld && ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &diagnostic) == LDAP_OPT_SUCCESS && diagnostic) {
-        if (*diagnostic) text += std::string(": ") + diagnostic;
-        ldap_memfree(diagnostic);
-    }
-    return text + ")";
-}
-
 void CloseSession()
 {
+    ForgetSocket();
     if (g_session.ld) ldap_unbind_ext_s(g_session.ld, nullptr, nullptr);
     g_session.ld = nullptr;
     delete g_session.profile;
@@ -118,6 +166,10 @@ void ApplyOptions(LDAP* ld, const CLDAPProfile& profile)
     const SessionSettings settings = ReadSettings();
     SetOption(ld, LDAP_OPT_NETWORK_TIMEOUT, &settings.timeout);
     SetOption(ld, LDAP_OPT_TIMEOUT, &settings.timeout);
+    SetOption(ld, LDAP_OPT_CONNECT_CB, &g_connectionCallbacks);
+    // The socket is handed over (to the callback) while its connection is still being made, so
+    // that a wait for a server that never completes it can be ended too.
+    SetOption(ld, LDAP_OPT_CONNECT_ASYNC, LDAP_OPT_ON);
     if (profile.m_nTransport == LDAP_TRANSPORT_SSL) {
         const int demand = LDAP_OPT_X_TLS_DEMAND;
         SetOption(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
@@ -145,7 +197,7 @@ void Bind(LDAP* ld, const CLDAPProfile& profile)
     if (profile.m_nBindKind == LDAP_BIND_NEGOTIATE) {
         const int rc = ldap_sasl_interactive_bind_s(ld, nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET,
                                                     Interact, nullptr);
-        if (rc != LDAP_SUCCESS) throw Failure{MSG_BIND, LibraryText(ld, rc)};
+        if (rc != LDAP_SUCCESS) Fail(MSG_BIND, rc);
         return;
     }
     // Simple bind; an anonymous profile sends no name and no password.
@@ -160,8 +212,40 @@ void Bind(LDAP* ld, const CLDAPProfile& profile)
     if (rc != LDAP_SUCCESS) Fail(MSG_BIND, rc);
 }
 
+// Whether the server completes the TLS handshake when its certificate is not checked: then
+// the certificate is what the session refused.  Nothing but the handshake goes over the probe
+// (no bind: no name, no password), and it is shut at once.
+bool HandshakeWithoutCheck(const std::string& uri)
+{
+    LDAP* probe = nullptr;
+    if (ldap_initialize(&probe, uri.c_str()) != LDAP_SUCCESS || !probe) return false;
+    const int version = 3;
+    const SessionSettings settings = ReadSettings();
+    const int allow = LDAP_OPT_X_TLS_ALLOW;
+    const int isServer = 0;
+    const bool set = ldap_set_option(probe, LDAP_OPT_PROTOCOL_VERSION, &version) == LDAP_OPT_SUCCESS &&
+                     ldap_set_option(probe, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) == LDAP_OPT_SUCCESS &&
+                     ldap_set_option(probe, LDAP_OPT_NETWORK_TIMEOUT, &settings.timeout) == LDAP_OPT_SUCCESS &&
+                     ldap_set_option(probe, LDAP_OPT_TIMEOUT, &settings.timeout) == LDAP_OPT_SUCCESS &&
+                     ldap_set_option(probe, LDAP_OPT_CONNECT_CB, &g_connectionCallbacks) == LDAP_OPT_SUCCESS &&
+                     ldap_set_option(probe, LDAP_OPT_X_TLS_REQUIRE_CERT, &allow) == LDAP_OPT_SUCCESS &&
+                     ldap_set_option(probe, LDAP_OPT_X_TLS_NEWCTX, &isServer) == LDAP_OPT_SUCCESS;
+    const bool connected = set && !g_interrupted && ldap_connect(probe) == LDAP_SUCCESS;
+    ldap_unbind_ext_s(probe, nullptr, nullptr);
+    return connected;
+}
+
+// A logon over "ldaps" that reached the server but could not talk to it: was it the
+// server's certificate?
+bool CertificateRefused(const Failure& failure, const CLDAPProfile& profile, const std::string& uri)
+{
+    return failure.id == MSG_BIND && profile.m_nTransport == LDAP_TRANSPORT_SSL && g_connected && !g_interrupted &&
+           (failure.code == LDAP_SERVER_DOWN || failure.code == LDAP_CONNECT_ERROR) && HandshakeWithoutCheck(uri);
+}
+
 bool AskUnpaged()
 {
+    if (g_interrupted) return false;
     return OSAL_Query(STRRES_Global, MSG_UNPAGED, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_YES | OSAL_BTN_NO) ==
            OSAL_BTN_YES;
 }
@@ -207,6 +291,34 @@ bool IsHostCharacter(char c)
 }
 
 }  // namespace
+
+bool LDAP_IsCertificateRefusal(const std::string& diagnostic)
+{
+    // What the TLS layer says of a certificate it would not accept (GnuTLS and OpenSSL).
+    static const char* const said[] = {"cert", "Cert", "CERT", "self-signed", "self signed", "unknown ca",
+                                       "untrusted"};
+    if (diagnostic.rfind("TLS", 0) != 0 && diagnostic.find("SSL") == std::string::npos) return false;
+    for (const char* s : said)
+        if (diagnostic.find(s) != std::string::npos) return true;
+    return false;
+}
+
+void LDAP_Interrupt()
+{
+    g_interrupted = true;
+    const std::lock_guard<std::mutex> lock(g_socketLock);
+    if (g_socket >= 0) shutdown(g_socket, SHUT_RDWR);
+}
+
+bool LDAP_Interrupted()
+{
+    return g_interrupted;
+}
+
+void LDAP_ClearInterrupt()
+{
+    g_interrupted = false;
+}
 
 LDAP* LDAP_GetSession()
 {
@@ -267,8 +379,9 @@ bool CLDAPWrapper::Logon(void* profileData)
     CloseSession();
     auto* profile = static_cast<CLDAPProfile*>(profileData);
     g_session.profile = profile;
+    g_connected = false;
+    std::string uri;
     try {
-        std::string uri;
         if (!profile || !LDAP_MakeURI(*profile, uri)) Fail(MSG_INIT, LDAP_PARAM_ERROR);
         LDAP* ld = nullptr;
         const int rc = ldap_initialize(&ld, uri.c_str());
@@ -277,7 +390,8 @@ bool CLDAPWrapper::Logon(void* profileData)
         ApplyOptions(ld, *profile);
         Bind(ld, *profile);
         return true;
-    } catch (const Failure& failure) {
+    } catch (Failure& failure) {
+        if (CertificateRefused(failure, *profile, uri)) failure.argument = LibraryText(g_session.ld, failure.code, true);
         Show(failure);
         return false;
     }
@@ -293,91 +407,138 @@ CPDSContainer* CLDAPWrapper::GetRoot()
     return root;
 }
 
-LDAP_READCHUNK* CLDAPWrapper::ReadNextChunk(const char* base, LDAP_READCHUNK* chunk, unsigned long scope)
+namespace {
+
+// ---- the steps of one search request ---------------------------------------------------------
+
+// What a request asks for, from the session profile; frees the attribute list it made.
+struct SearchRequest {
+    const char* base = "";
+    const char* filter = nullptr;
+    char** attributes = nullptr;  // null: every attribute
+    int scope = LDAP_SCOPE_BASE;
+
+    SearchRequest(const CLDAPProfile& profile, const char* given, unsigned long searchScope)
+        : base(given ? given : (profile.GetBaseDN() ? profile.GetBaseDN() : "")),
+          filter(profile.GetFilter() && *profile.GetFilter() ? profile.GetFilter() : nullptr),
+          scope(static_cast<int>(searchScope))
+    {
+        if (profile.GetAttrib() && *profile.GetAttrib()) attributes = GLB_TokenToStringArray(profile.GetAttrib(), ';');
+    }
+    ~SearchRequest() { GLB_FreeStringArray(attributes); }
+    SearchRequest(const SearchRequest&) = delete;
+    SearchRequest& operator=(const SearchRequest&) = delete;
+};
+
+// A chunk ready for the next page: no result, no entries; the cookie stays.
+LDAP_READCHUNK* ResetChunk(LDAP_READCHUNK* chunk)
 {
     if (!chunk) chunk = new LDAP_READCHUNK;
     chunk->result.reset();
     chunk->current = nullptr;
     chunk->count = 0;
     chunk->more = 0;
+    return chunk;
+}
 
+// The rest of the session is read unpaged, if the user agrees (question 781); the declined
+// question ends the read as the user's stop (a raised 0).
+void GoUnpaged(CLDAPProfile& profile, bool& paged)
+{
+    if (!AskUnpaged()) throw 0;
+    profile.m_nVersion = 2;
+    paged = false;
+}
+
+// One search request, paged while paged is set; result holds what came (also on a failure).
+int Search(LDAP* ld, CLDAPProfile& profile, const SearchRequest& request, LDAP_READCHUNK& chunk, bool& paged,
+           LDAPMessage*& result)
+{
+    for (;;) {
+        LDAPControl* page = nullptr;
+        if (paged && ldap_create_page_control(ld, LDAP_PAGE_SIZE, &chunk.cookie, 1, &page) != LDAP_SUCCESS)
+            GoUnpaged(profile, paged);
+        LDAPControl* controls[2] = {page, nullptr};
+        const int rc = ldap_search_ext_s(ld, request.base, request.scope, request.filter, request.attributes, 0,
+                                         page ? controls : nullptr, nullptr, nullptr, 0, &result);
+        if (page) ldap_control_free(page);
+        // A server that will not page is asked about on the first page only: later the
+        // search is under way, and starting it again unpaged would repeat entries.
+        if (paged && IsPagingRefused(rc) && chunk.cookie.bv_len == 0 && ldap_count_entries(ld, result) <= 0) {
+            FreeMessage(result);
+            result = nullptr;
+            GoUnpaged(profile, paged);
+            continue;
+        }
+        return rc;
+    }
+}
+
+// Takes the result into the chunk; true when the server ended the search early but kept what
+// it sent (a limit): nothing follows those entries, and the user is warned.
+bool KeepResult(LDAP* ld, LDAP_READCHUNK& chunk, LDAPMessage* result, int rc)
+{
+    const bool partial = rc != LDAP_SUCCESS && IsPartial(rc) && result;
+    if (rc != LDAP_SUCCESS && !partial) {
+        FreeMessage(result);
+        Fail(MSG_SEARCH, rc);
+    }
+    chunk.result = std::shared_ptr<LDAPMessage>(result, FreeMessage);
+    if (partial) {
+        DropCookie(&chunk);
+        Show(Failure{MSG_SEARCH, LibraryText(ld, rc)}, OSAL_KIND_WARNING);
+    }
+    const int count = ldap_count_entries(ld, result);
+    if (count < 0) Fail(MSG_COUNT, SessionResult());
+    chunk.count = static_cast<u64>(count);
+    return partial;
+}
+
+// The controls a reply returned; freed with the holder.
+struct ReturnedControls {
+    LDAPControl** controls = nullptr;
+    ~ReturnedControls() { ldap_controls_free(controls); }
+};
+
+// The cookie of the next page from the reply's paged-results control; none: no next page.
+void ReadPageCookie(LDAP* ld, LDAPMessage* result, LDAP_READCHUNK& chunk)
+{
+    ReturnedControls returned;
+    int code = LDAP_SUCCESS;
+    int rc = ldap_parse_result(ld, result, &code, nullptr, nullptr, nullptr, &returned.controls, 0);
+    if (rc != LDAP_SUCCESS) Fail(MSG_FETCH_RESPONSE, rc);
+    DropCookie(&chunk);
+    if (LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned.controls, nullptr)) {
+        ber_int_t estimate = 0;
+        rc = ldap_parse_pageresponse_control(ld, response, &estimate, &chunk.cookie);
+        if (rc != LDAP_SUCCESS) Fail(MSG_FETCH_RESPONSE, rc);
+        chunk.more = chunk.cookie.bv_val && chunk.cookie.bv_len > 0;
+    }
+}
+
+}  // namespace
+
+LDAP_READCHUNK* CLDAPWrapper::ReadNextChunk(const char* base, LDAP_READCHUNK* chunk, unsigned long scope)
+{
+    chunk = ResetChunk(chunk);
     LDAP* ld = g_session.ld;
     CLDAPProfile* profile = g_session.profile;
-    char** attributes = nullptr;
-    LDAPControl** returned = nullptr;
     try {
+        if (g_interrupted) throw 0;
         if (!ld || !profile) Fail(MSG_SEARCH, LDAP_PARAM_ERROR);
-        if (profile->GetAttrib() && *profile->GetAttrib()) attributes = GLB_TokenToStringArray(profile->GetAttrib(), ';');
-        const char* filter = profile->GetFilter() && *profile->GetFilter() ? profile->GetFilter() : nullptr;
-        const char* searchBase = base ? base : (profile->GetBaseDN() ? profile->GetBaseDN() : "");
-
-        LDAPMessage* result = nullptr;
-        int rc = LDAP_SUCCESS;
+        const SearchRequest request(*profile, base, scope);
         bool paged = profile->m_nVersion == 3;
-        for (;;) {
-            LDAPControl* page = nullptr;
-            if (paged && ldap_create_page_control(ld, LDAP_PAGE_SIZE, &chunk->cookie, 1, &page) != LDAP_SUCCESS) {
-                if (!AskUnpaged()) throw 0;
-                profile->m_nVersion = 2;
-                paged = false;
-            }
-            LDAPControl* controls[2] = {page, nullptr};
-            rc = ldap_search_ext_s(ld, searchBase, static_cast<int>(scope), filter, attributes, 0,
-                                   page ? controls : nullptr, nullptr, nullptr, 0, &result);
-            if (page) ldap_control_free(page);
-            // A server that will not page is asked about on the first page only: later the
-            // search is under way, and starting it again unpaged would repeat entries.
-            if (paged && IsPagingRefused(rc) && chunk->cookie.bv_len == 0 && ldap_count_entries(ld, result) <= 0) {
-                FreeMessage(result);
-                result = nullptr;
-                if (!AskUnpaged()) throw 0;
-                profile->m_nVersion = 2;
-                paged = false;
-                continue;
-            }
-            break;
-        }
-        const bool partial = rc != LDAP_SUCCESS && IsPartial(rc) && result;
-        if (rc != LDAP_SUCCESS && !partial) {
-            FreeMessage(result);
-            Fail(MSG_SEARCH, rc);
-        }
-        chunk->result = std::shared_ptr<LDAPMessage>(result, FreeMessage);
-        if (partial) {
-            // The server ended the search: nothing follows these entries.
-            DropCookie(chunk);
-            OSAL_Report(STRRES_Global, MSG_SEARCH, std::to_string(rc).c_str(), OSAL_KIND_WARNING | OSAL_BTN_OK);
-        }
-
-        const int count = ldap_count_entries(ld, result);
-        if (count < 0) Fail(MSG_COUNT, SessionResult());
-        chunk->count = static_cast<u64>(count);
-
-        if (paged && !partial) {
-            int code = LDAP_SUCCESS;
-            rc = ldap_parse_result(ld, result, &code, nullptr, nullptr, nullptr, &returned, 0);
-            if (rc != LDAP_SUCCESS) Fail(MSG_FETCH_RESPONSE, rc);
-            DropCookie(chunk);
-            if (LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned, nullptr)) {
-                ber_int_t estimate = 0;
-                rc = ldap_parse_pageresponse_control(ld, response, &estimate, &chunk->cookie);
-                if (rc != LDAP_SUCCESS) Fail(MSG_FETCH_RESPONSE, rc);
-                chunk->more = chunk->cookie.bv_val && chunk->cookie.bv_len > 0;
-            }
-        }
-        ldap_controls_free(returned);
-        GLB_FreeStringArray(attributes);
+        LDAPMessage* result = nullptr;
+        const int rc = Search(ld, *profile, request, *chunk, paged, result);
+        const bool partial = KeepResult(ld, *chunk, result, rc);
+        if (paged && !partial) ReadPageCookie(ld, result, *chunk);
         return chunk;
     } catch (const Failure& failure) {
         LDAP_FreeChunk(chunk);
-        ldap_controls_free(returned);
-        GLB_FreeStringArray(attributes);
         Show(failure);
         return nullptr;
-    } catch (int) {  // the user declined to read unpaged
+    } catch (int) {  // the user stopped the read
         LDAP_FreeChunk(chunk);
-        ldap_controls_free(returned);
-        GLB_FreeStringArray(attributes);
         return nullptr;
     }
 }

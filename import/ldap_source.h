@@ -16,13 +16,16 @@
 // Entries handed out (PDS_OBJECT) keep the page they came from alive until they are
 // released, so they stay valid whatever size the server's pages have.
 //
-// Used by one thread at a time (the GUI thread, or the import worker while the GUI thread
-// waits).  Failures are shown (critical box, Ok, the LDAP result code as its argument) and
-// answered with false or null.
+// Used by one thread at a time: a worker thread while the GUI thread waits behind the wait
+// dialog (ldap_wait.h), or the import worker.  Failures are shown (critical box, Ok; the
+// argument is the LDAP result code with the library's text beside it) and answered with
+// false or null.  A call that waits on the server can be interrupted from another thread
+// (LDAP_Interrupt): the connection is shut, the call fails at once and shows nothing.
 #pragma once
 #include <ldap.h>
 
 #include <memory>
+#include <string>
 
 #include "ldap_profile.h"
 #include "pds_model.h"
@@ -127,3 +130,15 @@ CLDAPProfile* LDAP_GetSessionProfile();
 // brackets), ":" and the port; false for a host that is empty or holds characters no host
 // name or address has.
 bool LDAP_MakeURI(const CLDAPProfile& profile, std::string& uri);
+
+// Ends the call that waits on the session's server (from any thread): the connection is shut
+// (also one that is only now being made), so the call fails at once; until
+// LDAP_ClearInterrupt (LDAP_Wait clears it when its worker has ended) no failure is shown,
+// question 781 is answered No and no further search is sent.  The session is
+// of no further use; the next Logon opens a new one.
+void LDAP_Interrupt();
+bool LDAP_Interrupted();
+void LDAP_ClearInterrupt();
+// Whether the TLS layer's words on a failed connection say that it refused the server's
+// certificate.
+bool LDAP_IsCertificateRefusal(const std::string& diagnostic);

@@ -8,6 +8,7 @@
 #include "ldap_profile.h"
 #include "ldap_profilestore.h"
 #include "ldap_source.h"
+#include "ldap_wait.h"
 #include "ldappicker.h"
 #include "pds_wrapper.h"
 #include "strres.h"
@@ -445,18 +446,28 @@ void CPDSILDAPLogon::Store()
 
 // ---- the directory ------------------------------------------------------------------------
 
+int CPDSILDAPLogon::LogonOffThread(CPDSWrapper* wrapper, CLDAPProfile* profile)
+{
+    bool logged = false;
+    const bool ended = LDAP_Wait(this, [&] {
+        if (!wrapper->Init()) {
+            delete profile;  // never handed over
+            return;
+        }
+        logged = wrapper->Logon(profile);
+    });
+    if (!ended) return LOGON_CANCELLED;
+    return logged ? LOGON_DONE : LOGON_FAILED;
+}
+
 bool CPDSILDAPLogon::LogonWith(CLDAPProfile* profile)
 {
-    CPDSIWaitCursor wait;
     if (m_rState.m_pWrapper)
         m_rState.m_pWrapper->End();
     else
         m_rState.m_pWrapper = new CLDAPWrapper;
-    if (!m_rState.m_pWrapper->Init()) {
-        delete profile;
-        return false;
-    }
-    return m_rState.m_pWrapper->Logon(profile);
+    CPDSWrapper* wrapper = m_rState.m_pWrapper;
+    return LogonOffThread(wrapper, profile) == LOGON_DONE;
 }
 
 void CPDSILDAPLogon::on_IDCTest_clicked()
@@ -469,18 +480,21 @@ void CPDSILDAPLogon::on_IDCFetch_clicked()
 {
     if (!LogonWith(CreateLogonProfile(true))) return;
     QStringList contexts;
-    {
-        CPDSIWaitCursor wait;
+    bool found = false;
+    const bool ended = LDAP_Wait(this, [&] {
         CLDAPObjectList list;
         list.Create(nullptr);  // the server's root entry
         PDS_OBJECT* entry = list.GetFirstEntry(false);
         if (!entry) return;
         PDSA_PROPERTY* property = list.GetFirstProperty(entry);
-        if (property) contexts = PDSI_Utf8(property->content).split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+        if (property) {
+            contexts = PDSI_Utf8(property->content).split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+            found = true;
+        }
         CPDSArray::Release(property);
         CPDSObjectList::ReleaseAddress(entry);
-        if (!property) return;
-    }
+    });
+    if (!ended || !found) return;
     IDCBaseDNs->clear();
     IDCBaseDNs->insertItems(0, contexts);
 }
@@ -489,20 +503,19 @@ void CPDSILDAPLogon::on_IDCBrowse_clicked()
 {
     if (!LogonWith(CreateLogonProfile(true))) return;
     auto* picker = new CLDAPPicker(m_oPath.toUtf8().constData(), this);
-    if (picker->exec() == QDialog::Accepted) IDCPath->setText(picker->GetFileName());
+    // A listing cancelled while the picker was being made leaves nothing to choose from.
+    if (!picker->Cancelled() && picker->exec() == QDialog::Accepted) IDCPath->setText(picker->GetFileName());
     delete picker;
 }
 
 bool CPDSILDAPLogon::validatePage()
 {
-    bool logged = false;
-    {
-        CPDSIWaitCursor wait;
-        if (!m_rState.m_pWrapper) m_rState.m_pWrapper = new CLDAPWrapper;
-        logged = m_rState.m_pWrapper->Init() && m_rState.m_pWrapper->Logon(CreateLogonProfile(false));
-    }
-    if (!logged) {
-        OSAL_Report(STRRES_Global, MSG_LOGON_FAILED, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
+    if (!m_rState.m_pWrapper) m_rState.m_pWrapper = new CLDAPWrapper;
+    CPDSWrapper* wrapper = m_rState.m_pWrapper;
+    const int logon = LogonOffThread(wrapper, CreateLogonProfile(false));
+    if (logon != LOGON_DONE) {
+        // A cancelled logon is no failure to report: the user knows why it ended.
+        if (logon == LOGON_FAILED) OSAL_Report(STRRES_Global, MSG_LOGON_FAILED, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
         m_rState.TearDown();
         return false;
     }

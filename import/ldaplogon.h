@@ -14,6 +14,7 @@
 #include "ui_ldaplogon.h"
 
 class CLDAPProfile;
+class CPDSWrapper;
 class QIntValidator;
 
 class CPDSILDAPLogon : public QWizardPage, public Ui::IDDPDSILDAPLogon {
@@ -78,6 +79,10 @@ public slots:
     void on_IDCAliases_currentIndexChanged(int index);
 
 private:
+    enum { LOGON_DONE, LOGON_FAILED, LOGON_CANCELLED };
+    // Inits the wrapper and logs it on with profile (owned from then on) on a worker thread
+    // behind the wait dialog (ldap_wait.h).
+    int LogonOffThread(CPDSWrapper* wrapper, CLDAPProfile* profile);
     // Test, Fetch and Browse: a wrapper logged on with profile (owned from then on).
     bool LogonWith(CLDAPProfile* profile);
     // The enabled states and texts that follow the members.

@@ -1,11 +1,13 @@
 // The LDAP picker (see ldappicker.h).
 #include "ldappicker.h"
 
+#include <QItemSelectionModel>
 #include <vector>
 
 #include "glb.h"
 #include "importpds_state.h"
 #include "ldap_source.h"
+#include "ldap_wait.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ void CLDAPTreeItem::SetRecord(PDS_CONTAINER* record)
 
 // ---- CLDAPTreeModel ---------------------------------------------------------------------
 
-CLDAPTreeModel::CLDAPTreeModel(const char* startDN, QObject* parent) : CPDSTreeBase(parent)
+CLDAPTreeModel::CLDAPTreeModel(const char* startDN, QObject* parent) : CPDSTreeBase(parent), m_bCancelled(false)
 {
     PDS_CONTAINER* record = CPDSContainer::CreateEmptyObject();
     record->name = GLB_CharToChar(startDN ? startDN : "");
@@ -72,14 +74,18 @@ int CLDAPTreeModel::GetDirectoryContent(PDS_CONTAINER* record, CLDAPTreeItem* pa
 {
     if (!parent) return -1;
     std::vector<PDS_CONTAINER*> children;
-    {
-        CPDSIWaitCursor wait;
+    m_bCancelled = !LDAP_Wait(nullptr, [&] {
         CLDAPContainer container;
         container.Create(record);
         for (PDS_CONTAINER* entry = container.GetFirstEntry(); entry; entry = container.GetNextEntry()) {
             entry->handedOver = 1;  // the tree owns it from now on
             children.push_back(entry);
         }
+    });
+    if (m_bCancelled) {
+        // Nothing changes: the container keeps its placeholder and can be expanded again.
+        for (PDS_CONTAINER* entry : children) CPDSContainer::ReleaseObject(entry);
+        return -1;
     }
     const QModelIndex parentIndex = IndexOf(parent);
     const int n = static_cast<int>(children.size());
@@ -115,11 +121,12 @@ int CLDAPTreeModel::GetDirectoryContent(PDS_CONTAINER* record, CLDAPTreeItem* pa
 
 void CLDAPTreeModel::ExpandItem(const QModelIndex& index)
 {
+    m_bCancelled = false;
     auto* item = static_cast<CLDAPTreeItem*>(NodeOf(index));
     if (!index.isValid() || item->ChildCount() == 0) return;
     auto* first = static_cast<CLDAPTreeItem*>(item->Child(0));
     if (first->IsPlaceholder()) GetDirectoryContent(item->Record(), item, false);
-    if (item->ChildCount() > 0) OpenIcon(index);
+    if (item->ChildCount() > 0 && !m_bCancelled) OpenIcon(index);
 }
 
 void CLDAPTreeModel::CollapseItem(const QModelIndex& index)
@@ -138,6 +145,10 @@ CLDAPPicker::CLDAPPicker(const char* startDN, QWidget* parent)
     connect(IDCTree, &QTreeView::expanded, this, &CLDAPPicker::ItemExpanded);
     connect(IDCTree, &QTreeView::collapsed, this, &CLDAPPicker::ItemCollapsed);
     connect(IDCTree, &QTreeView::clicked, this, &CLDAPPicker::Clicked);
+    // The choice follows the current item however it was reached: a click, the arrow keys,
+    // Home and End, or typing its first letters.
+    connect(IDCTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { Clicked(current); });
 }
 
 CLDAPPicker::~CLDAPPicker()
@@ -155,6 +166,7 @@ QString CLDAPPicker::GetFileName() const
 void CLDAPPicker::ItemExpanded(const QModelIndex& index)
 {
     m_pModel->ExpandItem(index);
+    if (m_pModel->Cancelled()) IDCTree->collapse(index);
 }
 
 void CLDAPPicker::ItemCollapsed(const QModelIndex& index)

@@ -7,10 +7,12 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <cstring>
+#include <vector>
 
 #include "enc.h"
 #include "fieldtype.h"
 #include "ldap_source.h"
+#include "ldap_wait.h"
 #include "passtype.h"
 #include "pds_wrapper.h"
 #include "strres.h"
@@ -153,27 +155,28 @@ bool CPDSIFields::DeployFolderContent(int from)
     m_rState.ReleaseEntries();
     if (!list) return true;
 
-    CPDSIWaitCursor wait;
-    PDS_OBJECT* entry = nullptr;
-    if (from == -1) {
-        entry = list->GetNextEntry(false);
-    } else if (from == 0) {
-        entry = list->GetFirstEntry(false);
-        m_nPosition = 0;
-    } else {
-        entry = list->GetEntry(from);
-        m_nPosition = static_cast<u32>(from);
-    }
+    if (from == 0) m_nPosition = 0;
+    if (from > 0) m_nPosition = static_cast<u32>(from);
+    // The page is read on a worker thread behind the wait dialog; a cancelled read shows the
+    // entries that came.
+    std::vector<PDS_OBJECT*> page;
+    LDAP_Wait(this, [&] {
+        PDS_OBJECT* next = from == -1 ? list->GetNextEntry(false)
+                           : from == 0 ? list->GetFirstEntry(false)
+                                       : list->GetEntry(from);
+        for (; next; next = list->GetNextEntry(false)) {
+            page.push_back(next);
+            if (page.size() == static_cast<size_t>(PDSI_ENTRIES)) break;
+        }
+    });
     int shown = 0;
-    while (entry) {
+    for (PDS_OBJECT* entry : page) {
         auto* item = new QListWidgetItem(PDSI_Utf8(entry->name));
         item->setData(Qt::UserRole, entry->kind);
         if (entry->kind >= 0 && entry->kind < 4) item->setIcon(*m_pIcons[entry->kind]);
         IDCList->addItem(item);
         m_rState.m_pEntries[shown++] = entry;
         ++m_nPosition;
-        if (shown == PDSI_ENTRIES) break;
-        entry = list->GetNextEntry(false);
     }
     IDC_FF->setEnabled(list->GetDelivered() != list->GetTotal());
     IDC_FB->setEnabled(m_nPosition > static_cast<u32>(shown) && !PDSI_bLDAP);

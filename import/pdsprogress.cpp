@@ -2,12 +2,18 @@
 #include "pdsprogress.h"
 
 #include "importmanager.h"
+#include "ldap_source.h"
 
 CProgress::CProgress(QWidget* parent) : CWorkerDialog(parent), m_pWorker(nullptr)
 {
     setupUi(this);
     m_pWorker = new CImportManager(this);
-    SetWorker(m_pWorker, [this] { m_pWorker->Cancel(); });
+    // Stopping also ends a wait on the directory server: a stalled server would otherwise
+    // hold the worker until the source's time-out.  What was read stays imported.
+    SetWorker(m_pWorker, [this] {
+        m_pWorker->Cancel();
+        if (m_pWorker->isRunning()) LDAP_Interrupt();
+    });
     adjustSize();
 }
 
@@ -15,6 +21,7 @@ CProgress::~CProgress()
 {
     EndWorker();
     delete m_pWorker;
+    LDAP_ClearInterrupt();
 }
 
 bool CProgress::event(QEvent* e)

@@ -3,7 +3,8 @@
 // (CImportManager) when it is executed and closes when the worker has finished; until then
 // Cancel, the Escape key, the window's close control and anything else that would end it
 // (the auto-logoff closing the open windows) only ask the worker to stop, so that nothing
-// waits for a worker that may be waiting for an answer.
+// waits for a worker that may be waiting for an answer.  Asking it to stop also ends a wait
+// on the directory server at once (LDAP_Interrupt): the entries read so far are imported.
 #pragma once
 #include <QDialog>
 

@@ -11,6 +11,15 @@ const ENC_ENCODERNAME ENC_EncoderNames[] = {
     {16, "UTF-8 UNICODE"}, {0, "NULL"},
 };
 
+// Windows-1252 as web browsers read it (the WHATWG index): 0x81, 0x8D, 0x8F, 0x90 and 0x9D,
+// which the set leaves free, stand for themselves.
+const u16 ENC_Windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
 namespace {
 
 enum Decoded { kMalformed = -1, kCutOff = 0 };
@@ -99,7 +108,7 @@ bool BadArguments(unsigned char* out, int* outLen, const unsigned char* in, int*
 }
 
 // Target of a conversion from UTF-8: the byte of a code point, or -1 when the set lacks it.
-enum Target { kAscii, kLatin1, kPart };
+enum Target { kAscii, kLatin1, kWindows1252, kPart };
 
 int TargetByte(Target target, unsigned part, u32 cp)
 {
@@ -108,6 +117,8 @@ int TargetByte(Target target, unsigned part, u32 cp)
         return cp < 0x80 ? static_cast<int>(cp) : -1;
     case kLatin1:
         return cp < 0x100 ? static_cast<int>(cp) : -1;
+    case kWindows1252:
+        return ENC_UnicodeToWindows1252(cp);
     case kPart:
         return ENC_UnicodeToISO8859x(cp, part);
     }
@@ -175,6 +186,16 @@ int ENC_UnicodeToISO8859x(u32 codePoint, unsigned part)
     return -1;
 }
 
+int ENC_UnicodeToWindows1252(u32 codePoint)
+{
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint < 0x100))
+        return static_cast<int>(codePoint);
+    for (int i = 0; i < 32; ++i)
+        if (ENC_Windows1252High[i] == codePoint)
+            return 0x80 + i;
+    return -1;
+}
+
 int ENC_AsciiToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen)
 {
     if (BadArguments(out, outLen, in, inLen, false))
@@ -195,15 +216,21 @@ int ENC_AsciiToUTF8(unsigned char* out, int* outLen, const unsigned char* in, in
     return result < 0 ? result : i;
 }
 
-int ENC_IsoLatin1ToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen)
+namespace {
+
+// ISO 8859-1 and Windows-1252 towards UTF-8: every byte is mapped, a byte the code point of
+// its own value except 0x80 to 0x9F, which take the characters of c1 when it is given.
+int EveryByteToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen, const u16* c1)
 {
     if (BadArguments(out, outLen, in, inLen, false))
         return -1;
     const int room = *outLen, n = *inLen;
     int read = 0, written = 0;
     while (read < n) {
+        const unsigned char b = in[read];
+        const u32 cp = (c1 && b >= 0x80 && b < 0xA0) ? c1[b - 0x80] : b;
         int len = 0;
-        if (!Encode(in[read], out + written, room - written, &len))
+        if (!Encode(cp, out + written, room - written, &len))
             break;
         written += len;
         ++read;
@@ -211,6 +238,18 @@ int ENC_IsoLatin1ToUTF8(unsigned char* out, int* outLen, const unsigned char* in
     *outLen = written;
     *inLen = read;
     return written;
+}
+
+}  // namespace
+
+int ENC_IsoLatin1ToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen)
+{
+    return EveryByteToUTF8(out, outLen, in, inLen, nullptr);
+}
+
+int ENC_Windows1252ToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen)
+{
+    return EveryByteToUTF8(out, outLen, in, inLen, ENC_Windows1252High);
 }
 
 int ENC_ISO8859xToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen, unsigned part)
@@ -252,9 +291,39 @@ int ENC_UTF8ToIsoLatin1(unsigned char* out, int* outLen, const unsigned char* in
     return FromUTF8(out, outLen, in, inLen, kLatin1, 0);
 }
 
+int ENC_UTF8ToWindows1252(unsigned char* out, int* outLen, const unsigned char* in, int* inLen)
+{
+    return FromUTF8(out, outLen, in, inLen, kWindows1252, 0);
+}
+
 int ENC_UTF8ToISO8859x(unsigned char* out, int* outLen, const unsigned char* in, int* inLen, unsigned part)
 {
     return FromUTF8(out, outLen, in, inLen, kPart, part);
+}
+
+size_t ENC_UTF8ValidLength(const unsigned char* in, size_t n, bool* cutOff)
+{
+    if (cutOff)
+        *cutOff = false;
+    if (!in)
+        return 0;
+    size_t i = 0;
+    while (i < n) {
+        if (in[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t left = n - i;
+        u32 cp = 0;
+        const int len = Decode(in + i, left < 4 ? static_cast<int>(left) : 4, &cp);
+        if (len <= 0) {
+            if (cutOff)
+                *cutOff = (len == kCutOff);
+            break;
+        }
+        i += static_cast<size_t>(len);
+    }
+    return i;
 }
 
 #define ENC_DEFINE_PART(n, index)                                                                   \
@@ -309,6 +378,8 @@ std::string ENC_CharacterOfByte(unsigned code, unsigned encoding)
             cp = ENC_From_ISO8859_X[encoding][code - 0x80];
         else if (encoding == ENC_INDEX_ASCII)
             cp = 0;
+        else if (encoding == ENC_INDEX_LATIN1 && code < 0xA0)
+            cp = ENC_Windows1252High[code - 0x80];
         if (cp == 0)
             return out;
     }

@@ -57,6 +57,27 @@ int ENC_UTF8ToIsoLatin1(unsigned char* out, int* outLen, const unsigned char* in
 int ENC_ISO8859xToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen, unsigned part);
 int ENC_UTF8ToISO8859x(unsigned char* out, int* outLen, const unsigned char* in, int* inLen, unsigned part);
 
+// Windows-1252, the Western set of Windows programs, as web browsers read it: the bytes 0x80
+// to 0x9F are its characters (euro sign, low and curly quotes, dashes, ellipsis, ...), the five
+// it leaves free (0x81, 0x8D, 0x8F, 0x90, 0x9D) the control characters of the same value, and
+// every other byte the character of ISO 8859-1.  The CSV files' choice "Latin-1 / ISO8859_1"
+// reads and writes this set, since no real text holds the C1 control characters that ISO
+// 8859-1 gives those bytes; ENC_IsoLatin1ToUTF8 and ENC_UTF8ToIsoLatin1 stay plain ISO 8859-1.
+// Same calling form and results as the Latin-1 pair: towards UTF-8 every byte is mapped; from
+// UTF-8 a character the set lacks (the 27 C1 controls whose bytes carry other characters
+// among them) gives -2, and a sequence cut off at the end is left unconsumed.
+extern const u16 ENC_Windows1252High[32];  // code points of the bytes 0x80 to 0x9F
+int ENC_Windows1252ToUTF8(unsigned char* out, int* outLen, const unsigned char* in, int* inLen);
+int ENC_UTF8ToWindows1252(unsigned char* out, int* outLen, const unsigned char* in, int* inLen);
+// The byte of a code point in Windows-1252, or -1 when the set lacks it.
+int ENC_UnicodeToWindows1252(u32 codePoint);
+
+// The length of the longest start of the n bytes at in that is whole, well-formed UTF-8 (as
+// the converters decode it).  When that is less than n, *cutOff (when given) tells whether the
+// bytes behind it begin a character that the end of the input cut off (more bytes may complete
+// it) rather than being malformed.
+size_t ENC_UTF8ValidLength(const unsigned char* in, size_t n, bool* cutOff);
+
 // The largest length up to max of the len bytes of UTF-8 text that does not cut a character
 // apart (len itself when it is not above max).  Text that is no UTF-8 there (more
 // continuation bytes than a character has) is cut at max.
@@ -64,8 +85,9 @@ size_t ENC_UTF8CutLength(const char* text, size_t len, size_t max);
 
 // The UTF-8 form of the character that byte code stands for in character set encoding (an
 // index of ENC_EncoderNames): itself below 0x80; above, the character of that byte in the ISO
-// 8859 part, U+0080..U+00FF for Latin-1 and UTF-8 (where a single byte is no character of its
-// own); empty for ASCII and for a byte the part does not map.
+// 8859 part, the Windows-1252 character for "Latin-1 / ISO8859_1" (as the CSV files read that
+// set), U+0080..U+00FF for UTF-8 (where a single byte is no character of its own); empty for
+// ASCII and for a byte the part does not map.
 std::string ENC_CharacterOfByte(unsigned code, unsigned encoding);
 
 // One wrapper per part and direction.

@@ -1,6 +1,7 @@
 // Device file access: the dispatch of every file and search function to the local file
 // system, the sync protocol client or the virtual folder.
 #include "hal.h"
+#include "hal_internal.h"
 
 #include <sys/stat.h>
 
@@ -386,4 +387,13 @@ bool HALIsFolder(const char* path, HAL_HANDLE connection)
         return false;
     NCFindClose(context->nc, search);
     return true;
+}
+
+// ---- waits the user may end -----------------------------------------------------------------
+
+void HALAbortWaits(HAL_HANDLE connection, bool abort)
+{
+    HAL_CONTEXT* context = Context(connection);
+    if (BackendOf(context) == &kNetworkBackend)
+        NCAbortWaits(context->nc, abort);
 }

@@ -17,53 +17,10 @@
 // with the connection that made it.  A connection and its searches are used by one thread
 // at a time.
 #pragma once
+#include "hal_types.h"
 #include "osal.h"
-#include "qbtypes.h"
 
-struct NC_CONTEXT;
-class VC_CONTEXT;
-
-// How the device is reached.
-typedef u32 CON_METHOD;
-enum : u32 {
-    CON_METHOD_NONE = 0,
-    CON_METHOD_ACTIVESYNC = 1,
-    CON_METHOD_WLAN = 2,
-    CON_METHOD_LOCALFS = 3,  // the virtual folder
-    CON_METHOD_WAN = 4,      // WLAN in corporate networks (device entered by address)
-    CON_METHOD_CLOUDFS = 5,
-};
-
-// The kind of device.
-typedef u32 CON_PARTNER;
-enum : u32 {
-    CON_PARTNER_NONE = 0,
-    CON_PARTNER_WINCE = 1,
-    CON_PARTNER_IPHONE = 2,
-    CON_PARTNER_VIRTUALFOLDER = 3,
-    CON_PARTNER_SYMBIAN = 4,
-    CON_PARTNER_ANDROID = 5,
-    CON_PARTNER_WIN7 = 6,
-    CON_PARTNER_DROPBOX = 7,
-};
-
-// Connect and disconnect callbacks get the argument registered with them.
-typedef void (*HAL_CALLBACK)(long long argument);
-
-// A connection handle as handed out by HALInitMobile (null = the local file system).
-typedef void volatile* HAL_HANDLE;
-
-// One device connection.
-struct HAL_CONTEXT {
-    HAL_CALLBACK connect;     // stored here only for ActiveSync (no backend here)
-    HAL_CALLBACK disconnect;  // stored here only for ActiveSync
-    u32 method;               // CON_METHOD
-    u32 partner;              // CON_PARTNER
-    s64 argument;             // the value both callbacks get
-    NC_CONTEXT* nc;           // network methods
-    VC_CONTEXT* vc;           // virtual folder and cloud file system
-    u8 closing;               // set while HALUninitMobile runs (a callback may re-enter it)
-};
+struct HAL_CONTEXT;  // the connection behind a handle: the dispatch's own
 
 // One directory search.
 struct HAL_FINDCONTEXT {
@@ -96,6 +53,14 @@ bool HALMobileDeviceRegisterCallBack(HAL_HANDLE connection, HAL_CALLBACK connect
 const char* HALMobileGetDeviceName(HAL_HANDLE connection);     // always null
 const char* HALMobileGetDeviceComment(HAL_HANDLE connection);  // always null
 u64 HALMobileGetDeviceID(HAL_HANDLE connection);               // always 0
+
+// What kind of connection a handle is, for callers that choose by it (chunk sizes, where a
+// file lies, what the protocol can tell).  Null is the local file system.
+CON_METHOD HALConnectionMethod(HAL_HANDLE connection);  // CON_METHOD_NONE for null
+// The files lie on this machine: the local file system (null) or the virtual folder.
+bool HALIsLocal(HAL_HANDLE connection);
+// The sync server over the network: WLAN or WLAN in corporate networks.
+bool HALIsNetwork(HAL_HANDLE connection);
 
 // ---- files --------------------------------------------------------------------------------
 
@@ -140,3 +105,10 @@ u32 HALLastFailure(HAL_HANDLE connection);
 // from a file: when a search of "<path>/*" finds an entry; the search is closed again, and
 // a status the server answers to it is not shown (a file is simply no folder).
 bool HALIsFolder(const char* path, HAL_HANDLE connection);
+
+// ---- waits the user may end ---------------------------------------------------------------
+
+// Network: ends the waits for the device from any thread (see NCAbortWaits): a device that
+// does not answer at once is given up and the connection ends without a box; abort false
+// restores the time-outs.  Other connections: nothing (their calls do not wait).
+void HALAbortWaits(HAL_HANDLE connection, bool abort);

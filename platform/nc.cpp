@@ -15,7 +15,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -65,6 +69,80 @@ int Remaining(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// The wake-up of a context's waits: a pipe the waits poll beside the socket, written when
+// the user ends the wait from another thread.  Kept beside the contexts (one per context,
+// made with it, gone with it); the waiting thread holds its own reference.
+struct Wake {
+    int pipe[2] = {-1, -1};
+    std::atomic<bool> aborted{false};
+    std::atomic<Clock::rep> abortedAt{0};  // when the waits were ended (steady clock)
+    ~Wake()
+    {
+        for (int fd : pipe)
+            if (fd >= 0)
+                ::close(fd);
+    }
+};
+
+std::mutex g_wakeLock;
+std::map<const NC_CONTEXT*, std::shared_ptr<Wake>> g_wakes;
+
+void AddWake(const NC_CONTEXT* context)
+{
+    auto wake = std::make_shared<Wake>();
+    if (::pipe2(wake->pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;  // the waits then end by their time-outs alone
+    std::lock_guard<std::mutex> hold(g_wakeLock);
+    g_wakes[context] = std::move(wake);
+}
+
+std::shared_ptr<Wake> WakeOf(const NC_CONTEXT* context)
+{
+    std::lock_guard<std::mutex> hold(g_wakeLock);
+    auto found = g_wakes.find(context);
+    return found == g_wakes.end() ? nullptr : found->second;
+}
+
+void RemoveWake(const NC_CONTEXT* context)
+{
+    std::lock_guard<std::mutex> hold(g_wakeLock);
+    g_wakes.erase(context);
+}
+
+// What a wait for the socket came to.
+enum class Waited { READY, TIMED_OUT, ABORTED, FAILED };
+
+// The end of the grace the user's end of the waits leaves: NC_ABORT_GRACE_MS after it, for
+// every wait from then on (a device that answers promptly completes what it is asked; one
+// that does not is given up, however many requests are still to come).
+Clock::time_point GraceEnd(const Wake* wake)
+{
+    return Clock::time_point(Clock::duration(wake->abortedAt.load())) + std::chrono::milliseconds(NC_ABORT_GRACE_MS);
+}
+
+// Waits until the socket is ready for events, the deadline passes, or the grace after the
+// user's end of the waits passes.
+Waited WaitFor(const Wake* wake, int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const bool aborting = wake && wake->aborted;
+        int timeout = Remaining(deadline);
+        if (aborting)
+            timeout = std::min(timeout, Remaining(GraceEnd(wake)));
+        if (timeout == 0)
+            return aborting ? Waited::ABORTED : Waited::TIMED_OUT;
+        pollfd p[2] = {{fd, events, 0}, {wake ? wake->pipe[0] : -1, POLLIN, 0}};
+        const int r = ::poll(p, aborting || !wake ? 1 : 2, timeout);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return Waited::FAILED;
+        if (r > 0 && p[0].revents)
+            return Waited::READY;
+        // Otherwise the time left, or the wake-up, is looked at again above.
+    }
+}
+
 void CloseSocket(NC_CONTEXT* context)
 {
     if (context->socket >= 0)
@@ -83,6 +161,16 @@ void Break(NC_CONTEXT* context, u32 id)
     Show(id);
 }
 
+// The same when the user ended the wait: nothing is shown (the user asked for it), and the
+// failure is that of a read (554).
+void BreakQuietly(NC_CONTEXT* context)
+{
+    context->lastFailure = MSG_READ;
+    CloseSocket(context);
+    context->loggedIn = 0;
+    context->connected = 0;
+}
+
 void TuneSocket(int fd)
 {
     int one = 1;
@@ -90,7 +178,7 @@ void TuneSocket(int fd)
 }
 
 // Writes all n bytes; false on any failure (a short write included).
-bool WriteAll(int fd, const u8* data, size_t n, Clock::time_point deadline)
+bool WriteAll(const Wake* wake, int fd, const u8* data, size_t n, Clock::time_point deadline)
 {
     size_t done = 0;
     while (done < n) {
@@ -102,14 +190,7 @@ bool WriteAll(int fd, const u8* data, size_t n, Clock::time_point deadline)
         if (w < 0 && errno == EINTR)
             continue;
         if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            int timeout = Remaining(deadline);
-            if (timeout == 0)
-                return false;
-            int r = ::poll(&p, 1, timeout);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
+            if (WaitFor(wake, fd, POLLOUT, deadline) != Waited::READY)
                 return false;
             continue;
         }
@@ -135,6 +216,7 @@ bool Receive(NC_CONTEXT* context, u32 command, Reply* reply)
     u32 length = 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_replyTimeoutMs.load());
     const Clock::time_point spinUntil = Clock::now() + std::chrono::microseconds(200);
+    const std::shared_ptr<Wake> wake = WakeOf(context);
     for (;;) {
         u32 state = NCCheckReplyFrame(buffer, have, command, &length);
         if (state == 1)
@@ -153,12 +235,12 @@ bool Receive(NC_CONTEXT* context, u32 command, Reply* reply)
             // sleeping in poll, which costs a wake-up on every reply.
             if (Clock::now() < spinUntil)
                 continue;
-            pollfd p{context->socket, POLLIN, 0};
-            int timeout = Remaining(deadline);
-            int r = timeout > 0 ? ::poll(&p, 1, timeout) : 0;
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0) {
+            const Waited waited = WaitFor(wake.get(), context->socket, POLLIN, deadline);
+            if (waited == Waited::ABORTED) {
+                BreakQuietly(context);  // the user ended the wait: the reply is given up
+                return false;
+            }
+            if (waited != Waited::READY) {
                 Break(context, MSG_READ);  // failed, or no reply in time
                 return false;
             }
@@ -213,7 +295,7 @@ bool Transact(NC_CONTEXT* context, u32 command, u32 handle, u32 value, const voi
     std::memset(frame + NC_HEADER_SIZE + payloadSize, 0, NC_PADDING);
 
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_replyTimeoutMs.load());
-    if (!WriteAll(context->socket, frame, length, deadline)) {
+    if (!WriteAll(WakeOf(context).get(), context->socket, frame, length, deadline)) {
         // A half-written request leaves the stream out of step: the connection ends, and
         // the failure is only the failure value.
         CloseSocket(context);
@@ -364,6 +446,7 @@ NC_CONTEXT* NCInitConnection(unsigned short port, const char* host, const char* 
     }
     TuneSocket(fd);
     context->connected = 1;
+    AddWake(context);
     return context;
 }
 
@@ -377,6 +460,7 @@ NC_CONTEXT* NCAttachSocket(int socket)
     TuneSocket(socket);
     context->socket = socket;
     context->connected = 1;
+    AddWake(context);
     return context;
 }
 
@@ -386,6 +470,7 @@ void NCEndConnection(NC_CONTEXT* context)
         return;
     context->loggedIn = 0;
     CloseSocket(context);
+    RemoveWake(context);
     delete[] context->receive;
     delete[] context->send;
     delete context;
@@ -547,6 +632,26 @@ u32 NCFindFirstFileQuiet(NC_CONTEXT* context, const char* pattern)
     u32 search = NCFindFirstFile(context, pattern);
     context->quiet = 0;
     return search;
+}
+
+void NCAbortWaits(NC_CONTEXT* context, bool abort)
+{
+    const std::shared_ptr<Wake> wake = WakeOf(context);
+    if (!wake)
+        return;
+    if (abort) {
+        if (!wake->aborted)
+            wake->abortedAt = Clock::now().time_since_epoch().count();
+        wake->aborted = true;
+        const char byte = 1;
+        ssize_t written = ::write(wake->pipe[1], &byte, 1);  // a full pipe is awake already
+        (void)written;
+        return;
+    }
+    wake->aborted = false;
+    char drain[64];
+    while (::read(wake->pipe[0], drain, sizeof drain) > 0) {
+    }
 }
 
 u32 NCLastFailure(const NC_CONTEXT* context)

@@ -21,7 +21,8 @@
 // A context is used by one thread at a time.  Writes never raise SIGPIPE.
 #pragma once
 #include "qbtypes.h"
-#include "hal.h"
+#include "hal_types.h"
+#include "osal.h"
 
 enum : u32 {
     NC_HEADER_SIZE = 16,
@@ -118,3 +119,11 @@ u32 NCLastFailure(const NC_CONTEXT* context);
 // (*length set once the length field is in), 1 when the frame of *length bytes is
 // complete, or the message id of the fault (555).  Status and value are not examined.
 u32 NCCheckReplyFrame(const u8* frame, u32 have, u32 expectedCommand, u32* length);
+
+// Ending the waits from another thread (the user's Cancel, closing the window, quitting):
+// with abort set, every wait ends NC_ABORT_GRACE_MS after the call at the latest; a reply
+// that has not come by then ends the connection without a box (its failure is 554).  A
+// device that answers promptly completes what the caller still asks while it winds down.
+// abort false restores the time-outs.  Callable from any thread while the context lives.
+enum : u32 { NC_ABORT_GRACE_MS = 700 };
+void NCAbortWaits(NC_CONTEXT* context, bool abort);

@@ -6,7 +6,8 @@
 // local file system does (hal.h with a null connection); they ignore the context.
 #pragma once
 #include <cstdio>
-#include "hal.h"
+#include "hal_types.h"
+#include "osal.h"
 
 // What the device file access needs of the virtual-folder window.
 //   - It keeps the callbacks that VCMobileDeviceRegisterCallBack hands over.

@@ -1,3 +1,9 @@
 #include "authentication.h"
 
-CAuthentication::CAuthentication(QWidget* parent) : QDialog(parent) { setupUi(this); }
+#include "mnemonics.h"
+
+CAuthentication::CAuthentication(QWidget* parent) : QDialog(parent)
+{
+    setupUi(this);
+    APP_SetButtonBoxTexts(buttonBox);
+}

@@ -7,6 +7,7 @@
 
 #include "credentials.h"
 #include "globals.h"
+#include "mnemonics.h"
 #include "phonecipher.h"
 
 const char* const PHONE_KEY_DEVICE = "Settings/PhoneDevice";
@@ -34,6 +35,7 @@ CPhoneSettings::CPhoneSettings(QWidget* parent)
     : QDialog(parent), m_pValidator(nullptr), m_nDevice(GLB_nPhoneDevice), m_oOldAddress(GLB_oIPPhoneIPAddress)
 {
     setupUi(this);
+    APP_SetButtonBoxTexts(buttonBox);
 
     // The system's default telephony is not offered here: device 1 shows as no telephony,
     // which OK then stores.

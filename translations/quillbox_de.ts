@@ -9,6 +9,17 @@
     </message>
 </context>
 <context>
+    <name>CCSVIOptions</name>
+    <message>
+        <source>This file is not UTF-8: line %1 holds bytes that are no UTF-8 text. Files of Windows programs are mostly in the Western set, &quot;Latin-1 / ISO8859_1&quot;.</source>
+        <translation>Diese Datei ist nicht in UTF-8: Zeile %1 enthält Bytes, die kein UTF-8-Text sind. Dateien von Windows-Programmen sind meist im westeuropäischen Zeichensatz, „Latin-1 / ISO8859_1“.</translation>
+    </message>
+    <message>
+        <source>&amp;Use Latin-1</source>
+        <translation>Latin-1 &amp;verwenden</translation>
+    </message>
+</context>
+<context>
     <name>CCSVOptionsPage</name>
     <message>
         <source>(not usable)</source>
@@ -39,6 +50,36 @@
         <source>The import was stopped. The database %1 holds the records read so far: %2.</source>
         <translation>Der Import wurde abgebrochen. Die Datenbank %1 enthält die bis dahin gelesenen Datensätze: %2.</translation>
     </message>
+    <message>
+        <source>Line %1 of the CSV file opens a quoted value that is never closed. Its text up to the end of the file is kept as the last field of that line; please check the file.</source>
+        <translation>Zeile %1 der CSV-Datei beginnt einen Wert in Anführungszeichen, der nie geschlossen wird. Sein Text bis zum Ende der Datei wird als letztes Feld dieser Zeile übernommen; bitte prüfen Sie die Datei.</translation>
+    </message>
+    <message>
+        <source>The quoted value that begins in line %1 of the CSV file runs on past the longest line Quillbox reads; perhaps its closing quote is missing.</source>
+        <translation>Der Wert in Anführungszeichen, der in Zeile %1 der CSV-Datei beginnt, reicht über die längste Zeile hinaus, die Quillbox liest; vielleicht fehlt sein schließendes Anführungszeichen.</translation>
+    </message>
+</context>
+<context>
+    <name>CLDAPWaitDialog</name>
+    <message>
+        <source>Directory server</source>
+        <translation>Verzeichnisserver</translation>
+    </message>
+    <message>
+        <source>Waiting for the directory server...</source>
+        <translation>Warten auf den Verzeichnisserver …</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>CLDAPWrapper</name>
+    <message>
+        <source>the server&apos;s certificate was refused</source>
+        <translation>das Zertifikat des Servers wurde abgelehnt</translation>
+    </message>
 </context>
 <context>
     <name>CPDSIOrder</name>
@@ -60,6 +101,14 @@
     <message>
         <source>The device folder could not be listed completely: this file may also exist on the device.</source>
         <translation>Der Ordner auf dem Gerät konnte nicht vollständig gelesen werden: Diese Datei kann auch auf dem Gerät vorhanden sein.</translation>
+    </message>
+    <message>
+        <source>The copy on the device is incomplete (damaged): copy the desktop file to the device.</source>
+        <translation>Die Kopie auf dem Gerät ist unvollständig (beschädigt): Kopieren Sie die Datei vom PC auf das Gerät.</translation>
+    </message>
+    <message>
+        <source>The copy on the PC is incomplete (damaged): copy the device file to the PC.</source>
+        <translation>Die Kopie auf dem PC ist unvollständig (beschädigt): Kopieren Sie die Datei vom Gerät auf den PC.</translation>
     </message>
 </context>
 <context>
@@ -112,8 +161,8 @@
         <translation>Produktinformation</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
     </message>
 </context>
 <context>
@@ -158,12 +207,12 @@
         <translation>Pairing-Nr.:</translation>
     </message>
     <message>
-        <source>Connect...</source>
-        <translation>Verbinden...</translation>
+        <source>C&amp;onnect...</source>
+        <translation>&amp;Verbinden...</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -173,8 +222,8 @@
         <translation>Geben Sie einen neuen Dateinamen (*.csv) für den Export der gewählten Datenbank an:</translation>
     </message>
     <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
+        <source>B&amp;rowse</source>
+        <translation>&amp;Durchsuchen</translation>
     </message>
 </context>
 <context>
@@ -223,8 +272,8 @@
         <translation>Geben Sie den Namen einer Quillbox-Datenbank (*.qbd) für den Export in eine CSV-Textdatei an:</translation>
     </message>
     <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
+        <source>B&amp;rowse</source>
+        <translation>&amp;Durchsuchen</translation>
     </message>
 </context>
 <context>
@@ -232,10 +281,6 @@
     <message>
         <source>Define a new file name (*.qbd) for this database: </source>
         <translation>Geben Sie einen neuen Dateinamen (*.qbd) für diese Datenbank an: </translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
     </message>
     <message>
         <source>Behavior in case of fields exceeding 255 bytes:</source>
@@ -253,20 +298,24 @@
         <source>Cancel the complete import</source>
         <translation>Den gesamten Import abbrechen</translation>
     </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation>&amp;Durchsuchen</translation>
+    </message>
 </context>
 <context>
     <name>IDDCSVIFields</name>
     <message>
-        <source>Up</source>
-        <translation>Nach oben</translation>
-    </message>
-    <message>
-        <source>Down</source>
-        <translation>Nach unten</translation>
-    </message>
-    <message>
         <source>Help</source>
         <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Up</source>
+        <translation>Nach o&amp;ben</translation>
+    </message>
+    <message>
+        <source>Do&amp;wn</source>
+        <translation>Nach &amp;unten</translation>
     </message>
 </context>
 <context>
@@ -319,8 +368,8 @@
         <translation>Geben Sie den Namen einer CSV-Textdatei (*.csv) für den Import in eine Datenbank an:</translation>
     </message>
     <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
+        <source>B&amp;rowse</source>
+        <translation>&amp;Durchsuchen</translation>
     </message>
 </context>
 <context>
@@ -386,12 +435,12 @@
         <translation>Cloud-Dateisystem</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -401,12 +450,12 @@
         <translation>Importverzeichnis wählen</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -463,8 +512,8 @@
         <translation>IP-Telefon bereitet die Wahl vor</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
     </message>
 </context>
 <context>
@@ -478,12 +527,12 @@
         <translation>Ordner auf dem Gerät auswählen</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -501,36 +550,36 @@ The type of a field can be changed by double clicking on the field type.</source
 Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</translation>
     </message>
     <message>
-        <source>Add New</source>
-        <translation>Neu hinzufügen</translation>
-    </message>
-    <message>
-        <source>Up</source>
-        <translation>Nach oben</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>Löschen</translation>
-    </message>
-    <message>
-        <source>Down</source>
-        <translation>Nach unten</translation>
-    </message>
-    <message>
         <source>Enter a valid filename here:</source>
         <translation>Geben Sie hier einen gültigen Dateinamen ein:</translation>
     </message>
     <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
+        <source>&amp;Add New</source>
+        <translation>&amp;Neu hinzufügen</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;Up</source>
+        <translation>Nach o&amp;ben</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>Do&amp;wn</source>
+        <translation>Nach &amp;unten</translation>
+    </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation>&amp;Durchsuchen</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -542,10 +591,6 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
     <message>
         <source>Define a new file name (*.qbd) for this database:</source>
         <translation>Geben Sie einen neuen Dateinamen (*.qbd) für diese Datenbank an:</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
     </message>
     <message>
         <source>Behavior in case of fields exceeding 255 bytes:</source>
@@ -567,6 +612,14 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <source>To optionally save the current import settings, enter a filename here:</source>
         <translation>Um die aktuellen Importeinstellungen zu speichern, geben Sie hier optional einen Dateinamen an:</translation>
     </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation>&amp;Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Bro&amp;wse</source>
+        <translation>D&amp;urchsuchen</translation>
+    </message>
 </context>
 <context>
     <name>IDDPDSIFields</name>
@@ -583,20 +636,8 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>&lt;&lt;</translation>
     </message>
     <message>
-        <source>Show details</source>
-        <translation>Details anzeigen</translation>
-    </message>
-    <message>
         <source>&gt;&gt;</source>
         <translation>&gt;&gt;</translation>
-    </message>
-    <message>
-        <source>Mark all</source>
-        <translation>Alle markieren</translation>
-    </message>
-    <message>
-        <source>Unmark all</source>
-        <translation>Alle Markierungen aufheben</translation>
     </message>
     <message>
         <source>Number of marked fields:</source>
@@ -605,6 +646,18 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
     <message>
         <source>Only fields with content appear in the list. You may have to select more than one entry to find every field you want to import.</source>
         <translation>Die Liste zeigt nur Felder mit Inhalt. Eventuell müssen Sie mehr als einen Eintrag auswählen, um alle Felder zu finden, die Sie importieren möchten.</translation>
+    </message>
+    <message>
+        <source>&amp;Show details</source>
+        <translation>&amp;Details anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Mark all</source>
+        <translation>Alle &amp;markieren</translation>
+    </message>
+    <message>
+        <source>&amp;Unmark all</source>
+        <translation>Alle Markierungen aufhe&amp;ben</translation>
     </message>
 </context>
 <context>
@@ -670,10 +723,6 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Die obersten Distinguished Names als Ausgangspunkt abrufen</translation>
     </message>
     <message>
-        <source>Fetch DNs</source>
-        <translation>DNs abrufen</translation>
-    </message>
-    <message>
         <source>Simple authentication</source>
         <translation>Einfache Authentifizierung</translation>
     </message>
@@ -726,10 +775,6 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Pfad:</translation>
     </message>
     <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
-    </message>
-    <message>
         <source>Search:</source>
         <translation>Suche:</translation>
     </message>
@@ -757,6 +802,14 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <source>Dereference aliases:</source>
         <translation>Aliase auflösen:</translation>
     </message>
+    <message>
+        <source>Fetch &amp;DNs</source>
+        <translation>DNs a&amp;brufen</translation>
+    </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation>&amp;Durchsuchen</translation>
+    </message>
 </context>
 <context>
     <name>IDDPDSIOrder</name>
@@ -765,16 +818,16 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Formular</translation>
     </message>
     <message>
-        <source>Up</source>
-        <translation>Nach oben</translation>
-    </message>
-    <message>
-        <source>Down</source>
-        <translation>Nach unten</translation>
-    </message>
-    <message>
         <source>Help</source>
         <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Up</source>
+        <translation>Nach o&amp;ben</translation>
+    </message>
+    <message>
+        <source>Do&amp;wn</source>
+        <translation>Nach &amp;unten</translation>
     </message>
 </context>
 <context>
@@ -792,8 +845,8 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Um eine frühere Einstellung wieder zu laden, geben Sie hier den Dateinamen an:</translation>
     </message>
     <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
+        <source>B&amp;rowse</source>
+        <translation>&amp;Durchsuchen</translation>
     </message>
 </context>
 <context>
@@ -807,10 +860,6 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>MAPI verwenden (Messaging API)</translation>
     </message>
     <message>
-        <source>Login</source>
-        <translation>Anmelden</translation>
-    </message>
-    <message>
         <source>Imports the global address lists of Microsoft Exchange servers and the contacts of Microsoft Outlook. This service type exists only in the Windows version of Quillbox.</source>
         <translation>Importiert die globalen Adresslisten von Microsoft-Exchange-Servern und die Kontakte von Microsoft Outlook. Diese Dienstart gibt es nur in der Windows-Version von Quillbox.</translation>
     </message>
@@ -821,6 +870,10 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
     <message>
         <source>Imports from any LDAP directory service (for example OpenLDAP or Microsoft Active Directory). You need the server&apos;s address, the protocol settings and an account to log on with, unless the server allows anonymous access.</source>
         <translation>Importiert aus jedem LDAP-Verzeichnisdienst (zum Beispiel OpenLDAP oder Microsoft Active Directory). Sie benötigen die Adresse des Servers, die Protokolleinstellungen und ein Konto zur Anmeldung, sofern der Server keinen anonymen Zugriff erlaubt.</translation>
+    </message>
+    <message>
+        <source>&amp;Login</source>
+        <translation>A&amp;nmelden</translation>
     </message>
 </context>
 <context>
@@ -834,8 +887,8 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Import aus dem Verzeichnisdienst:</translation>
     </message>
     <message>
-        <source>Choose</source>
-        <translation>Auswählen</translation>
+        <source>Ch&amp;oose</source>
+        <translation>Auswäh&amp;len</translation>
     </message>
 </context>
 <context>
@@ -857,8 +910,8 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>30 Min.</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
 </context>
 <context>
@@ -943,8 +996,8 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Fortschritt:</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -974,16 +1027,16 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Passwortqualität:</translation>
     </message>
     <message>
-        <source>Apply password</source>
-        <translation>Passwort setzen</translation>
+        <source>&amp;Apply password</source>
+        <translation>Passwort &amp;setzen</translation>
     </message>
     <message>
-        <source>Delete password</source>
-        <translation>Passwort löschen</translation>
+        <source>&amp;Delete password</source>
+        <translation>Passwort &amp;löschen</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -1017,12 +1070,12 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Synchronisieren Sie die Datenbanken zwischen Mobilgerät und Desktop, bevor Sie diese Option wählen. Sonst könnten bereits gelöschte Datensätze wieder entstehen.</translation>
     </message>
     <message>
-        <source>Sort/Clean</source>
-        <translation>Sortieren/Bereinigen</translation>
+        <source>&amp;Sort/Clean</source>
+        <translation>S&amp;ortieren/Bereinigen</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
     </message>
 </context>
 <context>
@@ -1034,10 +1087,6 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
     <message>
         <source>Desktop synchronization folder:</source>
         <translation>Synchronisationsordner auf dem PC:</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
     </message>
     <message>
         <source>Mobile device synchronization folder:</source>
@@ -1060,16 +1109,24 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Diese Einstellung ist nützlich, wenn Sie Datensätze auf dem PC gelöscht und die Datenbank ohne vorherige Synchronisation komprimiert haben. Bereits gelöschte Datensätze würden sonst wieder angelegt, wenn sie auf dem mobilen Gerät noch vorhanden sind.</translation>
     </message>
     <message>
-        <source>Scan for files</source>
-        <translation>Nach Dateien suchen</translation>
+        <source>B&amp;rowse</source>
+        <translation>&amp;Durchsuchen</translation>
     </message>
     <message>
-        <source>Synchronize</source>
-        <translation>Synchronisieren</translation>
+        <source>Bro&amp;wse</source>
+        <translation>D&amp;urchsuchen</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
+        <source>&amp;Scan for files</source>
+        <translation>&amp;Nach Dateien suchen</translation>
+    </message>
+    <message>
+        <source>S&amp;ynchronize</source>
+        <translation>S&amp;ynchronisieren</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
     </message>
 </context>
 <context>
@@ -1083,8 +1140,8 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Gesamtfortschritt der Synchronisation:</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -1130,20 +1187,20 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Diese Version nicht mehr anbieten</translation>
     </message>
     <message>
-        <source>Download</source>
-        <translation>Herunterladen</translation>
+        <source>&amp;Download</source>
+        <translation>&amp;Herunterladen</translation>
     </message>
     <message>
-        <source>Take me to the download folder</source>
-        <translation>Zum Download-Ordner</translation>
+        <source>&amp;Take me to the download folder</source>
+        <translation>&amp;Zum Download-Ordner</translation>
     </message>
     <message>
-        <source>Open the downloaded package for installation</source>
-        <translation>Heruntergeladenes Paket zur Installation öffnen</translation>
+        <source>&amp;Open the downloaded package for installation</source>
+        <translation>Heruntergeladenes Paket zur Installation ö&amp;ffnen</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Beenden</translation>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
     </message>
 </context>
 <context>
@@ -1157,24 +1214,24 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>&lt;body&gt;&lt;strong&gt;&lt;span style=&quot;color:#ff0000&quot;&gt;Schließen Sie dieses Fenster erst, wenn die Synchronisation beendet ist!&lt;/span&gt;&lt;/strong&gt;&lt;br /&gt;Ziehen Sie Datenbanken zur Synchronisation in das Fenster unten, fügen Sie sie hinzu oder löschen Sie sie:&lt;/body&gt;</translation>
     </message>
     <message>
-        <source>Add Database</source>
-        <translation>Datenbank hinzufügen</translation>
-    </message>
-    <message>
-        <source>Remove Database</source>
-        <translation>Datenbank entfernen</translation>
-    </message>
-    <message>
-        <source>Send per email</source>
-        <translation>Per E-Mail senden</translation>
-    </message>
-    <message>
         <source>Enter valid email address</source>
         <translation>Gültige E-Mail-Adresse eingeben</translation>
     </message>
     <message>
-        <source>Disconnect</source>
-        <translation>Trennen</translation>
+        <source>&amp;Add Database</source>
+        <translation>Datenbank &amp;hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Remove Database</source>
+        <translation>Datenbank &amp;entfernen</translation>
+    </message>
+    <message>
+        <source>Send per &amp;email</source>
+        <translation>Per E-&amp;Mail senden</translation>
+    </message>
+    <message>
+        <source>&amp;Disconnect</source>
+        <translation>&amp;Trennen</translation>
     </message>
 </context>
 <context>
@@ -1208,12 +1265,39 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Pairing-Nr.:</translation>
     </message>
     <message>
-        <source>Connect...</source>
-        <translation>Verbinden...</translation>
+        <source>C&amp;onnect...</source>
+        <translation>&amp;Verbinden...</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>Mnemonics</name>
+    <message>
+        <source>&lt; &amp;Back</source>
+        <translation>&lt; &amp;Zurück</translation>
+    </message>
+    <message>
+        <source>&amp;Next &gt;</source>
+        <translation>&amp;Weiter &gt;</translation>
+    </message>
+    <message>
+        <source>&amp;Finish</source>
+        <translation>&amp;Fertigstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
 </context>
 <context>
@@ -1223,36 +1307,8 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Quillbox</translation>
     </message>
     <message>
-        <source>File</source>
-        <translation>Datei</translation>
-    </message>
-    <message>
-        <source>Recent files</source>
-        <translation>Zuletzt geöffnet</translation>
-    </message>
-    <message>
-        <source>Edit</source>
-        <translation>Bearbeiten</translation>
-    </message>
-    <message>
         <source>Synchronize</source>
         <translation>Synchronisieren</translation>
-    </message>
-    <message>
-        <source>View</source>
-        <translation>Ansicht</translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation>Werkzeuge</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>Hilfe</translation>
-    </message>
-    <message>
-        <source>New...</source>
-        <translation>Neu...</translation>
     </message>
     <message>
         <source>Create new database</source>
@@ -1263,20 +1319,12 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Ctrl+N</translation>
     </message>
     <message>
-        <source>Open...</source>
-        <translation>Öffnen...</translation>
-    </message>
-    <message>
         <source>Open existing database</source>
         <translation>Eine vorhandene Datenbank öffnen</translation>
     </message>
     <message>
         <source>Ctrl+O</source>
         <translation>Ctrl+O</translation>
-    </message>
-    <message>
-        <source>Save As...</source>
-        <translation>Speichern unter...</translation>
     </message>
     <message>
         <source>Save As</source>
@@ -1307,16 +1355,8 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Aus einer CSV-Datei in eine neue Datenbank importieren</translation>
     </message>
     <message>
-        <source>Import from Public Directory Services...</source>
-        <translation>Aus Verzeichnisdiensten importieren...</translation>
-    </message>
-    <message>
         <source>Import from Public Directory Services</source>
         <translation>Aus Verzeichnisdiensten importieren</translation>
-    </message>
-    <message>
-        <source>Exit</source>
-        <translation>Beenden</translation>
     </message>
     <message>
         <source>Exit the application</source>
@@ -1367,20 +1407,12 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>bearbeiten</translation>
     </message>
     <message>
-        <source>Create a new record...</source>
-        <translation>Neuen Datensatz anlegen...</translation>
-    </message>
-    <message>
         <source>create</source>
         <translation>anlegen</translation>
     </message>
     <message>
         <source>Create a new record in the open database</source>
         <translation>Einen neuen Datensatz in der geöffneten Datenbank anlegen</translation>
-    </message>
-    <message>
-        <source>Reactivate the record...</source>
-        <translation>Datensatz reaktivieren...</translation>
     </message>
     <message>
         <source>Reactivate</source>
@@ -1391,20 +1423,12 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Ein bereits gelöschter Datensatz kann reaktiviert werden</translation>
     </message>
     <message>
-        <source>Connect to mobile device</source>
-        <translation>Mit mobilem Gerät verbinden</translation>
-    </message>
-    <message>
         <source>connect</source>
         <translation>verbinden</translation>
     </message>
     <message>
         <source>Connect to a mobile device</source>
         <translation>Mit einem mobilen Gerät verbinden</translation>
-    </message>
-    <message>
-        <source>Disconnect from mobile device</source>
-        <translation>Vom mobilen Gerät trennen</translation>
     </message>
     <message>
         <source>disconnect</source>
@@ -1415,16 +1439,8 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Die Verbindung zum mobilen Gerät trennen</translation>
     </message>
     <message>
-        <source>Synchronize databases...</source>
-        <translation>Datenbanken synchronisieren...</translation>
-    </message>
-    <message>
         <source>Synchronize database files with mobile device</source>
         <translation>Datenbankdateien mit dem mobilen Gerät synchronisieren</translation>
-    </message>
-    <message>
-        <source>Show device information</source>
-        <translation>Geräteinformation anzeigen</translation>
     </message>
     <message>
         <source>Info</source>
@@ -1435,20 +1451,12 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Informationen zum mobilen Gerät anzeigen</translation>
     </message>
     <message>
-        <source>Show deleted records</source>
-        <translation>Gelöschte Datensätze anzeigen</translation>
-    </message>
-    <message>
         <source>Show deleted</source>
         <translation>Gelöschte</translation>
     </message>
     <message>
         <source>View deleted or overwritten records</source>
         <translation>Gelöschte oder überschriebene Datensätze anzeigen</translation>
-    </message>
-    <message>
-        <source>List first records</source>
-        <translation>Erste Datensätze anzeigen</translation>
     </message>
     <message>
         <source>First</source>
@@ -1459,20 +1467,12 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Ab dem ersten Datensatz unsortiert anzeigen</translation>
     </message>
     <message>
-        <source>List next page</source>
-        <translation>Nächste Seite</translation>
-    </message>
-    <message>
         <source>forward</source>
         <translation>vor</translation>
     </message>
     <message>
         <source>List the next page of database records</source>
         <translation>Die nächste Seite der Datensätze anzeigen</translation>
-    </message>
-    <message>
-        <source>List previous page</source>
-        <translation>Vorherige Seite</translation>
     </message>
     <message>
         <source>previous</source>
@@ -1483,20 +1483,12 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Die vorherige Seite der Datensätze anzeigen</translation>
     </message>
     <message>
-        <source>Compress and sort...</source>
-        <translation>Komprimieren und sortieren...</translation>
-    </message>
-    <message>
         <source>Sort</source>
         <translation>Sortieren</translation>
     </message>
     <message>
         <source>Compress and sort the currently opened database</source>
         <translation>Die geöffnete Datenbank komprimieren und sortieren</translation>
-    </message>
-    <message>
-        <source>Apply/change password...</source>
-        <translation>Passwort setzen/ändern...</translation>
     </message>
     <message>
         <source>Password</source>
@@ -1507,10 +1499,6 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Passwort der geöffneten Datenbank setzen oder ändern</translation>
     </message>
     <message>
-        <source>Install mobile device software...</source>
-        <translation>Software für das mobile Gerät installieren...</translation>
-    </message>
-    <message>
         <source>Install</source>
         <translation>Installieren</translation>
     </message>
@@ -1519,16 +1507,8 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Die mobile Version der Software auf dem Gerät installieren</translation>
     </message>
     <message>
-        <source>Documentation</source>
-        <translation>Dokumentation</translation>
-    </message>
-    <message>
         <source>Opens the local product documentation</source>
         <translation>Öffnet die lokale Produktdokumentation</translation>
-    </message>
-    <message>
-        <source>About Quillbox</source>
-        <translation>Über Quillbox</translation>
     </message>
     <message>
         <source>About</source>
@@ -1537,10 +1517,6 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
     <message>
         <source>Display product information, product ID and version</source>
         <translation>Produktinformation, Produkt-ID und Version anzeigen</translation>
-    </message>
-    <message>
-        <source>Print...</source>
-        <translation>Drucken...</translation>
     </message>
     <message>
         <source>Print the database</source>
@@ -1555,16 +1531,8 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Del</translation>
     </message>
     <message>
-        <source>Connection settings...</source>
-        <translation>Verbindungseinstellungen...</translation>
-    </message>
-    <message>
         <source>Choose the connection type and device type settings</source>
         <translation>Verbindungsart und Gerätetyp wählen</translation>
-    </message>
-    <message>
-        <source>Check for updates</source>
-        <translation>Nach Aktualisierungen suchen</translation>
     </message>
     <message>
         <source>Check for software updates</source>
@@ -1575,8 +1543,159 @@ Den Typ eines Feldes ändern Sie mit einem Doppelklick auf den Feldtyp.</transla
         <translation>Prüft im Hintergrund, ob eine Aktualisierung dieser Software verfügbar ist</translation>
     </message>
     <message>
-        <source>Telefony dialing settings...</source>
-        <translation>Telefon-Wähleinstellungen...</translation>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Recent files</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Synchronize</source>
+        <translation>&amp;Synchronisieren</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Werkzeuge</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;New...</source>
+        <translation>&amp;Neu...</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>Ö&amp;ffnen...</translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation>Speichern &amp;unter...</translation>
+    </message>
+    <message>
+        <source>&amp;Export to CSV file...</source>
+        <translation>In CSV-Datei &amp;exportieren...</translation>
+    </message>
+    <message>
+        <source>&amp;Import from CSV file...</source>
+        <translation>Aus CSV-Datei &amp;importieren...</translation>
+    </message>
+    <message>
+        <source>Import from Public &amp;Directory Services...</source>
+        <translation>Aus &amp;Verzeichnisdiensten importieren...</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation>Aus&amp;schneiden</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>&amp;Einfügen</translation>
+    </message>
+    <message>
+        <source>&amp;Edit the selected record</source>
+        <translation>Den gewählten Datensatz &amp;bearbeiten</translation>
+    </message>
+    <message>
+        <source>Create a &amp;new record...</source>
+        <translation>&amp;Neuen Datensatz anlegen...</translation>
+    </message>
+    <message>
+        <source>&amp;Reactivate the record...</source>
+        <translation>Datensatz &amp;reaktivieren...</translation>
+    </message>
+    <message>
+        <source>&amp;Connect to mobile device</source>
+        <translation>Mit mobilem Gerät &amp;verbinden</translation>
+    </message>
+    <message>
+        <source>&amp;Disconnect from mobile device</source>
+        <translation>Vom mobilen Gerät &amp;trennen</translation>
+    </message>
+    <message>
+        <source>&amp;Synchronize databases...</source>
+        <translation>Datenbanken &amp;synchronisieren...</translation>
+    </message>
+    <message>
+        <source>Show device &amp;information</source>
+        <translation>Geräte&amp;information anzeigen</translation>
+    </message>
+    <message>
+        <source>Show &amp;deleted records</source>
+        <translation>&amp;Gelöschte Datensätze anzeigen</translation>
+    </message>
+    <message>
+        <source>List &amp;first records</source>
+        <translation>&amp;Erste Datensätze anzeigen</translation>
+    </message>
+    <message>
+        <source>List &amp;next page</source>
+        <translation>&amp;Nächste Seite</translation>
+    </message>
+    <message>
+        <source>List &amp;previous page</source>
+        <translation>&amp;Vorherige Seite</translation>
+    </message>
+    <message>
+        <source>&amp;Compress and sort...</source>
+        <translation>&amp;Komprimieren und sortieren...</translation>
+    </message>
+    <message>
+        <source>Apply/change pass&amp;word...</source>
+        <translation>&amp;Passwort setzen/ändern...</translation>
+    </message>
+    <message>
+        <source>&amp;Install mobile device software...</source>
+        <translation>Software für das mobile Gerät &amp;installieren...</translation>
+    </message>
+    <message>
+        <source>&amp;Documentation</source>
+        <translation>&amp;Dokumentation</translation>
+    </message>
+    <message>
+        <source>&amp;About Quillbox</source>
+        <translation>Ü&amp;ber Quillbox</translation>
+    </message>
+    <message>
+        <source>&amp;Print...</source>
+        <translation>&amp;Drucken...</translation>
+    </message>
+    <message>
+        <source>Connection se&amp;ttings...</source>
+        <translation>Verbindungs&amp;einstellungen...</translation>
+    </message>
+    <message>
+        <source>Check for &amp;updates</source>
+        <translation>Nach &amp;Aktualisierungen suchen</translation>
+    </message>
+    <message>
+        <source>Telefony &amp;dialing settings...</source>
+        <translation>&amp;Telefon-Wähleinstellungen...</translation>
+    </message>
+</context>
+<context>
+    <name>Secrets</name>
+    <message>
+        <source>The desktop&apos;s key ring cannot be reached, so this secret will not be remembered: it is kept until Quillbox ends, and you will be asked for it again after that.</source>
+        <translation>Der Schlüsselbund des Desktops ist nicht erreichbar, daher wird dieses Geheimnis nicht gespeichert: Es wird bis zum Ende von Quillbox behalten, danach werden Sie erneut danach gefragt.</translation>
     </message>
 </context>
 </TS>

@@ -9,6 +9,17 @@
     </message>
 </context>
 <context>
+    <name>CCSVIOptions</name>
+    <message>
+        <source>This file is not UTF-8: line %1 holds bytes that are no UTF-8 text. Files of Windows programs are mostly in the Western set, &quot;Latin-1 / ISO8859_1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Use Latin-1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CCSVOptionsPage</name>
     <message>
         <source>(not usable)</source>
@@ -39,6 +50,36 @@
         <source>The import was stopped. The database %1 holds the records read so far: %2.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Line %1 of the CSV file opens a quoted value that is never closed. Its text up to the end of the file is kept as the last field of that line; please check the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The quoted value that begins in line %1 of the CSV file runs on past the longest line Quillbox reads; perhaps its closing quote is missing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CLDAPWaitDialog</name>
+    <message>
+        <source>Directory server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for the directory server...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CLDAPWrapper</name>
+    <message>
+        <source>the server&apos;s certificate was refused</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CPDSIOrder</name>
@@ -59,6 +100,14 @@
     </message>
     <message>
         <source>The device folder could not be listed completely: this file may also exist on the device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The copy on the device is incomplete (damaged): copy the desktop file to the device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The copy on the PC is incomplete (damaged): copy the device file to the PC.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -112,7 +161,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Close</source>
+        <source>&amp;Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -158,11 +207,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Connect...</source>
+        <source>C&amp;onnect...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -173,7 +222,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Browse</source>
+        <source>B&amp;rowse</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -223,7 +272,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Browse</source>
+        <source>B&amp;rowse</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -231,10 +280,6 @@
     <name>IDDCSVIDestination</name>
     <message>
         <source>Define a new file name (*.qbd) for this database: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Browse</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -253,19 +298,23 @@
         <source>Cancel the complete import</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>IDDCSVIFields</name>
     <message>
-        <source>Up</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Down</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do&amp;wn</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -319,7 +368,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Browse</source>
+        <source>B&amp;rowse</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -386,11 +435,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -401,11 +450,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -463,7 +512,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Close</source>
+        <source>&amp;Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -478,11 +527,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -499,35 +548,35 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Add New</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Up</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Down</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Enter a valid filename here:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Browse</source>
+        <source>&amp;Add New</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;Up</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do&amp;wn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -539,10 +588,6 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Define a new file name (*.qbd) for this database:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Browse</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -565,6 +610,14 @@ The type of a field can be changed by double clicking on the field type.</source
         <source>To optionally save the current import settings, enter a filename here:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bro&amp;wse</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>IDDPDSIFields</name>
@@ -581,19 +634,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Show details</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&gt;&gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Mark all</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unmark all</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -602,6 +643,18 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Only fields with content appear in the list. You may have to select more than one entry to find every field you want to import.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Show details</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Mark all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Unmark all</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -668,10 +721,6 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Fetch DNs</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Simple authentication</source>
         <translation type="unfinished"></translation>
     </message>
@@ -724,10 +773,6 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Browse</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Search:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -755,6 +800,14 @@ The type of a field can be changed by double clicking on the field type.</source
         <source>Dereference aliases:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Fetch &amp;DNs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>IDDPDSIOrder</name>
@@ -763,15 +816,15 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Up</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Down</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do&amp;wn</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -790,7 +843,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Browse</source>
+        <source>B&amp;rowse</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -805,10 +858,6 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Login</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Imports the global address lists of Microsoft Exchange servers and the contacts of Microsoft Outlook. This service type exists only in the Windows version of Quillbox.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -818,6 +867,10 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Imports from any LDAP directory service (for example OpenLDAP or Microsoft Active Directory). You need the server&apos;s address, the protocol settings and an account to log on with, unless the server allows anonymous access.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Login</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -832,7 +885,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Choose</source>
+        <source>Ch&amp;oose</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -855,7 +908,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>OK</source>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -941,7 +994,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -972,15 +1025,15 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Apply password</source>
+        <source>&amp;Apply password</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Delete password</source>
+        <source>&amp;Delete password</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1015,11 +1068,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Sort/Clean</source>
+        <source>&amp;Sort/Clean</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Close</source>
+        <source>&amp;Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1031,10 +1084,6 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Desktop synchronization folder:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Browse</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1058,15 +1107,23 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Scan for files</source>
+        <source>B&amp;rowse</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Synchronize</source>
+        <source>Bro&amp;wse</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Close</source>
+        <source>&amp;Scan for files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S&amp;ynchronize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1081,7 +1138,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1128,19 +1185,19 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Download</source>
+        <source>&amp;Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Take me to the download folder</source>
+        <source>&amp;Take me to the download folder</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Open the downloaded package for installation</source>
+        <source>&amp;Open the downloaded package for installation</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Quit</source>
+        <source>&amp;Quit</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1155,23 +1212,23 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Add Database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remove Database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Send per email</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Enter valid email address</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Disconnect</source>
+        <source>&amp;Add Database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remove Database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send per &amp;email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Disconnect</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1206,11 +1263,38 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Connect...</source>
+        <source>C&amp;onnect...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cancel</source>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Mnemonics</name>
+    <message>
+        <source>&lt; &amp;Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Finish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1221,35 +1305,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>File</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recent files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Synchronize</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>View</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>New...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1261,19 +1317,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Open...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Open existing database</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Ctrl+O</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save As...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1305,15 +1353,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import from Public Directory Services...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Import from Public Directory Services</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Exit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1365,19 +1405,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Create a new record...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>create</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Create a new record in the open database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reactivate the record...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1389,19 +1421,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Connect to mobile device</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>connect</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Connect to a mobile device</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disconnect from mobile device</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1413,15 +1437,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Synchronize databases...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Synchronize database files with mobile device</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show device information</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1433,19 +1449,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Show deleted records</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Show deleted</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>View deleted or overwritten records</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>List first records</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1457,19 +1465,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>List next page</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>forward</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>List the next page of database records</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>List previous page</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1481,19 +1481,11 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Compress and sort...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Sort</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Compress and sort the currently opened database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Apply/change password...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1505,10 +1497,6 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Install mobile device software...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Install</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1517,15 +1505,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Documentation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Opens the local product documentation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>About Quillbox</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1534,10 +1514,6 @@ The type of a field can be changed by double clicking on the field type.</source
     </message>
     <message>
         <source>Display product information, product ID and version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Print...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1553,15 +1529,7 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Connection settings...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Choose the connection type and device type settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Check for updates</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1573,7 +1541,158 @@ The type of a field can be changed by double clicking on the field type.</source
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Telefony dialing settings...</source>
+        <source>&amp;File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Recent files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Synchronize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;New...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Export to CSV file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Import from CSV file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import from Public &amp;Directory Services...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Edit the selected record</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create a &amp;new record...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Reactivate the record...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Connect to mobile device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Disconnect from mobile device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Synchronize databases...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show device &amp;information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show &amp;deleted records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List &amp;first records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List &amp;next page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List &amp;previous page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Compress and sort...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply/change pass&amp;word...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Install mobile device software...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Documentation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;About Quillbox</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Print...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection se&amp;ttings...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check for &amp;updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telefony &amp;dialing settings...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Secrets</name>
+    <message>
+        <source>The desktop&apos;s key ring cannot be reached, so this secret will not be remembered: it is kept until Quillbox ends, and you will be asked for it again after that.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -44,6 +44,7 @@
 #include "connect.h"
 #include "syncfiles.h"
 #include "synchronize.h"
+#include "loopback_connect.h"
 #include "syncserver.h"
 
 using namespace bench;
@@ -80,22 +81,6 @@ void Settle()
 
 const long long T0 = 1700000000;
 
-// The connection controller with the device selection answered: the loopback sync server.
-class LoopbackConnect : public CConnect {
-public:
-    explicit LoopbackConnect(unsigned short serverPort) : CConnect(nullptr), port(serverPort) {}
-    unsigned short port;
-
-protected:
-    bool SelectDevice(QString* replyDomain) override
-    {
-        m_oAddress = QHostAddress(QStringLiteral("127.0.0.1"));
-        m_nPort = port;
-        m_nPairing = 0;
-        *replyDomain = QStringLiteral("local.");
-        return true;
-    }
-};
 
 class Bench {
 public:
@@ -296,7 +281,7 @@ int main(int argc, char** argv)
         return 1;
     }
     b.server = &server;
-    LoopbackConnect device(server.port());
+    qbtest::LoopbackConnect device(nullptr, server.port());
     device.Connect(CON_METHOD_WLAN, CON_PARTNER_IPHONE);
     if (!device.m_bConnected) {
         std::fprintf(stderr, "no connection to the loopback sync server\n");

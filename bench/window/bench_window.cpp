@@ -4,8 +4,8 @@
 //   qb_bench_window [--sizes A,B,...] [--reps N] [--dir FOLDER] [--keep] [--seed N] [--smoke]
 //
 // Measured for each size (median of the runs with the spread):
-//  - open to first page: OpenFile, then First, until the first 51 rows are in the view (the
-//    slots have returned); the repaint that follows in the event loop is shown apart, as it
+//  - open to first page: OpenFile, which lists the first page as First does, until the first
+//    51 rows are in the view (the call has returned); the repaint that follows in the event loop is shown apart, as it
 //    is the same for every size and every database;
 //  - search: a text typed into the search field and Return, until the rows are in the view,
 //    beside the engine's own search of the same text (Init, GetNextResult up to a page, Stop);
@@ -106,7 +106,7 @@ enum Path {
 };
 
 const char* const kPathNames[P_COUNT] = {
-    "open to first page (OpenFile + First, 51 rows in the view)",
+    "open to first page (OpenFile, which lists it: 51 rows in the view)",
     "  then the repaint of the window",
     "search, no hit: search field to rows in the view",
     "search, no hit: the engine alone",
@@ -177,7 +177,6 @@ SizeResult RunSize(u32 n, int reps, u64 seed, const std::string& dir)
         Clock::time_point a = Clock::now();
         if (!w.OpenFile(QString::fromStdString(path)))
             Fail("OpenFile failed");
-        w.ListDown();
         t[P_OPEN].push_back(Ms(a, Clock::now()));
         a = Clock::now();
         Settle();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 u32 PRESENTER_ShowBox(const QString& title, const QString& text, u32 flags, const QString& detail)
@@ -17,9 +18,18 @@ u32 PRESENTER_ShowBox(const QString& title, const QString& text, u32 flags, cons
     QMessageBox::StandardButtons buttons(flags & ~0xFu);
     if (buttons == QMessageBox::NoButton)
         buttons = QMessageBox::Ok;
-    QMessageBox box(icon, title, text, buttons, nullptr);
-    box.setInformativeText(detail);
-    return u32(box.exec());
+    // Over the window that asks (the modal one, else the active one), so that it opens on top
+    // of it and takes the keyboard; on the heap, since that window may go while the box is open.
+    QWidget* over = QApplication::activeModalWidget();
+    if (!over)
+        over = QApplication::activeWindow();
+    QPointer<QMessageBox> box = new QMessageBox(icon, title, text, buttons, over);
+    box->setInformativeText(detail);
+    const int answer = box->exec();
+    if (!box)
+        return OSAL_EscapeButton(flags);
+    delete box;
+    return u32(answer);
 }
 
 static u32 qtPresenter(const OSAL_BOX& box)

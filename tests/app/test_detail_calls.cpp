@@ -81,6 +81,8 @@ TEST_F(EditorTest, WithTheDeskPhoneTheCallRunsTheDialingDialog)
         if (!dialing)
             return;
         dialingShown = true;
+        // It opens over the editor that dials.
+        EXPECT_EQ(dialing->parentWidget(), &editor);
         if (stub.requestCount() > 0 || ++ticks > 500)
             dialing->reject();
     });

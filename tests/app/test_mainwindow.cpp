@@ -36,53 +36,53 @@ struct ActionRow {
 
 // The form as the user sees it with the built-in English texts.
 const ActionRow kActions[] = {
-    {"actionNew", "New...", "New", "Create new database", "Ctrl+N", "new.png", true},
-    {"actionOpen", "Open...", "Open", "Open existing database", "Ctrl+O", "open.png", true},
-    {"actionSaveAs", "Save As...", "Save As", "Save database under new name", "Ctrl+S", "save.png", false},
-    {"actionExportCSV", "Export to CSV file...", "Export to CSV file...", "Export a database to CSV file", "",
+    {"actionNew", "&New...", "New", "Create new database", "Ctrl+N", "new.png", true},
+    {"actionOpen", "&Open...", "Open", "Open existing database", "Ctrl+O", "open.png", true},
+    {"actionSaveAs", "Save &As...", "Save As", "Save database under new name", "Ctrl+S", "save.png", false},
+    {"actionExportCSV", "&Export to CSV file...", "Export to CSV file...", "Export a database to CSV file", "",
      "exportcsv.png", true},
-    {"actionImportCSV", "Import from CSV file...", "Import from CSV file...", "Import from CSV file into a new database",
+    {"actionImportCSV", "&Import from CSV file...", "Import from CSV file...", "Import from CSV file into a new database",
      "", "importcsv.png", true},
-    {"actionImportPDS", "Import from Public Directory Services...", "Import from Public Directory Services",
+    {"actionImportPDS", "Import from Public &Directory Services...", "Import from Public Directory Services",
      "Import from Public Directory Services", "", "exchange.png", true},
-    {"actionExit", "Exit", "Exit", "Exit the application", "", "exit.png", true},
-    {"actionCut", "Cut", "Cut", "Cut the selection and copy it to the clipboard", "Ctrl+X", "cut.png", false},
-    {"actionCopy", "Copy", "Copy", "Copy the selection and put it on the clipboard", "Ctrl+C", "copy.png", false},
-    {"actionPaste", "Paste", "Paste", "Insert clipboard contents", "Ctrl+V", "paste.png", false},
-    {"actionEdit", "Edit the selected record", "edit", "Edit the selected record", "", "edit.png", false},
-    {"actionCreate", "Create a new record...", "create", "Create a new record in the open database", "", "add.png", false},
-    {"actionReactivate", "Reactivate the record...", "Reactivate", "An already deleted record can be reactivated", "",
+    {"actionExit", "E&xit", "Exit", "Exit the application", "", "exit.png", true},
+    {"actionCut", "Cu&t", "Cut", "Cut the selection and copy it to the clipboard", "Ctrl+X", "cut.png", false},
+    {"actionCopy", "&Copy", "Copy", "Copy the selection and put it on the clipboard", "Ctrl+C", "copy.png", false},
+    {"actionPaste", "&Paste", "Paste", "Insert clipboard contents", "Ctrl+V", "paste.png", false},
+    {"actionEdit", "&Edit the selected record", "edit", "Edit the selected record", "", "edit.png", false},
+    {"actionCreate", "Create a &new record...", "create", "Create a new record in the open database", "", "add.png", false},
+    {"actionReactivate", "&Reactivate the record...", "Reactivate", "An already deleted record can be reactivated", "",
      "reactivate.png", false},
-    {"actionConnect", "Connect to mobile device", "connect", "Connect to a mobile device", "", "connect.png", true},
-    {"actionDisconnect", "Disconnect from mobile device", "disconnect", "Disconnect from a mobile device", "",
+    {"actionConnect", "&Connect to mobile device", "connect", "Connect to a mobile device", "", "connect.png", true},
+    {"actionDisconnect", "&Disconnect from mobile device", "disconnect", "Disconnect from a mobile device", "",
      "disconnect.png", false},
-    {"actionSynchronize", "Synchronize databases...", "Synchronize", "Synchronize database files with mobile device", "",
+    {"actionSynchronize", "&Synchronize databases...", "Synchronize", "Synchronize database files with mobile device", "",
      "syncpda.png", false},
-    {"actionShow", "Show device information", "Info", "Show mobile device information", "", "device.png", false},
-    {"actionDeleted", "Show deleted records", "Show deleted", "View deleted or overwritten records", "", "recycle.png",
+    {"actionShow", "Show device &information", "Info", "Show mobile device information", "", "device.png", false},
+    {"actionDeleted", "Show &deleted records", "Show deleted", "View deleted or overwritten records", "", "recycle.png",
      false},
-    {"actionFirst", "List first records", "First", "List from the first database record in an unsorted way", "",
+    {"actionFirst", "List &first records", "First", "List from the first database record in an unsorted way", "",
      "play.png", false},
-    {"actionNext", "List next page", "forward", "List the next page of database records", "", "next.png", false},
-    {"actionPrevious", "List previous page", "previous", "List the previous page of database records", "",
+    {"actionNext", "List &next page", "forward", "List the next page of database records", "", "next.png", false},
+    {"actionPrevious", "List &previous page", "previous", "List the previous page of database records", "",
      "previous.png", false},
-    {"actionSort", "Compress and sort...", "Sort", "Compress and sort the currently opened database", "", "sort.png",
+    {"actionSort", "&Compress and sort...", "Sort", "Compress and sort the currently opened database", "", "sort.png",
      false},
-    {"actionPassword", "Apply/change password...", "Password", "Apply/change password of the currently opened database",
+    {"actionPassword", "Apply/change pass&word...", "Password", "Apply/change password of the currently opened database",
      "", "password.png", false},
-    {"actionInstall", "Install mobile device software...", "Install",
+    {"actionInstall", "&Install mobile device software...", "Install",
      "Install the mobile version of the device software", "", "install.png", false},
-    {"actionDocumentation", "Documentation", "Documentation", "Opens the local product documentation", "", "help.png",
+    {"actionDocumentation", "&Documentation", "Documentation", "Opens the local product documentation", "", "help.png",
      true},
-    {"actionAbout", "About Quillbox", "About", "Display product information, product ID and version", "", "about.png",
+    {"actionAbout", "&About Quillbox", "About", "Display product information, product ID and version", "", "about.png",
      true},
-    {"actionPrint", "Print...", "Print", "Print the database", "", "print.png", false},
+    {"actionPrint", "&Print...", "Print", "Print the database", "", "print.png", false},
     {"actionSearch", "Search", "Search", "Search", "", "", true},
     {"actionRemove", "", "", "", "Del", "", true},
-    {"actionConSettings", "Connection settings...", "Connection settings",
+    {"actionConSettings", "Connection se&ttings...", "Connection settings",
      "Choose the connection type and device type settings", "", "settings0.png", true},
-    {"actionUpdate", "Check for updates", "Check for updates", "Check for software updates", "", "update.png", true},
-    {"actionPhoneSettings", "Telefony dialing settings...", "Telefony dialing settings",
+    {"actionUpdate", "Check for &updates", "Check for updates", "Check for software updates", "", "update.png", true},
+    {"actionPhoneSettings", "Telefony &dialing settings...", "Telefony dialing settings",
      "Telefony dialing settings", "", "", true},
 };
 
@@ -146,8 +146,8 @@ TEST_F(MainWindow, MenusAndToolBarInOrder)
 {
     Ui_QuillboxClass& f = window->form();
     EXPECT_EQ(entries(f.menuBar), QStringList({"menuFile", "menuEdit", "menuSynchronize", "menuView", "menuTools", "menuHelp"}));
-    EXPECT_EQ(f.menuFile->title(), "File");
-    EXPECT_EQ(f.menuRecent->title(), "Recent files");
+    EXPECT_EQ(f.menuFile->title(), "&File");
+    EXPECT_EQ(f.menuRecent->title(), "&Recent files");
     EXPECT_FALSE(f.menuRecent->icon().isNull());
     QStringList file = entries(f.menuFile);
     EXPECT_EQ(file, QStringList({"actionNew", "actionOpen", "menuRecent", "actionSaveAs", "actionPrint", "-",
@@ -232,7 +232,7 @@ TEST(About, ProductLineAndFixedSize)
     EXPECT_TRUE(about.form().IDCLabel->text().startsWith("Brindlework, Quillbox, Version: 3.1.1.0, PID: 33307.00.10.5"));
     EXPECT_TRUE(about.form().IDCLabel->wordWrap());
     EXPECT_EQ(about.form().IDCLabel->geometry(), QRect(10, 0, 581, 61));
-    EXPECT_EQ(about.form().cancelButton->text(), "Close");
+    EXPECT_EQ(about.form().cancelButton->text(), "&Close");
     EXPECT_EQ(about.form().IDCLabel->palette().color(QPalette::Active, QPalette::WindowText), QColor(127, 0, 127));
     EXPECT_EQ(about.form().IDCLabel->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(115, 108, 87));
     about.show();

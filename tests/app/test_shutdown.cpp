@@ -1,23 +1,34 @@
 // The end of a run: the private temporary folder goes when the desktop or the terminal ends
-// the program with a signal, and the folders of runs that were killed outright go at the next
-// start.
+// the program with a signal, the folders of runs that were killed outright go at the next
+// start, and a record the editor saved is stored when a signal ends the session.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardItemModel>
+#include <QTimer>
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "box_recorder.h"
 #include "child_program.h"
+#include "detail.h"
+#include "globals.h"
+#include "quillbox.h"
+#include "quillboxview.h"
+#include "refformat.h"
 #include "startup.h"
+#include "support_window.h"
 #include "test_env.h"
 
 namespace {
@@ -221,4 +232,108 @@ TEST(Shutdown, TheTemporaryFolderIsNamedAfterItsRunAndGoesWithIt)
     EXPECT_FALSE(QFileInfo::exists(path));
     CPrivateTempDir none(tmp + "/missing");
     EXPECT_TRUE(none.path().isEmpty());
+}
+
+namespace {
+
+// The main window with a database of three records, its first page listed.
+class SessionEnd : public qbwin::WindowTest {
+protected:
+    void SetUp() override
+    {
+        qbwin::WindowTest::SetUp();
+        path = Path("end.qbd");
+        qbwin::MakeDatabase(path, {"Name", "Phone"}, {{"Ada", "+1 555"}, {"Bob", "+2 666"}, {"Cy", "+3 777"}});
+        ASSERT_TRUE(window->OpenFile(QString::fromStdString(path)));
+        window->ListDown();
+        ASSERT_EQ(window->recordList()->topLevelItemCount(), 3);
+    }
+
+    // Runs command (which opens the record editor) inside the application's event loop, as
+    // the program does, with the quit signals caught as the program catches them; act works
+    // the editor and raises signo.  Returns the loop's exit code.
+    int RunUntilSignal(const std::function<void()>& command, const std::function<void(CDetail*)>& act, int signo)
+    {
+        // Whatever this test program was started with, the signal reaches the handler.
+        struct sigaction plain = {}, saved;
+        plain.sa_handler = SIG_DFL;
+        sigemptyset(&plain.sa_mask);
+        sigaction(signo, &plain, &saved);
+        int rc = 0;
+        {
+            CQuitOnSignals quit;
+            qbwin::ModalDriver driver;
+            driver.then(qbwin::On<CDetail>([&](CDetail* editor) {
+                act(editor);
+                raise(signo);
+            }));
+            QTimer::singleShot(0, window, command);
+            // Bounds the run should the signal never end it.
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+            guard.start(60000);
+            rc = QApplication::exec();
+            EXPECT_EQ(driver.left(), 0u);
+        }
+        sigaction(signo, &saved, nullptr);
+        return rc;
+    }
+
+    std::string path;
+};
+
+}  // namespace
+
+TEST_F(SessionEnd, AQuitSignalStoresWhatTheEditorsLastSaveBuilt)
+{
+    const qbref::File before = qbref::parseFile(path);
+    ASSERT_EQ(before.records.size(), 3u);
+
+    // Edited and saved, then changed again without a save: the saved record is stored, the
+    // later change is not, and nobody is asked.
+    window->recordList()->setCurrentItem(window->recordList()->topLevelItem(1));
+    const int rc = RunUntilSignal([this] { window->EditRecord(); },
+                                  [](CDetail* editor) {
+                                      editor->model()->item(0, 1)->setText("Robert");
+                                      editor->on_IDCSave_clicked();
+                                      editor->model()->item(0, 1)->setText("Bobby");
+                                  },
+                                  SIGTERM);
+    EXPECT_EQ(rc, 128 + SIGTERM);
+    qbref::File db = qbref::parseFile(path);
+    ASSERT_EQ(db.records.size(), 4u);
+    EXPECT_EQ(db.header.count, 4u);
+    EXPECT_EQ(db.records[1].flag, 1) << "the old copy stays as a deleted record";
+    EXPECT_EQ(db.records[3].flag, 0);
+    EXPECT_EQ(db.records[3].id, before.records[1].id);
+    EXPECT_EQ(qbref::plainTexts(db.records[3]), qbwin::Texts({"Robert", "+2 666"}));
+    EXPECT_TRUE(db.hashMatches);
+    EXPECT_EQ(window->recordList()->topLevelItem(1)->text(0), "Robert");
+    EXPECT_TRUE(qbtest::boxes().log().empty());
+
+    // A new record saved in the editor when the terminal hangs up.
+    const int rc2 = RunUntilSignal([this] { window->NewRecord(); },
+                                   [](CDetail* editor) {
+                                       editor->model()->item(0, 1)->setText("Dora");
+                                       editor->on_IDCSave_clicked();
+                                   },
+                                   SIGHUP);
+    EXPECT_EQ(rc2, 128 + SIGHUP);
+    db = qbref::parseFile(path);
+    ASSERT_EQ(db.records.size(), 5u);
+    EXPECT_EQ(qbref::plainTexts(db.records[4]), qbwin::Texts({"Dora", ""}));
+    EXPECT_TRUE(db.hashMatches);
+    EXPECT_TRUE(qbtest::boxes().log().empty());
+}
+
+TEST_F(SessionEnd, AQuitSignalStoresNothingTheEditorNeverSaved)
+{
+    const std::string bytes = qbref::readFile(path);
+    window->recordList()->setCurrentItem(window->recordList()->topLevelItem(0));
+    const int rc = RunUntilSignal([this] { window->EditRecord(); },
+                                  [](CDetail* editor) { editor->model()->item(0, 1)->setText("Changed"); }, SIGTERM);
+    EXPECT_EQ(rc, 128 + SIGTERM);
+    EXPECT_EQ(qbref::readFile(path), bytes);
+    EXPECT_TRUE(qbtest::boxes().log().empty());
 }

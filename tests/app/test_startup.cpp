@@ -380,16 +380,16 @@ TEST(InstalledChild, DISABLED_Translators)
         STARTUP_InstallTranslators("de", qt, app);
         EXPECT_FALSE(qt.isEmpty());
         EXPECT_FALSE(app.isEmpty());
-        EXPECT_EQ(QCoreApplication::translate("QuillboxClass", "Open..."), QString::fromUtf8("Öffnen..."));
-        EXPECT_EQ(QCoreApplication::translate("QuillboxClass", "Telefony dialing settings..."),
-                  QString::fromUtf8("Telefon-Wähleinstellungen..."));
+        EXPECT_EQ(QCoreApplication::translate("QuillboxClass", "&Open..."), QString::fromUtf8("Ö&ffnen..."));
+        EXPECT_EQ(QCoreApplication::translate("QuillboxClass", "Telefony &dialing settings..."),
+                  QString::fromUtf8("&Telefon-Wähleinstellungen..."));
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
     }
     // No form translation in that language: both are installed and translate nothing of ours.
     QTranslator qt, app;
     STARTUP_InstallTranslators("fr", qt, app);
     EXPECT_TRUE(app.isEmpty());
-    EXPECT_EQ(QCoreApplication::translate("QuillboxClass", "Open..."), "Open...");
+    EXPECT_EQ(QCoreApplication::translate("QuillboxClass", "&Open..."), "&Open...");
 }
 
 TEST(InstalledChild, DISABLED_Help)

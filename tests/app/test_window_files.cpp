@@ -277,7 +277,9 @@ TEST_F(WindowFiles, EachOpenFailureIsShownOnceAndLeavesTheOpenDatabase)
             if (window->autoLogoffTimer()) {
                 EXPECT_EQ(window->autoLogoffTimer()->interval(), int(c.logoffMs));
             }
-            EXPECT_EQ(window->recordList()->topLevelItemCount(), 0);
+            // Its first page shows at once, as after First.
+            EXPECT_EQ(window->recordList()->topLevelItemCount(), int(qbref::parseFile(path).records.size()));
+            EXPECT_GT(window->recordList()->topLevelItemCount(), 0);
         } else {
             // The database open so far stays, and so does its page.
             EXPECT_EQ(GLB_pEngine, before);
@@ -606,8 +608,8 @@ TEST(Forms, TabOrderAndGermanTexts)
     CEnterPwd prompt(nullptr);
     const QStringList promptOrder = {"IDCSetTime", "IDCPassword", "okButton"};
     EXPECT_EQ(TabOrder(&prompt, promptOrder), promptOrder);
-    EXPECT_EQ(sort.form().IDCSort->text(), "Sort/Clean");
-    EXPECT_EQ(sort.form().cancelButton->text(), "Close");
+    EXPECT_EQ(sort.form().IDCSort->text(), "&Sort/Clean");
+    EXPECT_EQ(sort.form().cancelButton->text(), "&Close");
 
     QTranslator german;
     ASSERT_TRUE(german.load(QString(QB_BINARY_DIR) + "/quillbox_de.qm"));
@@ -618,10 +620,10 @@ TEST(Forms, TabOrderAndGermanTexts)
     CEnterPwd promptDe(nullptr);
     QCoreApplication::removeTranslator(&german);
     EXPECT_EQ(editorDe.windowTitle(), "Feldeditor");
-    EXPECT_EQ(editorDe.form().IDCAdd->text(), QString::fromUtf8("Neu hinzufügen"));
+    EXPECT_EQ(editorDe.form().IDCAdd->text(), QString::fromUtf8("&Neu hinzufügen"));
     EXPECT_EQ(sortDe.windowTitle(), "Datenbanken sortieren und bereinigen");
     EXPECT_EQ(sortDe.form().IDCDelete->text(), QString::fromUtf8("Alte Datensätze löschen"));
-    EXPECT_EQ(passwordDe.form().IDCApply->text(), "Passwort setzen");
+    EXPECT_EQ(passwordDe.form().IDCApply->text(), "Passwort &setzen");
     EXPECT_EQ(promptDe.windowTitle(), "Passwort eingeben");
     EXPECT_EQ(promptDe.form().label_2->text(), "Aus");
 }

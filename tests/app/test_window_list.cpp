@@ -45,9 +45,12 @@ TEST_F(WindowList, PagesOf51RecordsForwardAndBack)
 {
     const std::string path = Path("120.qbd");
     qbwin::MakeNumbered(path, 120);
+    // Opening lists the first page at once, as First does.
     Open(path);
-    EXPECT_EQ(view()->topLevelItemCount(), 0);
-    EXPECT_FALSE(ui().actionNext->isEnabled());
+    ASSERT_EQ(view()->topLevelItemCount(), 51);
+    EXPECT_EQ(Cell(0), "Name 0");
+    EXPECT_TRUE(ui().actionNext->isEnabled());
+    EXPECT_FALSE(ui().actionPrevious->isEnabled());
     EXPECT_EQ(window->recordCounter()->text(), "Records in base: 120");
 
     ui().actionFirst->trigger();
@@ -182,9 +185,11 @@ TEST_F(WindowList, TheDeletedViewAndBack)
     EXPECT_FALSE(ui().actionCut->isEnabled());
     EXPECT_TRUE(ui().actionCopy->isEnabled());
 
-    ui().actionDeleted->trigger();  // unchecked
+    ui().actionDeleted->trigger();  // unchecked: the first page of the normal view at once
     EXPECT_FALSE(view()->showDeleted());
-    EXPECT_EQ(view()->topLevelItemCount(), 0);
+    ASSERT_EQ(view()->topLevelItemCount(), 4);
+    EXPECT_EQ(Cell(0), "Name 0");
+    EXPECT_EQ(Cell(1), "Name 2");
     EXPECT_EQ(TextColour(view()), normal);
     EXPECT_TRUE(ui().actionPaste->isEnabled());
     EXPECT_TRUE(ui().actionCreate->isEnabled());
@@ -245,6 +250,58 @@ TEST_F(WindowList, ColumnWidthsAreWrittenOnceTheDragEnds)
     EXPECT_EQ(view()->columnWidth(0), 140);
     EXPECT_EQ(GLB_pEngine->GetFields()->GetField(1)->m_nWidth, 0);
     EXPECT_LT(view()->columnWidth(1), 2001);
+    EXPECT_TRUE(qbtest::boxes().log().empty());
+}
+
+TEST_F(WindowList, RowsAreOneLineHighAndUnsetColumnsFitTheirValues)
+{
+    const std::string path = Path("fit.qbd");
+    const std::string longName = "Annabelle Fitzgerald-Montgomery";
+    const std::string huge(400, 'W');
+    qbwin::MakeDatabase(path, {"Name", "Phone", "Wide", "Note"},
+                        {{longName, "+1 555", "x", "first line\nsecond line\nthird"},
+                         {"Bob", "+2 666", huge, "one line"},
+                         {"Cy", "+3 777", "y", ""}});
+    const std::string before = qbref::readFile(path);
+    Open(path);
+    ASSERT_EQ(view()->topLevelItemCount(), 3);
+
+    // A value with line breaks shows its first line; the whole is the tooltip.
+    EXPECT_EQ(Cell(0, 3), "first line");
+    EXPECT_EQ(view()->topLevelItem(0)->toolTip(3), "first line\nsecond line\nthird");
+    EXPECT_EQ(Cell(1, 3), "one line");
+    EXPECT_TRUE(view()->topLevelItem(1)->toolTip(3).isEmpty());
+    // Every row one line high, without gaps between them.
+    const int height = view()->visualItemRect(view()->topLevelItem(1)).height();
+    EXPECT_LT(height, 2 * view()->fontMetrics().lineSpacing());
+    for (int row = 0; row < 3; ++row) {
+        const QRect rect = view()->visualItemRect(view()->topLevelItem(row));
+        EXPECT_EQ(rect.height(), height) << row;
+        EXPECT_EQ(rect.top(), view()->visualItemRect(view()->topLevelItem(0)).top() + row * height) << row;
+    }
+
+    // Columns the user never sized open wide enough for the page's values, at most a third of
+    // the window; none of it is written to the file.
+    const QFontMetrics metrics = view()->fontMetrics();
+    EXPECT_GE(view()->columnWidth(0), metrics.horizontalAdvance(QString::fromStdString(longName)));
+    EXPECT_LE(view()->columnWidth(2), window->width() / 3);
+    EXPECT_GE(view()->columnWidth(2), window->width() / 3 - 1);
+    EXPECT_GE(view()->columnWidth(1), metrics.horizontalAdvance("+1 555"));
+    QCoreApplication::processEvents();
+    window->Close();
+    EXPECT_EQ(qbref::readFile(path), before);
+
+    // A width the user set is kept as it is.
+    Open(path);
+    view()->SetWidthWriteDelay(1);
+    QTest::mousePress(view()->header()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    view()->header()->resizeSection(0, 60);
+    QTest::mouseRelease(view()->header()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(qbref::parseFile(path).descriptors[0].width, 60);
+    Open(path);
+    EXPECT_EQ(view()->columnWidth(0), 60);
+    EXPECT_GE(view()->columnWidth(1), metrics.horizontalAdvance("+1 555"));
     EXPECT_TRUE(qbtest::boxes().log().empty());
 }
 
@@ -334,7 +391,7 @@ TEST_F(WindowList, AHostileClipboardRecordIsRefused)
         ui().actionPaste->trigger();
         EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>({618}));
         EXPECT_EQ(qbref::readFile(path), bytes);
-        EXPECT_EQ(view()->topLevelItemCount(), 0);
+        EXPECT_EQ(view()->topLevelItemCount(), 2) << "no row was added";
     }
 }
 
@@ -511,7 +568,7 @@ TEST_F(WindowList, EditNewRecordAndDoubleClickThroughTheRecordEditor)
     EXPECT_EQ(driver.left(), 0u);
     EXPECT_EQ(qbref::readFile(path), bytes);
 
-    // A new record is added and counted, not listed until the user lists again.
+    // A new record is added and counted, and shows at the top of the list.
     driver.then(qbwin::On<CDetail>([](CDetail* editor) {
         editor->model()->item(0, 1)->setText("Dora");
         editor->on_IDCSave_clicked();
@@ -520,10 +577,13 @@ TEST_F(WindowList, EditNewRecordAndDoubleClickThroughTheRecordEditor)
     ui().actionCreate->trigger();
     EXPECT_EQ(driver.left(), 0u);
     EXPECT_EQ(window->recordCounter()->text(), "Records in base: 5");
-    EXPECT_EQ(view()->topLevelItemCount(), 3);
+    ASSERT_EQ(view()->topLevelItemCount(), 4);
+    EXPECT_EQ(Cell(0), "Dora");
+    EXPECT_EQ(Cell(2), "Robert");
     db = qbref::parseFile(path);
     ASSERT_EQ(db.records.size(), 5u);
     EXPECT_EQ(qbref::plainTexts(db.records[4]), qbwin::Texts({"Dora", ""}));
+    EXPECT_EQ(view()->topLevelItem(0)->data(0, Qt::UserRole).toLongLong(), qlonglong(db.records[4].offset));
 
     // In the deleted view the editor is read-only.
     ui().actionDeleted->trigger();

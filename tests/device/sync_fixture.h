@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QSettings>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include "fake_credentials.h"
 #include "syncfiles.h"
 #include "synchronize.h"
+#include "loopback_connect.h"
 #include "syncserver.h"
 #include "test_env.h"
 #include "virtualfolder.h"
@@ -107,24 +109,6 @@ inline std::vector<std::pair<int, int>> Ids(const std::string& path)
         out.emplace_back(r.id[0], r.flag);
     return out;
 }
-
-// The connection controller with the device selection answered: the loopback sync server.
-class LoopbackConnect : public CConnect {
-public:
-    explicit LoopbackConnect(QWidget* parent) : CConnect(parent) {}
-    unsigned short port = 0;
-
-protected:
-    bool SelectDevice(QString* replyDomain) override
-    {
-        m_oAddress = QHostAddress(QStringLiteral("127.0.0.1"));
-        m_nPort = port;
-        m_nPairing = 0;
-        m_oRecordName.clear();
-        *replyDomain = QStringLiteral("local.");
-        return true;
-    }
-};
 
 // Counts SIGPIPE while it lives (the test programs otherwise ignore it).
 class PipeWatch {
@@ -203,6 +187,29 @@ inline void TapNextProgress(EventTap* tap)
     qApp->installEventFilter(tap);
 }
 
+// Ends the wait of the window the way the user would (Escape on the modal wait with its
+// worker) as soon as `when` holds while such a wait is open; polled from the event loop the
+// wait runs, so it acts only while the window waits.  `ended` counts the waits it ended.
+class WaitEnder : public QObject {
+public:
+    explicit WaitEnder(std::function<bool()> when) : m_when(std::move(when))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            QDialog* wait = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!wait || !wait->inherits("CWorkerDialog") || !m_when())
+                return;
+            ++ended;
+            wait->reject();  // what Escape and the close control do
+        });
+        m_timer.start(5);
+    }
+    int ended = 0;
+
+private:
+    std::function<bool()> m_when;
+    QTimer m_timer;
+};
+
 // Folders, the server and the connection.
 class SyncTest : public ::testing::Test {
 protected:
@@ -236,7 +243,7 @@ protected:
         m_server = std::make_unique<qbtest::SyncServer>(m_deviceRoot);
         m_server->setKeepRaw(false);
         ASSERT_TRUE(m_server->start());
-        auto controller = std::make_unique<LoopbackConnect>(&m_window);
+        auto controller = std::make_unique<qbtest::LoopbackConnect>(&m_window);
         controller->port = m_server->port();
         controller->Connect(CON_METHOD_WLAN, partner);
         ASSERT_TRUE(controller->m_bConnected);

@@ -1,6 +1,6 @@
 // The device selection: browse replies and resolves driven through the library's callbacks
-// (the DNS-SD calls replaced by a fake), the pairing field, the pairing store, and the address
-// dialog of a device that DNS-SD cannot find.
+// (the DNS-SD calls replaced by a fake), the pairing field, and the address dialog of a device
+// that DNS-SD cannot find.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,7 +19,7 @@
 #include "box_recorder.h"
 #include "device_fixture.h"
 #include "devrecord.h"
-#include "settingskey.h"
+#include "pairing.h"
 #include "strres.h"
 #include "wan.h"
 
@@ -333,8 +333,8 @@ TEST_F(Selection, DevicesUsedBeforeAndTheAddressDialog)
         EXPECT_EQ(ImageOf(empty.IDCServerList->item(0)->icon()), ImageOf(empty.m_oNewIcon));
         EXPECT_EQ(m_fake.browses, 0);
     }
-    CBonjour::WritePairing(kAnna.c_str(), kPairing);
-    CBonjour::WritePairing(kBen.c_str(), 0);
+    CPairingStore::WritePairing(kAnna.c_str(), kPairing);
+    CPairingStore::WritePairing(kBen.c_str(), 0);
     CBonjour dialog(nullptr);
     EXPECT_EQ(Listed(dialog), (std::vector<std::string>{"Anna", "Ben", "New assignment for connection"}));
 
@@ -365,55 +365,6 @@ TEST_F(Selection, DevicesUsedBeforeAndTheAddressDialog)
     EXPECT_EQ(dialog.m_nPort, 40999);
     EXPECT_EQ(dialog.m_nPairing, kPairing);
     EXPECT_EQ(dialog.m_oAddress, QHostAddress(QStringLiteral("127.0.0.1")));
-}
-
-TEST_F(Selection, PairingStore)
-{
-    // A record name with both separators is one key, and comes back whole.
-    const std::string slashes = PaddedName("a/b\\c") + "0000ABCD89ABCDEF" + CheckOf(99);
-    CBonjour::WritePairing(slashes.c_str(), 99);
-    QSettings& settings = Settings();
-    settings.beginGroup(QStringLiteral("Pairing"));
-    EXPECT_TRUE(settings.childGroups().isEmpty());
-    ASSERT_EQ(settings.childKeys().size(), 1);
-    EXPECT_EQ(APP_DecodeKeyPart(settings.childKeys()[0]).toStdString(), slashes);
-    EXPECT_EQ(settings.value(settings.childKeys()[0]).toInt(), 0);
-    settings.endGroup();
-    EXPECT_EQ(m_credentials.get(CRED_KIND_PAIRING, slashes), "99");
-    EXPECT_EQ(CBonjour::ReadPairing(slashes.c_str()), 99u);
-
-    // A number an earlier version kept in the settings under the plain name is moved once.
-    settings.clear();
-    const QString legacy = QStringLiteral("Pairing/") + QString::fromStdString(kAnna);
-    settings.setValue(legacy, kPairing);
-    settings.sync();
-    EXPECT_EQ(CBonjour::ReadPairing(kAnna.c_str()), kPairing);
-    EXPECT_EQ(m_credentials.get(CRED_KIND_PAIRING, kAnna), std::to_string(kPairing));
-    settings.sync();
-    EXPECT_FALSE(settings.contains(legacy));
-    const QString key = QStringLiteral("Pairing/") + APP_EncodeKeyPart(QString::fromStdString(kAnna));
-    EXPECT_EQ(settings.value(key, -1).toInt(), 0);
-    EXPECT_EQ(CBonjour::ReadPairing(kAnna.c_str()), kPairing);  // now from the credential store
-
-    // Without a reachable key ring the number is not kept anywhere, and never in the clear.
-    settings.clear();
-    m_credentials.Remove(CRED_KIND_PAIRING, kAnna);
-    m_credentials.unreachable = true;
-    settings.setValue(legacy, kPairing);
-    EXPECT_EQ(CBonjour::ReadPairing(kAnna.c_str()), kPairing);  // still good for this time
-    settings.sync();
-    EXPECT_FALSE(settings.contains(legacy));
-    EXPECT_EQ(settings.value(key, -1).toInt(), 0);
-    EXPECT_EQ(CBonjour::ReadPairing(kAnna.c_str()), 0u);
-    CBonjour::WritePairing(kAnna.c_str(), kPairing);
-    EXPECT_EQ(settings.value(key, -1).toInt(), 0);
-    m_credentials.unreachable = false;
-    EXPECT_FALSE(m_credentials.has(CRED_KIND_PAIRING, kAnna));
-
-    // Names that are no record names are neither read nor written.
-    CBonjour::WritePairing((kAnna + "X").c_str(), 5);
-    EXPECT_EQ(CBonjour::ReadPairing((kAnna + "X").c_str()), 0u);
-    EXPECT_FALSE(m_credentials.has(CRED_KIND_PAIRING, kAnna + "X"));
 }
 
 // ---- the address dialog ---------------------------------------------------------------

@@ -118,6 +118,16 @@ TEST(Classify, TableOfPairs)
         {"equal by hash, times differ",
          With([](Pair& p) { p.deviceTime = 3000; p.deviceHash = p.desktopHash = 0x1234; }), false, 5, "", OALL},
         {"hashes 0 are unknown, not equal", With([](Pair& p) { p.deviceTime = 3000; }), false, 4, "", OALL},
+        // A copy that stopped half-way carries the whole file's header (hash) but not its
+        // length: the shorter side is damaged, and only the copy over it is offered.
+        {"equal hash, device copy shorter (torn)",
+         With([](Pair& p) { p.deviceTime = 3000; p.deviceSize = 180; p.deviceHash = p.desktopHash = 0x1234; }), false,
+         1, "The copy on the device is incomplete (damaged): copy the desktop file to the device.", O0 | O1},
+        {"equal hash, desktop copy shorter",
+         With([](Pair& p) { p.desktopTime = 3000; p.desktopSize = 400; p.deviceHash = p.desktopHash = 0x1234; }),
+         true, 2, "The copy on the PC is incomplete (damaged): copy the device file to the PC.", O0 | O2},
+        {"equal hash and time, other size stays unequal",
+         With([](Pair& p) { p.deviceSize = 180; p.deviceHash = p.desktopHash = 0x1234; }), false, 6, "", OALL},
         {"device newer", With([](Pair& p) { p.deviceTime = 3000; p.deviceHash = 1; p.desktopHash = 2; }), false, 4, "",
          OALL},
         {"device newer, no re-sync", With([](Pair& p) { p.deviceTime = 3000; }), true, 2, "", O012},

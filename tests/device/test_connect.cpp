@@ -321,36 +321,32 @@ TEST_F(Controller, DeviceFolderListing)
     QWidget window;
     CConnect controller(&window);
     ASSERT_TRUE(controller.Connect(CON_METHOD_LOCALFS, CON_PARTNER_VIRTUALFOLDER));
-    std::vector<std::pair<bool, std::string>> seen;
-    QObject::connect(&controller, &CConnect::MobileFoundNextFile, [&](bool end, bool second) {
-        EXPECT_FALSE(second);
-        std::string name;
-        if (!end) {
-            char* found = controller.MobileFoundFileName();
-            name = found ? found : "";
-            delete[] found;
-            EXPECT_EQ(controller.MobileFoundFileSize(), 3);
-            EXPECT_NE(controller.MobileFoundFileTime(), 0u);
-        }
-        seen.emplace_back(end, name);
-    });
     const std::string pattern = GLB_oVirtualFolder.toStdString() + "/*.QBD";
-    controller.MobileFindFirstFile(pattern.c_str());
-    EXPECT_EQ(seen, (std::vector<std::pair<bool, std::string>>{{true, ""}}));
+    CON_LISTING listing = controller.MobileListFolder(pattern.c_str());
+    EXPECT_EQ(listing.end, CON_END::COMPLETE);
+    EXPECT_TRUE(listing.entries.empty());
 
-    seen.clear();
     std::ofstream(VirtualFile("a.qbd")) << "abc";
     std::ofstream(VirtualFile("b.QBD")) << "xyz";
-    controller.MobileFindFirstFile(pattern.c_str());
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_FALSE(seen[0].first);
-    EXPECT_FALSE(seen[1].first);
-    EXPECT_TRUE(seen[2].first);
-    std::vector<std::string> names = {seen[0].second, seen[1].second};
+    listing = controller.MobileListFolder(pattern.c_str());
+    EXPECT_EQ(listing.end, CON_END::COMPLETE);
+    std::vector<std::string> names;
+    for (const CON_ENTRY& entry : listing.entries) {
+        ASSERT_TRUE(entry.name);
+        names.push_back(entry.name.get());
+        EXPECT_EQ(entry.size, 3u);
+        EXPECT_FALSE(entry.unreadable);
+        EXPECT_NE(OSAL_FileTimeToU64(&entry.time), 0u);
+    }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.qbd", "b.QBD"}));
-    EXPECT_EQ(controller.m_pSearch, nullptr);
+
+    // A cancel set before a step ends the listing there.
+    std::atomic<bool> cancel{true};
+    EXPECT_EQ(controller.MobileListFolder(pattern.c_str(), &cancel).end, CON_END::CANCELLED);
     controller.Disconnect(false);
+    // Without a connection nothing can be listed: a failed listing, not an empty folder.
+    EXPECT_EQ(controller.MobileListFolder(pattern.c_str()).end, CON_END::FAILED);
 }
 
 }  // namespace

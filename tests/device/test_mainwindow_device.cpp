@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "box_recorder.h"
@@ -19,6 +20,7 @@
 #include "engine.h"
 #include "quillbox.h"
 #include "startup.h"
+#include "syncserver.h"
 #include "virtualfolder.h"
 
 namespace {
@@ -196,6 +198,55 @@ TEST_F(DeviceCommands, DeviceInformationAndTheWindowGoingAwayWhileConnected)
     window = nullptr;
     EXPECT_TRUE(folder.isNull());
     EXPECT_TRUE(qbtest::boxes().ids().empty());
+}
+
+// A device that stops answering during a scan: after the one 554 the window no longer shows
+// the device as connected (Connect offered again, the status bar says the connection
+// dropped), and the user can connect again.
+TEST_F(DeviceCommands, ADroppedConnectionResetsTheWindow)
+{
+    QDir().mkpath(QString::fromStdString(m_root->file("device/My Documents")));
+    qbtest::SyncServer server(m_root->file("device"));
+    ASSERT_TRUE(server.start());
+    GLB_nConPartner = CON_PARTNER_VIRTUALFOLDER;
+    GLB_nConMethod = CON_METHOD_LOCALFS;
+    window->Connect();  // makes the window's controller
+    window->Disconnect(false);
+    // The controller reaches the loopback server as a device entered by address would.
+    CConnect* controller = window->connection();
+    auto connectNetwork = [&] {
+        controller->m_nMethod = CON_METHOD_WLAN;
+        controller->m_nPartner = CON_PARTNER_WINCE;
+        controller->m_oAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+        controller->m_nPort = server.port();
+        controller->DoConnect();
+    };
+    connectNetwork();
+    ASSERT_TRUE(controller->m_bConnected);
+    EXPECT_EQ(Actions(), "-DSI");
+
+    server.setStalled(true);
+    qbtest::boxes().expect(554);
+    bool scanned = false;
+    QTimer::singleShot(0, [&scanned] {
+        CSyncfiles* dialog = qobject_cast<CSyncfiles*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->IDCScan->click();
+        scanned = true;
+        dialog->reject();
+    });
+    window->form().actionSynchronize->trigger();
+    ASSERT_TRUE(scanned);
+    EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>{554});
+    EXPECT_FALSE(controller->m_bConnected);
+    EXPECT_EQ(Actions(), "C---");
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(), "Connection to the mobile device has dropped.");
+
+    server.setStalled(false);
+    connectNetwork();
+    EXPECT_TRUE(controller->m_bConnected);
+    EXPECT_EQ(Actions(), "-DSI");
+    window->Disconnect(false);
 }
 
 // Exit closes the main window, then the application closes every window that is left: the

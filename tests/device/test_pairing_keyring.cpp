@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "bonjour.h"
 #include "credentials.h"
 #include "devrecord.h"
 #include "globals.h"
+#include "pairing.h"
 #include "settingskey.h"
 
 namespace {
@@ -34,19 +34,19 @@ TEST(PairingKeyRing, ALegacyNumberMovesIntoTheKeyRingAndStaysThere)
     settings.setValue(QStringLiteral("Pairing/") + name, 815);  // as an earlier version kept it
     settings.sync();
 
-    EXPECT_EQ(CBonjour::ReadPairing(record.c_str()), 815u);
+    EXPECT_EQ(CPairingStore::ReadPairing(record.c_str()), 815u);
     std::string secret;
     ASSERT_TRUE(ring.Lookup(CRED_KIND_PAIRING, record, secret));
     EXPECT_EQ(secret, "815");
     settings.sync();
     EXPECT_FALSE(settings.contains(QStringLiteral("Pairing/") + name));
     EXPECT_EQ(settings.value(QStringLiteral("Pairing/") + APP_EncodeKeyPart(name), -1).toInt(), 0);
-    EXPECT_EQ(CBonjour::ReadPairing(record.c_str()), 815u);
+    EXPECT_EQ(CPairingStore::ReadPairing(record.c_str()), 815u);
 
-    CBonjour::WritePairing(record.c_str(), 66351);  // the same check, another number
-    EXPECT_EQ(CBonjour::ReadPairing(record.c_str()), 66351u);
+    CPairingStore::WritePairing(record.c_str(), 66351);  // the same check, another number
+    EXPECT_EQ(CPairingStore::ReadPairing(record.c_str()), 66351u);
     EXPECT_TRUE(ring.Remove(CRED_KIND_PAIRING, record));
-    EXPECT_EQ(CBonjour::ReadPairing(record.c_str()), 0u);
+    EXPECT_EQ(CPairingStore::ReadPairing(record.c_str()), 0u);
     settings.clear();
 }
 

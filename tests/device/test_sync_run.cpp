@@ -2,9 +2,12 @@
 // and its worker) over the loopback sync server and through the virtual folder, the events
 // and bars of the progress dialog, cancelling, and a device that fails during a run.
 #include <QKeyEvent>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <QPushButton>
 
+#include "filefaults.h"
 #include "sync_fixture.h"
 
 using namespace synctest;
@@ -46,6 +49,15 @@ struct Scenario {
 
 class SyncRun : public SyncTest {
 protected:
+    // Requests of a command the server has seen.
+    int Requests(u32 command) const
+    {
+        int n = 0;
+        for (u32 c : m_server->commands())
+            n += c == command;
+        return n;
+    }
+
     // Requests of a command the server has seen (reads and writes of whole copy chunks).
     int CopyRequests(u32 command) const
     {
@@ -428,9 +440,142 @@ TEST_F(SyncRun, CancelDuringACopyToTheDevice)
     EXPECT_EQ(CopyRequests(NC_CMD_SETTIME), 0);
     EXPECT_EQ(MTime(Desk("Big.qbd")), T0);
     EXPECT_EQ(qbtest::readFile(Desk("Big.qbd")), big);
+    // The device copy stopped half-way carries the full file's header: the next scan shows it
+    // damaged and proposes the copy to the device again, never "equal".
+    ASSERT_LT(qbtest::readFile(Dev("Big.qbd")).size(), big.size());
+    qApp->removeEventFilter(&tap);
+    Scan();
+    SYNC_INFO* row = RowOf("Big.qbd");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->syncType, SYNC_TODEVICE);
+    EXPECT_EQ(row->torn, SYNC_SIDE_DEVICE);
+    EXPECT_EQ(SYNC_OfferedTypes(*row, false), 1u << SYNC_NONE | 1u << SYNC_TODEVICE);
+    EXPECT_EQ(Cell(0, 7), "The copy on the device is incomplete (damaged): copy the desktop file to the device.");
+    Synchronize();
+    EXPECT_TRUE(qbtest::readFile(Dev("Big.qbd")) == big);
+    EXPECT_EQ(RowOf("Big.qbd")->syncType, SYNC_EQUAL);
 }
 
-// Cancel during a merge: the engine asks 666 and stops; both copies stay as they were.
+// The virtual folder builds a copy to the "device" beside its target and puts it in place
+// when its time is set, the last step of a complete copy: a copy that stops before leaves the
+// old file, and the next scan does not call the pair equal.
+TEST_F(SyncRun, VirtualFolderCopyIsBuiltBeside)
+{
+    ConnectVirtual();
+    const std::string big = Database({{40, 200, "new"}}, 4 * 16384);
+    const std::string old = Database({{40, 100, "old"}});
+    Put(Desk("Big.qbd"), big, T0 + 10);
+    Put(Dev("Big.qbd"), old, T0);
+    const std::string target = Dev("Big.qbd");
+    for (bool complete : {false, true}) {
+        SCOPED_TRACE(complete);
+        const u64 out = HALCreateFile(true, true, target.c_str(), m_connection);
+        ASSERT_NE(out, 0u);
+        EXPECT_EQ(HALWriteFile(big.data(), 1, 16384, out, m_connection), 16384u);
+        EXPECT_TRUE(qbtest::readFile(target) == old);  // nothing in place while it is written
+        if (complete) {
+            EXPECT_EQ(HALWriteFile(big.data() + 16384, 1, static_cast<unsigned>(big.size() - 16384), out, m_connection),
+                      big.size() - 16384);
+            OSAL_FILETIME time;
+            OSAL_UnixTimeToFileTime(T0 + 10, &time);
+            EXPECT_TRUE(HALSetFileTime(out, &time, m_connection));
+        }
+        EXPECT_TRUE(HALCloseFile(out, m_connection));
+        EXPECT_TRUE(qbtest::readFile(target) == (complete ? big : old));
+        EXPECT_EQ(Names(m_device), std::set<std::string>{"Big.qbd"});  // nothing left beside
+        Scan();
+        EXPECT_EQ(RowOf("Big.qbd")->syncType, complete ? SYNC_EQUAL : SYNC_MERGE_PC);
+    }
+}
+
+// Cancel during a copy, either way, to a device that has stopped answering: the pending reply
+// is given up at once, no question follows, the desktop file is as it was, nothing is left
+// beside it, and the dropped connection ends in the window.
+TEST_F(SyncRun, CancelACopyOnAStalledDevice)
+{
+    const std::string big = Database({{40, 200, "new"}}, 10 * 16384);
+    const std::string old = Database({{40, 100, "old"}});
+    for (u32 direction : {SYNC_TOPC, SYNC_TODEVICE}) {
+        SCOPED_TRACE(direction);
+        EndAll();
+        for (const std::string& name : Names(m_desktop))
+            ::unlink(Desk(name).c_str());
+        for (const std::string& name : Names(m_device))
+            ::unlink(Dev(name).c_str());
+        const u32 command = direction == SYNC_TOPC ? NC_CMD_READ : NC_CMD_WRITE;
+        if (direction == SYNC_TOPC) {
+            Put(Dev("Big.QBD"), big, T0 + 10);
+            Put(Desk("Big.qbd"), old, T0);
+        } else {
+            Put(Desk("Big.qbd"), big, T0);
+        }
+        ConnectNetwork();
+        Dialog()->IDCNoReSync->setChecked(true);
+        Scan();
+        ASSERT_EQ(RowOf("Big.qbd")->syncType, direction);
+        m_server->script({qbtest::SyncFault::Delay, command, 0, ""});
+        m_server->script({qbtest::SyncFault::NoAnswer, command, 0, ""});
+        // Cancel once the device has the request it will never answer.
+        WaitEnder ender([this, command] { return Requests(command) >= 2; });
+        Synchronize();
+        EXPECT_GE(ender.ended, 1);
+        EXPECT_TRUE(qbtest::boxes().ids().empty());
+        EXPECT_TRUE(qbtest::readFile(Desk("Big.qbd")) == (direction == SYNC_TOPC ? old : big));
+        EXPECT_EQ(MTime(Desk("Big.qbd")), T0);
+        EXPECT_EQ(Names(m_desktop), std::set<std::string>{"Big.qbd"});
+        EXPECT_FALSE(m_controller->m_bConnected);
+        EXPECT_EQ(m_controller->m_pConnection, nullptr);
+    }
+}
+
+// A quit signal (the event loops end) while the worker waits for a device that has stopped
+// answering: the run ends long before the reply time-out, nothing is asked, nothing is left
+// half-written on the desktop, and no rescan follows.
+TEST_F(SyncRun, QuitDuringAStalledSync)
+{
+    ConnectNetwork();
+    NCSetTimeouts(2000, 30000);  // the real time-out: the run must not wait for it
+    const std::string big = Database({{40, 200, "new"}}, 10 * 16384);
+    const std::string old = Database({{40, 100, "old"}});
+    Put(Dev("Big.QBD"), big, T0 + 10);
+    Put(Desk("Big.qbd"), old, T0);
+    Dialog()->IDCNoReSync->setChecked(true);
+    Scan();
+    ASSERT_EQ(RowOf("Big.qbd")->syncType, SYNC_TOPC);
+    m_server->script({qbtest::SyncFault::Delay, NC_CMD_READ, 0, ""});
+    m_server->script({qbtest::SyncFault::NoAnswer, NC_CMD_READ, 0, ""});
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point quit{};
+    EventTap tap;
+    tap.onEvent = [&quit](CSynchronize*, const Seen& e) {
+        if (e.type == EVT_SYNC_PERCENT && quit == Clock::time_point{}) {
+            quit = Clock::now();
+            QCoreApplication::exit(0);  // what the quit signal does
+        }
+    };
+    TapNextProgress(&tap);
+    Clock::time_point ended{};
+    // As in the program, the whole run under the application's own event loop.
+    QTimer::singleShot(0, [&] {
+        Synchronize();
+        ended = Clock::now();
+    });
+    QCoreApplication::exec();
+    ASSERT_NE(quit, Clock::time_point{});
+    ASSERT_NE(ended, Clock::time_point{});
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - quit).count(), 10000);
+    EXPECT_TRUE(qbtest::boxes().ids().empty());
+    EXPECT_TRUE(qbtest::readFile(Desk("Big.qbd")) == old);
+    EXPECT_EQ(MTime(Desk("Big.qbd")), T0);
+    EXPECT_EQ(Names(m_desktop), std::set<std::string>{"Big.qbd"});
+    EXPECT_EQ(Rows(), 1);  // the rows of the scan before: no rescan after the quit
+}
+
+// Cancel during a merge whose device has stopped answering: the pending reply is given up at
+// once, nothing more is asked, both copies stay as they were and no further pair runs.  (The
+// device stalls at the read after the first chunk and Cancel comes once that read is there:
+// the worker cannot have gone further, however loaded the machine.  A delay alone raced: the
+// rest of the merge is local and quick.)
 TEST_F(SyncRun, CancelDuringAMerge)
 {
     ConnectNetwork();
@@ -442,21 +587,14 @@ TEST_F(SyncRun, CancelDuringAMerge)
     Scan();
     ASSERT_EQ(RowOf("M.qbd")->syncType, 4u);
     m_server->clearLog();
-    m_server->script({qbtest::SyncFault::Delay, NC_CMD_READ, 0, ""});
-    m_server->script({qbtest::SyncFault::Delay, NC_CMD_READ, 300, ""});
-    // The merge asks 666 when it is stopped while copying or writing, 624 while reading the
-    // records: which one depends on where the worker is when Cancel comes.
-    qbtest::boxes().allowAny(OSAL_BTN_YES);
-    EventTap tap;
-    tap.onEvent = [](CSynchronize* dialog, const Seen& e) {
-        if (e.type == EVT_SYNC_PERCENT && e.single > 0)
-            dialog->cancelButton->click();
-    };
-    TapNextProgress(&tap);
+    m_server->script({qbtest::SyncFault::Delay, NC_CMD_READ, 0, ""});  // the header
+    m_server->script({qbtest::SyncFault::Delay, NC_CMD_READ, 0, ""});  // the first chunk
+    m_server->script({qbtest::SyncFault::NoAnswer, NC_CMD_READ, 0, ""});
+    // Cancel once the device has the read it will never answer.
+    WaitEnder ender([this] { return Requests(NC_CMD_READ) >= 3; });
     Synchronize();
-    const std::vector<u32> asked = qbtest::boxes().ids();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_TRUE(asked[0] == 666 || asked[0] == 624) << asked[0];
+    EXPECT_GE(ender.ended, 1);
+    EXPECT_TRUE(qbtest::boxes().ids().empty());
     EXPECT_EQ(qbtest::readFile(Desk("M.qbd")), desk);
     EXPECT_EQ(qbtest::readFile(Dev("M.QBD")), dev);
     EXPECT_EQ(MTime(Desk("M.qbd")), T0);
@@ -464,6 +602,8 @@ TEST_F(SyncRun, CancelDuringAMerge)
     for (const qbtest::SyncRequest& r : m_server->requests())
         EXPECT_NE(r.command, NC_CMD_SETTIME);
     EXPECT_EQ(Names(m_desktop), (std::set<std::string>{"M.qbd", "Later.qbd"}));
+    // The device that stopped answering is no longer shown as connected.
+    EXPECT_FALSE(m_controller->m_bConnected);
 }
 
 // The server drops the connection in the middle of a copy to the desktop: the desktop file
@@ -601,6 +741,48 @@ TEST_F(SyncRun, FileThatIsItsOwnDestination)
         Synchronize();
         EXPECT_EQ(qbtest::readFile(Dev("Self.qbd")), db);
         ASSERT_EQ(Rows(), 1);
+    }
+}
+
+// The copy to the desktop writes through the file-call table: a write, the fsync or the
+// rename of the new file failing is a failed write (581), the desktop file stays as it was and
+// nothing is left beside it.
+TEST_F(SyncRun, FileFaultsOfTheCopyToTheDesktop)
+{
+    ConnectNetwork();
+    const std::string big = Database({{40, 200, "new"}}, 5 * 16384);
+    const std::string old = Database({{40, 100, "old"}});
+    const struct {
+        const char* what;
+        qbtest::FileCall call;
+        int error;
+    } cases[] = {
+        {"the second chunk's write, disk full", qbtest::FileCall::Write, ENOSPC},
+        {"the fsync of the new file", qbtest::FileCall::Fsync, EIO},
+        {"the rename over the old file", qbtest::FileCall::Rename, EACCES},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(Dev("Big.QBD"), big, T0 + 10);
+        Put(Desk("Big.qbd"), old, T0);
+        Dialog()->IDCNoReSync->setChecked(true);
+        Scan();
+        ASSERT_EQ(RowOf("Big.qbd")->syncType, SYNC_TOPC);
+        qbtest::boxes().expect(581, OSAL_BTN_NO);
+        {
+            qbtest::FileFaults faults;
+            if (c.call == qbtest::FileCall::Write)
+                faults.failWriteOf(16384, 2, c.error);
+            else
+                faults.failCall(c.call, 1, c.error);
+            Synchronize();
+            EXPECT_GE(faults.calls(qbtest::FileCall::Write), 1);  // the copy's writes went through the table
+        }
+        EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>{581});
+        EXPECT_TRUE(qbtest::readFile(Desk("Big.qbd")) == old);
+        EXPECT_EQ(MTime(Desk("Big.qbd")), T0);
+        EXPECT_EQ(Names(m_desktop), std::set<std::string>{"Big.qbd"});
+        qbtest::boxes().clear();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "dirpicker.h"
 #include "text_fit.h"
 
+#include "device_fixture.h"
 #include "sync_fixture.h"
 
 using namespace synctest;
@@ -188,7 +189,8 @@ TEST_F(SyncScan, PairsAndClassifiesBothFolders)
 // Names from the device that are no plain database names never become paths: the client
 // refuses names with a path in them (555), the comparison refuses names that are no database
 // names; an entry whose name, time or size cannot be read is unreadable, and since a desktop
-// file of its name cannot be paired with it, no desktop file is proposed for the device.
+// file of its name cannot be paired with it, no desktop file is proposed for the device.  Of
+// the four failures the client reports, the scan shows the first alone: one box per scan.
 TEST_F(SyncScan, HostileDeviceNames)
 {
     const std::string db = Database({{1, 100, "one"}});
@@ -206,10 +208,8 @@ TEST_F(SyncScan, HostileDeviceNames)
         m_server->script({F::Delay, NC_CMD_FOUNDSIZE, 0, ""});  // the first four sizes as they are
     m_server->script({F::Status, NC_CMD_FOUNDSIZE, 557, ""});      // the fifth cannot be read
     qbtest::boxes().expect(555);
-    qbtest::boxes().expect(555);
-    qbtest::boxes().expect(557);
-    qbtest::boxes().expect(557);
     Scan();
+    EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>{555});
     ASSERT_EQ(Rows(), 7);
     int unreadable = 0, badName = 0;
     for (int i = 0; i < 5; ++i) {
@@ -317,6 +317,77 @@ TEST_F(SyncScan, VirtualFolder)
     QDir(QString::fromStdString(m_device)).removeRecursively();
     Scan();
     EXPECT_EQ(Types(), (std::map<std::string, u32>{{"both.qbd", 0}, {"mine.qbd", 0}}));
+}
+
+// A device whose listing never ends: the same entry again and again ends the listing as a
+// failed one (the desktop files are not proposed for the device), a device that always has
+// a new entry is cut off at the limit, and Cancel ends such a listing.
+TEST_F(SyncScan, EndlessListingEndsAsAFailedListing)
+{
+    const std::string db = Database({{1, 100, "one"}});
+    Put(Dev("Loop.QBD"), db, T0);
+    Put(Desk("Mine.qbd"), db, T0);
+    ConnectNetwork();
+    m_server->setEndlessListing(qbtest::SyncServer::Listing::SameEntry);
+    Scan();
+    EXPECT_EQ(Types(), (std::map<std::string, u32>{{"loop.qbd", 2}, {"mine.qbd", 0}}));
+    EXPECT_EQ(Cell(1, 7), "The device folder could not be listed completely: this file may also exist on the device.");
+    EXPECT_LT(m_server->requests().size(), 20u);
+    EXPECT_EQ(m_server->openSearches(), 0u);
+
+    m_server->setEndlessListing(qbtest::SyncServer::Listing::NewEntries);
+    const CON_LISTING capped = CON_ListFolder("/My Documents/*.QBD", m_connection, nullptr, 50);
+    EXPECT_EQ(capped.end, CON_END::FAILED);
+    EXPECT_EQ(capped.entries.size(), 50u);
+    EXPECT_EQ(m_server->openSearches(), 0u);
+
+    // Cancel (Escape on the wait) while the device keeps listing: the scan ends, shows
+    // nothing, and the connection stays (the device did answer).
+    {
+        WaitEnder ender([this] { return m_server->requests().size() > 200; });
+        Scan();
+        EXPECT_GE(ender.ended, 1);
+    }
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_FALSE(Dialog()->IDCSynchronize->isEnabled());
+    EXPECT_TRUE(m_controller->m_bConnected);
+    m_server->setEndlessListing(qbtest::SyncServer::Listing::Finite);
+    Scan();
+    EXPECT_EQ(Types(), (std::map<std::string, u32>{{"loop.qbd", 2}, {"mine.qbd", 1}}));
+}
+
+// A device that stops answering during the scan: Cancel gives it up at once, without a box;
+// without Cancel the reply time-out shows 554 once.  Either way the dropped connection ends
+// in the window: the controller disconnects and says so in the status bar.
+TEST_F(SyncScan, StalledDeviceDuringTheScan)
+{
+    const std::string db = Database({{1, 100, "one"}});
+    Put(Dev("A.QBD"), db, T0);
+    Put(Desk("Mine.qbd"), db, T0);
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel);
+        EndAll();
+        ConnectNetwork();
+        qbtest::SignalCount count(m_controller.get());
+        QStringList told;
+        QObject::connect(m_controller.get(), qOverload<const QString&, int>(&CConnect::Message),
+                         [&told](const QString& text, int) { told << text; });
+        m_server->setStalled(true);
+        std::unique_ptr<WaitEnder> ender;
+        if (cancel)
+            ender = std::make_unique<WaitEnder>([this] { return !m_server->requests().empty(); });
+        else
+            qbtest::boxes().expect(554);
+        Scan();
+        ender.reset();
+        EXPECT_EQ(qbtest::boxes().log().size(), cancel ? 0u : 1u);
+        EXPECT_FALSE(m_controller->m_bConnected);
+        EXPECT_EQ(m_controller->m_pConnection, nullptr);
+        EXPECT_EQ(count.disconnected, 1);
+        EXPECT_EQ(told, QStringList{"Connection to the mobile device has dropped."});
+        EXPECT_FALSE(Dialog()->IDCSynchronize->isEnabled() && cancel);
+        qbtest::boxes().clear();
+    }
 }
 
 // The comparison after a scan, the progress dialog with the paths of a pair, and the folder

@@ -237,16 +237,18 @@ TEST(CsvImport, LineBreakCharacter)
 TEST(CsvImport, LineBreakCodeIsAByteOfTheFilesCharacterSet)
 {
     const u32 iso5 = 3;  // ENC_EncoderNames: ISO8859-5
-    const CSV_LINEBREAK rule = (0xB0 << 8) | 3;
     struct Case {
         u32 enc;
         std::string value;   // bytes in the file
         std::string stored;  // the field's UTF-8 text
+        CSV_LINEBREAK rule = (0xB0 << 8) | 3;
     };
     const std::vector<Case> cases = {
         {iso5, "a\xB0" "b\xD0", "a\nb\xD0\xB0"},                    // 0xB0 breaks the line; 0xD0 is U+0430
         {CSV_ENCODING_LATIN1, "a\xB0" "b\xD0", "a\nb\xC3\x90"},    // the same bytes in Latin-1
         {CSV_ENCODING_UTF8, "a\xC2\xB0" "b", "a\nb"},                // UTF-8: the character U+00B0
+        // In "Latin-1" (read as Windows-1252) 0x80 is the euro sign: the code 128 breaks lines there.
+        {CSV_ENCODING_LATIN1, "a\x80" "b\x93", "a\nb\xE2\x80\x9C", (0x80 << 8) | 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.enc);
@@ -257,12 +259,12 @@ TEST(CsvImport, LineBreakCodeIsAByteOfTheFilesCharacterSet)
         settingsFromHeader(s, csv, ';', c.enc);
         Import o;
         o.sep = ';';
-        o.lineBreak = rule;
+        o.lineBreak = c.rule;
         o.enc = c.enc;
         ASSERT_EQ(runImport(csv, db, &s, o), OK);
         EXPECT_EQ(load(db).records, (std::vector<Texts>{{c.stored, "k"}}));
         CEngine e(OSAL_GetPrivateTempDir(), false);
-        ASSERT_TRUE(e.ExportDataBase(back.c_str(), db.c_str(), ';', nullptr, nullptr, rule, c.enc));
+        ASSERT_TRUE(e.ExportDataBase(back.c_str(), db.c_str(), ';', nullptr, nullptr, c.rule, c.enc));
         EXPECT_EQ(qbtest::readFile(back), "\"v\";\"w\"\n\"" + c.value + "\";\"k\"\n");
     }
 }
@@ -322,6 +324,27 @@ TEST(CsvImport, WindowsFileInLatin1)
     EXPECT_EQ(namesOf(l.fields), (Texts{"Name", "Phone", "E-mail", "Notes"}));  // no CR in the last name
     EXPECT_EQ(l.records, (std::vector<Texts>{{"M\xC3\xBCller, Anna", "+49 30 1234", "anna@example.org", "first line\nsecond line"},
                                              {"Bob", "", "bob@example.org", "says \"hi\""}}));
+}
+
+// A quote that is never closed: the text from it to the end of the file is the last field of
+// its line (nothing is lost), and the reader names the line where the quote opened.
+std::vector<std::pair<u32, u32>> g_notes;
+void recordNote(u32 note, u32 line) { g_notes.push_back({note, line}); }
+
+TEST(CsvImport, AQuoteNeverClosedKeepsTheRestOfTheFile)
+{
+    qbtest::TempDir d;
+    const std::string csv = std::string(QB_TEST_DATA) + "/csv/unterminated_quote.csv", db = d.file("out.qbd");
+    CCSVPtrArray s;
+    settingsFromHeader(s, csv, ',', CSV_ENCODING_UTF8);
+    g_notes.clear();
+    CSV_SetNoteHandler(&recordNote);
+    ASSERT_EQ(runImport(csv, db, &s), OK);
+    CSV_SetNoteHandler(nullptr);
+    Loaded l = load(db);
+    EXPECT_EQ(namesOf(l.fields), (Texts{"id", "text"}));
+    EXPECT_EQ(l.records, (std::vector<Texts>{{"1", "unterminated\n2,two\n3,three"}}));
+    EXPECT_EQ(g_notes, (std::vector<std::pair<u32, u32>>{{CSV_NOTE_OPEN_QUOTE, 2}}));
 }
 
 TEST(CsvImport, SemicolonFixture)
@@ -547,8 +570,8 @@ TEST(CsvExport, Refusals)
     EXPECT_EQ(qbtest::boxes().log().back().argument, d.file("none.qbd"));
     EXPECT_FALSE(qbref::fileExists(csv));
 
-    // A character the set lacks: 674, then 620.
-    const std::string euro = makeDb(d, {"A"}, {rec({"5 \xE2\x82\xAC"})});
+    // A character the set lacks (U+0141, not in Windows-1252 either): 674, then 620.
+    const std::string euro = makeDb(d, {"A"}, {rec({"5 \xC5\x81"})});
     qbtest::boxes().expect(674);
     qbtest::boxes().expect(620);
     EXPECT_FALSE(runExport(csv, euro, 1, CSV_ENCODING_LATIN1));
@@ -586,6 +609,35 @@ TEST(CsvExport, ProgressAndStop)
     ASSERT_TRUE(runExport(csv, db, 1, CSV_ENCODING_UTF8, ',', stopCallback, &stop));
     EXPECT_EQ(qbtest::readFile(csv), "\"F\"\n\"v0\"\n\"v1\"\n\"v2\"\n");
     EXPECT_EQ(stop.percents, (std::vector<unsigned>{0, 12, 25, 37}));
+}
+
+// A Windows address book read as "Latin-1": the euro sign and the quotes and dashes of
+// Windows-1252 are stored as their characters, and the export writes them as those bytes.
+TEST(CsvRoundTrip, WindowsCharactersInLatin1)
+{
+    qbtest::TempDir d;
+    const std::string csv = std::string(QB_TEST_DATA) + "/csv/cp1252_quotes.csv", db = d.file("out.qbd");
+    CCSVPtrArray s;
+    settingsFromHeader(s, csv, ';', CSV_ENCODING_LATIN1);
+    Import o;
+    o.sep = ';';
+    o.enc = CSV_ENCODING_LATIN1;
+    ASSERT_EQ(runImport(csv, db, &s, o), OK);
+    Loaded l = load(db);
+    EXPECT_EQ(namesOf(l.fields), (Texts{"Name", "Note", "Price"}));
+    EXPECT_EQ(l.records,
+              (std::vector<Texts>{
+                  {"Caf\xC3\xA9 M\xC3\xBCller", "\xE2\x80\x9E" "Gut\xE2\x80\x9C \xE2\x80\x93 sagt \xE2\x80\x98sie\xE2\x80\x99\xE2\x80\xA6",
+                   "5 \xE2\x82\xAC"},
+                  {"Fran\xC3\xA7oise \xC5\x92uvre", "\xE2\x80\x9C" "Quoted\xE2\x80\x9D \xE2\x80\x94 \xE2\x84\xA2 \xE2\x80\xA2 \xC5\xA0",
+                   "\xC2\xA3 7"}}));
+
+    // Exported as "Latin-1", the characters are Windows-1252 bytes again.
+    const std::string back = d.file("back.csv");
+    ASSERT_TRUE(runExport(back, db, 1, CSV_ENCODING_LATIN1, ';'));
+    EXPECT_EQ(qbtest::readFile(back), "\"Name\";\"Note\";\"Price\"\n"
+                                      "\"Caf\xE9 M\xFCller\";\"\x84Gut\x93 \x96 sagt \x91sie\x92\x85\";\"5 \x80\"\n"
+                                      "\"Fran\xE7oise \x8Cuvre\";\"\x93Quoted\x94 \x97 \x99 \x95 \x8A\";\"\xA3 7\"\n");
 }
 
 TEST(CsvRoundTrip, ExportThenImport)

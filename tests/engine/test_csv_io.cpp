@@ -93,8 +93,8 @@ TEST(CsvRead, ParseTable)
         {"last line without line feed", "a,b\nc,d", ',', {{"a", "b"}, {"c", "d"}}},
         {"blank lines are skipped", "\nh\n\n\r\nv\n\n", ',', {{"h"}, {"v"}}},
         {"byte-order mark at the start", "\xEF\xBB\xBFName,x\n\xEF\xBB\xBF\n", ',', {{"Name", "x"}, {"\xEF\xBB\xBF"}}},
-        {"unterminated quote at the end drops the field", "a,\"bc\nd\n", ',', {{"a"}}},
-        {"unterminated quote as first field ends reading", "x\n\"bc\n", ',', {{"x"}}},
+        {"unterminated quote keeps the rest of the file", "a,\"bc\nd\n", ',', {{"a", "bc\nd"}}},
+        {"unterminated quote as first field", "x\n\"bc\n", ',', {{"x"}, {"bc"}}},
     };
     for (const ParseCase& c : cases) {
         u32 err = 1;
@@ -102,6 +102,60 @@ TEST(CsvRead, ParseTable)
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_EQ(err, 0u) << c.name;
     }
+}
+
+// What the reader told beside its failures, by the handler the window layers install.
+std::vector<std::pair<u32, u32>> g_notes;
+void recordNote(u32 note, u32 line) { g_notes.push_back({note, line}); }
+
+struct QuoteCase {
+    const char* name;
+    std::string bytes;
+    Rows expected;
+    u32 line;  // the line whose quote ran to the end, 0 none
+};
+
+TEST(CsvRead, AQuoteThatIsNeverClosedKeepsTheRestOfTheFileAndNamesItsLine)
+{
+    const std::vector<QuoteCase> cases = {
+        {"the rest of the file as the last field", "id,text\n1,\"unterminated\n2,two\n3,three\n",
+         {{"id", "text"}, {"1", "unterminated\n2,two\n3,three"}}, 2},
+        // A quote further on closes the field (and what follows it is text): no note.
+        {"a later quote closes it", "id,text\n1,\"open\n2,\"x\n", {{"id", "text"}, {"1", "open\n2,x"}}, 0},
+        {"without a line feed at the end", "h\nv\n\"open\nend", {{"h"}, {"v"}, {"open\nend"}}, 3},
+        {"blank lines and Windows line ends counted", "h\r\n\r\nv\r\n\n\"a\r\nb\r\n", {{"h"}, {"v"}, {"a\nb"}}, 5},
+        {"behind a closed multi-line field", "\"x\ny\",z\nq,\"r\n", {{"x\ny", "z"}, {"q", "r"}}, 3},
+        {"nothing behind the quote", "a,\"", {{"a", ""}}, 1},
+        {"a closed quote tells nothing", "a,\"b\nc\"\n", {{"a", "b\nc"}}, 0},
+    };
+    CSV_SetNoteHandler(&recordNote);
+    for (const QuoteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_notes.clear();
+        qbtest::TempDir d;
+        const std::string path = d.file("in.csv");
+        qbtest::writeFile(path, c.bytes);
+        CCSVio io(path.c_str(), "rt", ',', CSV_ENCODING_UTF8);
+        Rows rows;
+        while (io.ReadLine()) rows.push_back(columnsOf(io));
+        EXPECT_EQ(rows, c.expected);
+        EXPECT_EQ(io.GetError(), 0u);
+        EXPECT_EQ(io.GetOpenQuoteLine(), c.line);
+        std::vector<std::pair<u32, u32>> told;
+        if (c.line) told.push_back({CSV_NOTE_OPEN_QUOTE, c.line});
+        EXPECT_EQ(g_notes, told);
+    }
+    // A quote that runs on past the line limit: the limit's message, and where the quote opened.
+    g_notes.clear();
+    std::string big = "h,t\nok,1\nx,\"";
+    for (int i = 0; i < 700; ++i) big += std::string(99, 'y') + "\n";
+    qbtest::boxes().expect(675);
+    u32 err = 0;
+    Rows rows = readAll(big, ',', CSV_ENCODING_UTF8, &err);
+    EXPECT_EQ(rows, (Rows{{"h", "t"}, {"ok", "1"}}));
+    EXPECT_EQ(err, 675u);
+    EXPECT_EQ(g_notes, (std::vector<std::pair<u32, u32>>{{CSV_NOTE_QUOTE_TOO_LONG, 3}}));
+    CSV_SetNoteHandler(nullptr);
 }
 
 TEST(CsvRead, ColumnWalkAndFill)
@@ -317,18 +371,89 @@ TEST(CsvEncoding, EveryCharacterSet)
         writeAll({{bad}}, ',', CSV_ENCODING_LATIN1, &ok);
         EXPECT_FALSE(ok) << bad;
     }
-    // Every byte of ISO 8859-1 reads and writes as the character converters give it.
+    // Every byte from 0x80 up reads and writes as Windows reads "Latin-1": 0x80 to 0x9F are the
+    // characters of Windows-1252 (written out here), 0xA0 and up those of ISO 8859-1.
     std::string all;
     for (int b = 0x80; b <= 0xFF; ++b) all += char(b);
-    std::vector<unsigned char> utf(all.size() * 2 + 8);
-    int outLen = int(utf.size()), inLen = int(all.size());
-    ASSERT_EQ(ENC_IsoLatin1ToUTF8(utf.data(), &outLen, reinterpret_cast<const unsigned char*>(all.data()), &inLen), 256);
-    const std::string expected(reinterpret_cast<const char*>(utf.data()), size_t(outLen));
+    std::string expected =
+        "\xE2\x82\xAC" "\xC2\x81" "\xE2\x80\x9A" "\xC6\x92" "\xE2\x80\x9E" "\xE2\x80\xA6" "\xE2\x80\xA0" "\xE2\x80\xA1"
+        "\xCB\x86" "\xE2\x80\xB0" "\xC5\xA0" "\xE2\x80\xB9" "\xC5\x92" "\xC2\x8D" "\xC5\xBD" "\xC2\x8F"
+        "\xC2\x90" "\xE2\x80\x98" "\xE2\x80\x99" "\xE2\x80\x9C" "\xE2\x80\x9D" "\xE2\x80\xA2" "\xE2\x80\x93" "\xE2\x80\x94"
+        "\xCB\x9C" "\xE2\x84\xA2" "\xC5\xA1" "\xE2\x80\xBA" "\xC5\x93" "\xC2\x9D" "\xC5\xBE" "\xC5\xB8";
+    for (int b = 0xA0; b <= 0xFF; ++b) expected += std::string{char(0xC0 | (b >> 6)), char(0x80 | (b & 0x3F))};
     EXPECT_EQ(readAll(all + "\n", ',', CSV_ENCODING_LATIN1), (Rows{{expected}}));
     EXPECT_EQ(writeAll({{expected}}, ',', CSV_ENCODING_LATIN1), "\"" + all + "\"\n");
+    // The C1 controls that those bytes no longer carry cannot be written.
+    for (const char* control : {"\xC2\x80", "x\xC2\x85", "\xC2\x9F"}) {
+        qbtest::boxes().expect(674);
+        bool ok = true;
+        writeAll({{control}}, ',', CSV_ENCODING_LATIN1, &ok);
+        EXPECT_FALSE(ok);
+    }
     // Mixed runs of ASCII and other characters.
     EXPECT_EQ(writeAll({{"a\xC3\xA9\xC3\xA8z \xC3\xBF"}}, ',', CSV_ENCODING_LATIN1), "\"a\xE9\xE8z \xFF\"\n");
     EXPECT_EQ(readAll("a\xE9\xE8z \xFF,\xE9\n", ',', CSV_ENCODING_LATIN1), (Rows{{"a\xC3\xA9\xC3\xA8z \xC3\xBF", "\xC3\xA9"}}));
+}
+
+// A file of a Windows address book, read as "Latin-1": the euro sign, the quotes and dashes of
+// Windows-1252 come out right, and written back they are the same bytes.
+TEST(CsvEncoding, Latin1ReadsAndWritesTheWindowsCharacters)
+{
+    const std::string fixture = qbtest::readFile(std::string(QB_TEST_DATA) + "/csv/cp1252_quotes.csv");
+    ASSERT_FALSE(fixture.empty());
+    const Rows rows = readAll(fixture, ';', CSV_ENCODING_LATIN1);
+    const Rows expected = {
+        {"Name", "Note", "Price"},
+        {"Caf\xC3\xA9 M\xC3\xBCller", "\xE2\x80\x9E" "Gut\xE2\x80\x9C \xE2\x80\x93 sagt \xE2\x80\x98sie\xE2\x80\x99\xE2\x80\xA6",
+         "5 \xE2\x82\xAC"},
+        {"Fran\xC3\xA7oise \xC5\x92uvre", "\xE2\x80\x9C" "Quoted\xE2\x80\x9D \xE2\x80\x94 \xE2\x84\xA2 \xE2\x80\xA2 \xC5\xA0",
+         "\xC2\xA3 7"},
+    };
+    EXPECT_EQ(rows, expected);
+    // Written again (every field quoted), the bytes are the fixture's.
+    EXPECT_EQ(writeAll(rows, ';', CSV_ENCODING_LATIN1),
+              "\"Name\";\"Note\";\"Price\"\n"
+              "\"Caf\xE9 M\xFCller\";\"\x84Gut\x93 \x96 sagt \x91sie\x92\x85\";\"5 \x80\"\n"
+              "\"Fran\xE7oise \x8Cuvre\";\"\x93Quoted\x94 \x97 \x99 \x95 \x8A\";\"\xA3 7\"\n");
+}
+
+// The UTF-8 check of the import's options page, over the whole file.
+TEST(CsvEncoding, CheckTellsWhetherAFileIsUtf8AndWhereItStopsBeingIt)
+{
+    qbtest::TempDir d;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int result;
+        u32 line;
+    };
+    // A character across the reader's 256 KiB blocks.
+    std::string across(256 * 1024 - 1, 'a');
+    across += "\xE2\x82\xAC\n";
+    const std::vector<Case> cases = {
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFName\n\xC3\xA9t\xC3\xA9\n", 1, 0},
+        {"empty", "", 1, 0},
+        {"character across blocks", across, 1, 0},
+        {"Latin-1 in line 3", "Name\nAnna\nM\xFCller\n\xE9\n", 0, 3},
+        {"Windows quote in line 1", "\x84Hi\x93\n", 0, 1},
+        {"cut off at the end", "a\nb\xC3", 0, 2},
+        {"bad byte behind the first block", across + "x\n\xFF\n", 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = d.file("f.csv");
+        qbtest::writeFile(path, c.bytes);
+        u32 line = 99;
+        EXPECT_EQ(CSV_CheckUTF8(path.c_str(), &line), c.result);
+        EXPECT_EQ(line, c.line);
+    }
+    u32 line = 99;
+    EXPECT_EQ(CSV_CheckUTF8(d.file("none.csv").c_str(), &line), -1);
+    EXPECT_EQ(line, 0u);
+    EXPECT_EQ(CSV_CheckUTF8(d.path().c_str(), &line), -1);  // a folder cannot be read
+    const std::string latin1 = std::string(QB_TEST_DATA) + "/csv/windows_latin1.csv";
+    EXPECT_EQ(CSV_CheckUTF8(latin1.c_str(), &line), 0);
+    EXPECT_EQ(line, 2u);
 }
 
 // Random fields written and read back give the same fields.
@@ -416,7 +541,12 @@ TEST(CsvSettings, EntriesAndRemoval)
     EXPECT_STREQ(a.GetContent(0), "Ann");
     a.SetAssignedFieldType(1, 3);
     EXPECT_EQ(a.GetAssignedFieldType(1), 3);
-    EXPECT_EQ(a.GetAssignedFieldName(9), nullptr);
+    // The type's name comes from the function the caller hands in.
+    const CSV_TYPENAME names = [](u8 type) -> const char* { return type == 3 ? "Phone Number" : "String"; };
+    EXPECT_STREQ(a.GetAssignedFieldName(1, names), "Phone Number");
+    EXPECT_STREQ(a.GetAssignedFieldName(0, names), "String");
+    EXPECT_EQ(a.GetAssignedFieldName(9, names), nullptr);
+    EXPECT_EQ(a.GetAssignedFieldName(0, nullptr), nullptr);
 
     a.SetMark(1, false);
     a.Add(dup("Mail"));

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -362,13 +363,30 @@ TEST_F(Folder, TheWizardsSpeakGerman)
         EXPECT_EQ(PageOf<CCSVIOptions>(in, 2)->title().toStdString(), STRRES_GetStringResource(733, STRRES_oGerman));
         EXPECT_EQ(PageOf<CCSVIOptions>(in, 2)->groupBox_2->title().toStdString(),
                   "Quillbox unterst\xC3\xBCtzt Zeilenumbr\xC3\xBC" "che in Feldern. Legen Sie fest, wie sie erzeugt werden:");
-        EXPECT_EQ(PageOf<CCSVIDestination>(in, 4)->IDCBrowse->text().toStdString(), "Durchsuchen");
-        EXPECT_EQ(PageOf<CCSVIFields>(in, 3)->IDCUp->text().toStdString(), "Nach oben");
+        EXPECT_EQ(PageOf<CCSVIDestination>(in, 4)->IDCBrowse->text().toStdString(), "&Durchsuchen");
+        EXPECT_EQ(PageOf<CCSVIFields>(in, 3)->IDCUp->text().toStdString(), "Nach o&ben");
+        EXPECT_EQ(PageOf<CCSVIOptions>(in, 2)->UseWesternButton()->text().toStdString(), "Latin-1 &verwenden");
         CExportCSV out(nullptr);
         EXPECT_EQ(PageOf<CCSVEOptions>(out, 2)->label_2->text().toStdString(), "Zeichenkodierung:");
         EXPECT_STREQ(CPassType::GetPassTypeReadable(2), STRRES_GetStringResource(846, STRRES_oGerman));
     }
     EXPECT_EQ(QCoreApplication::translate("CCSVOptionsPage", "(not usable)").toStdString(), "(nicht verwendbar)");
+    // The reader's notes in German, with the line in its place.
+    qbtest::writeFile(dir.file("open.csv"), "a\n\"open\n");
+    {
+        CImportCSV in(nullptr);
+        in.show();
+        in.next();
+        PageOf<CCSVISource>(in, 1)->IDCSource->setText(QString::fromStdString(dir.file("open.csv")));
+        in.next();
+        qbtest::boxes().expect(APP_NOTICE_CSV_OPEN_QUOTE);
+        in.next();
+        const std::vector<qbtest::Box> told = qbtest::boxes().log();
+        EXPECT_EQ(told.size(), 1u);
+        if (!told.empty()) {
+            EXPECT_EQ(told[0].text.find("Zeile 2 der CSV-Datei"), 0u) << told[0].text;
+        }
+    }
     STRRES_Global = STRRES_oEnglish;
     QCoreApplication::removeTranslator(&forms);
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -259,8 +262,8 @@ TEST_F(Run, ExportRefusalsLeaveTheWizardOpen)
     EXPECT_FALSE(Export(run));
     EXPECT_FALSE(QFileInfo::exists(run.target));
 
-    // A character outside Latin-1 written as Latin-1: 674, then 620.
-    const std::string euro = MakeDatabase(dir.file("Euro.qbd"), {{5, "Price"}}, {{{"5 \xE2\x82\xAC"}}});
+    // A character outside Latin-1 (U+0141, in Windows-1252 neither) written as Latin-1: 674, then 620.
+    const std::string euro = MakeDatabase(dir.file("Euro.qbd"), {{5, "Price"}}, {{{"5 \xC5\x81"}}});
     run.source = QString::fromStdString(euro);
     run.target = Path("euro.csv");
     run.options.encoding = CSV_ENCODING_LATIN1;
@@ -280,6 +283,108 @@ TEST_F(Run, ExportRefusalsLeaveTheWizardOpen)
     qbtest::boxes().expect(688, OSAL_BTN_YES);
     EXPECT_TRUE(Export(run));
     EXPECT_EQ(qbtest::readFile(dir.file("kept.csv")), "\"Price\"\n\"5 \xA3\"\n");
+}
+
+// ---- character sets and quotes ------------------------------------------------------------------------
+
+// A Latin-1 address book with UTF-8 chosen (the wizard's start): the options page says where
+// the file stops being UTF-8 and offers the Western set, which reads it right.
+TEST_F(Run, ALatin1FileWithUtf8ChosenIsNoticedOnTheOptionsPage)
+{
+    const QString latin1 = QString::fromStdString(std::string(QB_TEST_DATA) + "/csv/latin1_addressbook.csv");
+    CImportCSV w(nullptr);
+    w.show();
+    w.next();
+    PageOf<CCSVISource>(w, 1)->IDCSource->setText(latin1);
+    w.next();
+    ASSERT_EQ(w.currentId(), 2);
+    CCSVIOptions* o = PageOf<CCSVIOptions>(w, 2);
+    EXPECT_EQ(o->IDCEncoding->currentIndex(), static_cast<int>(CSV_ENCODING_UTF8));
+    EXPECT_TRUE(o->NotUtf8Notice()->isVisible());
+    EXPECT_TRUE(o->UseWesternButton()->isVisible());
+    const std::string notice = o->NotUtf8Notice()->text().toStdString();
+    EXPECT_NE(notice.find("line 3 "), std::string::npos) << notice;
+    EXPECT_NE(notice.find("Latin-1 / ISO8859_1"), std::string::npos) << notice;
+
+    // The proposal taken: Latin-1, and nothing more to say; UTF-8 again says it again.
+    o->UseWesternButton()->click();
+    EXPECT_EQ(CSVI_nEncoding, static_cast<u32>(CSV_ENCODING_LATIN1));
+    EXPECT_EQ(o->IDCEncoding->currentIndex(), static_cast<int>(CSV_ENCODING_LATIN1));
+    EXPECT_FALSE(o->NotUtf8Notice()->isVisible());
+    EXPECT_FALSE(o->UseWesternButton()->isVisible());
+    o->IDCEncoding->setCurrentIndex(CSV_ENCODING_UTF8);
+    EXPECT_TRUE(o->NotUtf8Notice()->isVisible());
+    o->IDCEncoding->setCurrentIndex(3);  // any other set: the user's choice
+    EXPECT_FALSE(o->NotUtf8Notice()->isVisible());
+
+    // Imported as Latin-1: the letters and the Windows quotes, dashes and euro sign are right.
+    csvtest::ImportRun run;
+    run.options.separator = ';';
+    run.options.encoding = CSV_ENCODING_LATIN1;
+    run.target = Path("Addresses.qbd");
+    csvtest::DriveImport(w, run);
+    ASSERT_EQ(w.currentId(), 5);
+    w.accept();
+    ASSERT_EQ(w.result(), QDialog::Accepted);
+    const Loaded db = Load(run.target.toStdString());
+    EXPECT_EQ(db.fields, (std::vector<Field>{{5, "Name"}, {5, "Street"}, {5, "City"}, {5, "Note"}}));
+    EXPECT_EQ(db.records,
+              (std::vector<Texts>{{"Anna Schmidt", "Main Road 5", "Berlin", ""},
+                                  {"J\xC3\xBCrgen M\xC3\xBCller", "Hauptstra\xC3\x9F" "e 1", "K\xC3\xB6ln",
+                                   "\xE2\x80\x9EStammkunde\xE2\x80\x9C"},
+                                  {"Zo\xC3\xAB Dupont", "Rue de l\xE2\x80\x99\xC3\x89glise 3", "Paris",
+                                   "5 \xE2\x82\xAC \xE2\x80\x93 bar"}}));
+}
+
+TEST_F(Run, AUtf8FileOrNoFileGivesNoNoticeOnTheOptionsPage)
+{
+    for (const QString& source :
+         {QString::fromStdString(std::string(QB_TEST_DATA) + "/csv/semicolon_utf8.csv"), Path("missing.csv")}) {
+        SCOPED_TRACE(source.toStdString());
+        CImportCSV w(nullptr);
+        w.show();
+        w.next();
+        PageOf<CCSVISource>(w, 1)->IDCSource->setText(source);
+        w.next();
+        CCSVIOptions* o = PageOf<CCSVIOptions>(w, 2);
+        EXPECT_EQ(o->IDCEncoding->currentIndex(), static_cast<int>(CSV_ENCODING_UTF8));
+        EXPECT_FALSE(o->NotUtf8Notice()->isVisible());
+        EXPECT_FALSE(o->UseWesternButton()->isVisible());
+    }
+}
+
+// A quote that is never closed: nothing of the file is lost (the rest of it is the last field
+// of the quote's line), and the user is told once which line opened the quote: on the fields
+// page when its two lines reach it, else by the import.
+TEST_F(Run, AQuoteNeverClosedKeepsTheRestOfTheFileAndNamesItsLine)
+{
+    qbtest::writeFile(dir.file("late.csv"), "id,text\n1,one\n\n2,\"two\n3,three\n");
+    struct Case {
+        const char* what;
+        QString source;
+        Texts last;
+        const char* line;
+    } cases[] = {
+        {"seen on the fields page", QString::fromStdString(std::string(QB_TEST_DATA) + "/csv/unterminated_quote.csv"),
+         {"1", "unterminated\n2,two\n3,three"}, "Line 2 "},
+        {"seen by the import", Path("late.csv"), {"2", "two\n3,three"}, "Line 4 "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        csvtest::ImportRun run;
+        run.source = c.source;
+        run.target = Path("quote" + std::to_string(n++) + ".qbd");
+        qbtest::boxes().expect(APP_NOTICE_CSV_OPEN_QUOTE);
+        ASSERT_TRUE(Import(run));
+        ASSERT_EQ(qbtest::boxes().ids(), (std::vector<u32>{APP_NOTICE_CSV_OPEN_QUOTE}));
+        const std::string notice = qbtest::boxes().log()[0].text;
+        EXPECT_EQ(notice.find(c.line), 0u) << notice;
+        const Loaded db = Load(run.target.toStdString());
+        ASSERT_FALSE(db.records.empty());
+        EXPECT_EQ(db.records.back(), c.last);
+        qbtest::boxes().clear();
+    }
 }
 
 // ---- Abort -----------------------------------------------------------------------------------------------

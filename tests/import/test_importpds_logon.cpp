@@ -400,7 +400,7 @@ TEST_F(LogonSlapd, NextRightAndWrong)
     qbtest::boxes().expect(767);
     qbtest::boxes().expect(587);
     EXPECT_FALSE(page->validatePage());
-    EXPECT_EQ(qbtest::boxes().log().at(0).argument, "49");
+    EXPECT_EQ(qbtest::boxes().log().at(0).argument, "49 (Invalid credentials)");
     EXPECT_EQ(state.m_pWrapper, nullptr);
     EXPECT_EQ(state.m_oProperties.GetCount(), 0);
 

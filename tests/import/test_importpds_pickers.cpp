@@ -6,7 +6,10 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QImage>
+#include <QTreeView>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -158,6 +161,64 @@ TEST_F(HierarchyPicker, TreeIconsAndChoice)
     EXPECT_STREQ(picker.GetChosen()->container->name, "cn=B,ou=A,dc=x");
 }
 
+// The keys a user moves the current item with, and the name the picker then holds; null: the
+// current item cannot be chosen (an entry), and OK is disabled.
+struct KeyStep {
+    const char* what;
+    std::function<void(QTreeView*)> keys;
+    const char* chosen;
+};
+
+// Clicks first, runs the steps, then presses Return: what OK hands back is the item the keys
+// reached, not the one clicked.
+template <class Picker>
+QString RunKeys(Picker& picker, const QModelIndex& first, const std::vector<KeyStep>& steps,
+                const std::function<QString()>& chosen)
+{
+    QString returned;
+    QTimer::singleShot(0, &picker, [&] {
+        QTreeView* tree = picker.IDCTree;
+        tree->setFocus();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(first).center());
+        for (const KeyStep& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.keys(tree);
+            EXPECT_EQ(chosen(), step.chosen ? QString::fromUtf8(step.chosen) : QString());
+            EXPECT_EQ(picker.okButton->isEnabled(), step.chosen != nullptr);
+        }
+        QTest::keyClick(tree, Qt::Key_Return);
+        if (picker.isVisible()) picker.reject();  // OK disabled: Return did nothing
+    });
+    if (picker.exec() == QDialog::Accepted) returned = chosen();
+    return returned;
+}
+
+TEST_F(HierarchyPicker, KeysMoveTheChoiceAndOKReturnsIt)
+{
+    CContainerPicker picker(&hierarchy, nullptr);
+    CPDSTreeModel* model = picker.Model();
+    auto chosen = [&] {
+        return picker.GetChosen() ? QString::fromUtf8(picker.GetChosen()->container->name) : QString();
+    };
+    auto key = [](Qt::Key k) { return [k](QTreeView* tree) { QTest::keyClick(tree, k); }; };
+    const std::vector<KeyStep> steps = {
+        {"Down from the clicked container", key(Qt::Key_Down), "ou=Broken,dc=x"},
+        {"End: an entry, which is no container", key(Qt::Key_End), nullptr},
+        {"Home", key(Qt::Key_Home), "ou=A,dc=x"},
+        {"Right opens the container, Down goes into it", [](QTreeView* tree) {
+             QTest::keyClick(tree, Qt::Key_Right);
+             QTest::keyClick(tree, Qt::Key_Down);
+         }, "cn=B,ou=A,dc=x"},
+        {"typing the first letters of a name", [](QTreeView* tree) {
+             tree->keyboardSearch(QString());
+             QTest::keyClicks(tree, "ou=B");
+         }, "ou=Broken,dc=x"},
+        {"Up: an entry inside the open container", key(Qt::Key_Up), nullptr},
+        {"Up again", key(Qt::Key_Up), "cn=B,ou=A,dc=x"},
+    };
+    EXPECT_EQ(RunKeys(picker, model->index(0, 0), steps, chosen), "cn=B,ou=A,dc=x");
+}
+
 TEST(HierarchyDepth, NoParentNoPlace)
 {
     // A chain 1100 levels deep and a record two levels below the one before it.
@@ -277,6 +338,35 @@ TEST_F(LDAPPicker, LazyTreeUnderTheModelTester)
     for (int row = 0; row < model->rowCount(values); ++row) EXPECT_EQ(model->rowCount(model->index(row, 0, values)), 1);
 }
 
+TEST_F(LDAPPicker, KeysMoveTheChoiceAndOKReturnsIt)
+{
+    CLDAPPicker picker(pdstest::Server()->base.c_str(), nullptr);
+    CLDAPTreeModel* model = picker.Model();
+    const int people = RowOf(model, QModelIndex(), "ou=People");
+    ASSERT_GE(people, 0);
+    ASSERT_GT(model->rowCount(), people + 1);
+    const std::string base = pdstest::Server()->base;
+    const std::string below = model->index(people + 1, 0).data().toString().toStdString() + "," + base;
+    const std::string last = model->index(model->rowCount() - 1, 0).data().toString().toStdString() + "," + base;
+    const std::string peopleDN = pdstest::People();
+    const std::string firstChild = "uid=person01," + peopleDN;
+    auto chosen = [&] { return picker.GetFileName(); };
+    auto key = [](Qt::Key k) { return [k](QTreeView* tree) { QTest::keyClick(tree, k); }; };
+    const std::vector<KeyStep> steps = {
+        {"Down from the clicked container", key(Qt::Key_Down), below.c_str()},
+        {"End", key(Qt::Key_End), last.c_str()},
+        {"typing the first letters of a name", [](QTreeView* tree) {
+             tree->keyboardSearch(QString());
+             QTest::keyClicks(tree, "ou=Peo");
+         }, peopleDN.c_str()},
+        {"Right lists the container, Down goes into it", [](QTreeView* tree) {
+             QTest::keyClick(tree, Qt::Key_Right);
+             QTest::keyClick(tree, Qt::Key_Down);
+         }, firstChild.c_str()},
+    };
+    EXPECT_EQ(RunKeys(picker, model->index(people, 0), steps, chosen).toStdString(), firstChild);
+}
+
 TEST_F(LDAPPicker, StartWithoutChildrenGivesNoRows)
 {
     CLDAPPicker picker(("ou=Empty," + pdstest::Server()->base).c_str(), nullptr);
@@ -293,15 +383,19 @@ TEST_F(LDAPPicker, BrowseOnTheLogonPage)
     CPDSILDAPLogon page(state, nullptr);
     pdstest::FillLogon(&page, pdstest::Server()->base);
     bool seen = false;
-    QTimer::singleShot(0, [&] {
+    // The logon runs behind the wait dialog first: the script waits for the picker.
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, [&] {
         auto* picker = qobject_cast<CLDAPPicker*>(QApplication::activeModalWidget());
-        if (!picker) return;
+        if (!picker || seen) return;
         seen = true;
+        script.stop();
         CLDAPTreeModel* model = picker->Model();
         const QModelIndex people = model->index(RowOf(model, QModelIndex(), "ou=People"), 0);
         picker->Clicked(people);
         picker->okButton->click();
     });
+    script.start(5);
     page.IDCBrowse->click();
     EXPECT_TRUE(seen);
     EXPECT_EQ(page.m_oPath.toStdString(), pdstest::People());

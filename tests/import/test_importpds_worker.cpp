@@ -9,14 +9,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
+#include <QTimer>
 #include <functional>
 #include <set>
 
 #include "enc.h"
 #include "fake_directory.h"
 #include "importmanager.h"
+#include "ldap_standin.h"
 #include "ldap_values.h"
 #include "pdsdrive.h"
 #include "pdsprogress.h"
@@ -516,6 +519,47 @@ TEST_F(WorkerSlapd, CancelButtonDuringTheBulkSet)
     EXPECT_GE(db.records.size(), 2u);
     EXPECT_LT(db.records.size(), static_cast<size_t>(pdstest::Server()->bulk));
     EXPECT_EQ(db.records.size(), run.records);
+}
+
+// A server that stops answering in the middle of the listing: Cancel ends the wait at once
+// (not after the source's 30 s), and the entries read before are imported.
+TEST_F(WorkerSlapd, CancelWhileTheServerStallsKeepsWhatWasRead)
+{
+    qbtest::LDAPStandIn standIn(static_cast<uint16_t>(pdstest::Server()->port));
+    CLDAPProfile* profile = pdstest::Profile(pdstest::People(), "(objectClass=inetOrgPerson)");
+    profile->m_nPort = standIn.port();
+    ASSERT_TRUE(wrapper.Logon(profile));
+    const std::string people = pdstest::People();
+    PDS_CONTAINER container{const_cast<char*>(people.c_str()), 0, 0, 0, nullptr, 0};
+    list.reset(new CLDAPObjectList);
+    list->Create(&container);
+    MarkProperties(properties, {{"uid", false}});
+    standIn.stallAtRequest(2);  // the first page comes, the second never does
+
+    // The count reaches 32 when the worker has asked for the page that never comes.
+    QElapsedTimer sinceCancel;
+    QTimer watch;
+    CProgress* shown = nullptr;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!shown || sinceCancel.isValid() || shown->Worker()->GetCount() < 32) return;
+        watch.stop();
+        QTimer::singleShot(100, shown, [&] {
+            sinceCancel.start();
+            shown->on_cancelButton_clicked();
+        });
+    });
+    watch.start(10);
+    const std::string target = Target();
+    const Outcome run = RunImport(&wrapper, list.get(), &properties, target, IMP255_TRUNCATE,
+                                  [&](CProgress& d) { shown = &d; });
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 10000);
+    EXPECT_TRUE(qbtest::boxes().log().empty());
+    EXPECT_TRUE(run.written);
+    const qbref::File db = ReadDatabase(target);
+    ASSERT_TRUE(db.ok) << db.error;
+    EXPECT_EQ(db.records.size(), 32u);
+    EXPECT_EQ(run.records, 32u);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "box_recorder.h"
 #include "fake_credentials.h"
 #include "globals.h"
 #include "ldap_profile.h"
 #include "ldap_profilestore.h"
+#include "messagetext.h"
 
 namespace {
 
@@ -306,15 +308,69 @@ TEST_F(ProfileStore, LegacyPasswordsOfEveryProfileMoveToTheStoreAtLoad)
     EXPECT_FALSE(StoredKey().contains("secret"));
 }
 
-TEST_F(ProfileStore, WithoutAStoreThePasswordIsKeptForThisRunOnly)
+TEST_F(ProfileStore, WithoutAStoreAnEarlierPasswordStaysWhereItIsUntilTheStoreTakesIt)
 {
     creds.unreachable = true;
-    GLB_oLDAPLogin = Q(List({Named("First", "secret-1")}, 0));
+    const QByteArray legacy = Q(List({Named("First", "secret-1")}, 0));
+    GLB_oLDAPLogin = legacy;
+    QSettings().setValue("Settings/LDAPLoginProfiles", legacy);
     CLDAPLogin login;
     ASSERT_TRUE(LDAP_LoadLogin(login));
     EXPECT_STREQ(login.GetProfile(0)->GetPassWord(), "secret-1");
+    // Removing it now would lose it for good: the store has not taken it.
+    EXPECT_EQ(GLB_oLDAPLogin, legacy);
+    EXPECT_EQ(StoredKey(), legacy);
+
+    creds.unreachable = false;
+    CLDAPLogin again;
+    ASSERT_TRUE(LDAP_LoadLogin(again));
+    EXPECT_EQ(creds.get(CRED_KIND_LDAP, "First"), "secret-1");
     EXPECT_FALSE(GLB_oLDAPLogin.contains("secret"));
     EXPECT_FALSE(StoredKey().contains("secret"));
+}
+
+// A password the store refuses is kept for the run, and the user is told once; an anonymous
+// profile has no password to keep, whatever was typed.
+TEST_F(ProfileStore, RefusedPasswordIsKeptForTheRunAndToldOnce)
+{
+    CLDAPLogin login;
+    auto* named = new CLDAPProfile;
+    named->SetName("A");
+    named->SetHost("ldap.example.com");
+    named->SetPassWord("pw-A");
+    login.AddProfile(named);
+    auto* anonymous = new CLDAPProfile;
+    anonymous->SetName("Anon");
+    anonymous->SetHost("ldap.example.com");
+    anonymous->SetPassWord("typed before the box was checked");
+    anonymous->m_bAnonymous = true;
+    login.AddProfile(anonymous);
+
+    creds.unreachable = true;
+    qbtest::boxes().expect(APP_NOTICE_SECRET_NOT_KEPT);
+    LDAP_StoreLogin(login);
+    EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>{APP_NOTICE_SECRET_NOT_KEPT});
+    EXPECT_EQ(creds.stores, 1);  // the anonymous profile's is never offered
+    EXPECT_FALSE(GLB_oLDAPLogin.contains("pw-"));
+
+    // Read again in this run (the logon page shown again): the password is there.
+    CLDAPLogin back;
+    ASSERT_TRUE(LDAP_LoadLogin(back));
+    ASSERT_EQ(back.GetCount(), 2);
+    EXPECT_STREQ(back.GetProfile(0)->GetPassWord(), "pw-A");
+    EXPECT_EQ(back.GetProfile(1)->GetPassWord(), nullptr);
+
+    // Saved again: nothing is said a second time.
+    qbtest::boxes().clear();
+    LDAP_StoreLogin(login);
+    EXPECT_TRUE(qbtest::boxes().log().empty());
+
+    // Once the store can be reached the password goes there, and the anonymous one never.
+    creds.unreachable = false;
+    creds.Store(CRED_KIND_LDAP, "Anon", "stale");
+    LDAP_StoreLogin(login);
+    EXPECT_EQ(creds.get(CRED_KIND_LDAP, "A"), "pw-A");
+    EXPECT_FALSE(creds.has(CRED_KIND_LDAP, "Anon"));
 }
 
 TEST_F(ProfileStore, DamagedListKeepsWhatWasReadAndIsNotRewritten)

@@ -1,8 +1,6 @@
 // The LDAP source against a real slapd (tests/run/service_slapd.sh): logon, containers,
 // listings in pages, the server's limits and refusals, and the values as shown.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSettings>
@@ -17,6 +15,7 @@
 #include "box_recorder.h"
 #include "glb.h"
 #include "ldap_source.h"
+#include "ldap_standin.h"
 #include "ldap_values.h"
 #include "strres.h"
 
@@ -123,31 +122,9 @@ protected:
 
 // ---- logon ------------------------------------------------------------------------------
 
-// A port on which something listens and never answers.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_fd, 8) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-            m_port = ntohs(a.sin_port);
-    }
-    ~SilentServer() { ::close(m_fd); }
-    u32 port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    u32 m_port = 0;
-};
-
 TEST_F(LDAPServer, LogonTable)
 {
-    SilentServer silent;
+    qbtest::LDAPStandIn silent;  // accepts and never answers
     ASSERT_NE(silent.port(), 0u);
     const u32 closedPort = silent.port() == 1 ? 2 : 1;  // nothing listens on the low ports here
     struct Case {
@@ -156,8 +133,13 @@ TEST_F(LDAPServer, LogonTable)
         const char* caFile;  // "ca": the test authority
         const char* timeout;
         u32 message;         // 0: logged on
-        const char* argument;  // exact, or with a trailing '*' the start
+        std::string argument;  // exact, or with a trailing '*' the start
     };
+    // The code a message shows, with the library's own text for it beside it.
+    auto said = [](int rc, const std::string& more = "") {
+        return std::to_string(rc) + " (" + ldap_err2string(rc) + more + ")";
+    };
+    const std::string refused = "; the server's certificate was refused";
     const Case cases[] = {
         {"simple bind, right password",
          [](CLDAPProfile& p, const Slapd& s, u32, u32) {
@@ -165,39 +147,43 @@ TEST_F(LDAPServer, LogonTable)
              p.SetUserName(("uid=jdoe," + s.base).c_str());
              p.SetPassWord("jdoe-secret");
          },
-         nullptr, nullptr, 0, nullptr},
+         nullptr, nullptr, 0, ""},
         {"simple bind, wrong password",
          [](CLDAPProfile& p, const Slapd& s, u32, u32) {
              p.m_bAnonymous = false;
              p.SetUserName(("uid=jdoe," + s.base).c_str());
              p.SetPassWord("wrong");
          },
-         nullptr, nullptr, 767, "49"},
+         nullptr, nullptr, 767, said(LDAP_INVALID_CREDENTIALS)},
         {"anonymous: the name and password typed before are not sent",
          [](CLDAPProfile& p, const Slapd& s, u32, u32) {
              p.SetUserName(("uid=jdoe," + s.base).c_str());
              p.SetPassWord("wrong");
          },
-         nullptr, nullptr, 0, nullptr},
+         nullptr, nullptr, 0, ""},
         {"protocol version 2 is refused by the server",
-         [](CLDAPProfile& p, const Slapd&, u32, u32) { p.m_nVersion = 2; }, nullptr, nullptr, 767, "2"},
+         [](CLDAPProfile& p, const Slapd&, u32, u32) { p.m_nVersion = 2; }, nullptr, nullptr, 767,
+         said(LDAP_PROTOCOL_ERROR, ": historical protocol version requested, use LDAPv3 instead")},
         {"ldaps with the test authority",
          [](CLDAPProfile& p, const Slapd& s, u32, u32) {
              p.m_nTransport = LDAP_TRANSPORT_SSL;
              p.m_nPort = s.ldapsPort;
          },
-         "ca", nullptr, 0, nullptr},
+         "ca", nullptr, 0, ""},
         {"ldaps without the authority: the certificate is refused",
          [](CLDAPProfile& p, const Slapd& s, u32, u32) {
              p.m_nTransport = LDAP_TRANSPORT_SSL;
              p.m_nPort = s.ldapsPort;
          },
-         nullptr, nullptr, 767, "-1"},
+         nullptr, nullptr, 767, said(LDAP_SERVER_DOWN, refused)},
+        {"ldaps to the plain port: the handshake fails, and no certificate is blamed",
+         [](CLDAPProfile& p, const Slapd&, u32, u32) { p.m_nTransport = LDAP_TRANSPORT_SSL; }, "ca", nullptr, 767,
+         std::to_string(LDAP_SERVER_DOWN) + " (" + ldap_err2string(LDAP_SERVER_DOWN) + "*"},
         {"a closed port", [](CLDAPProfile& p, const Slapd&, u32, u32 closed) { p.m_nPort = closed; }, nullptr,
-         nullptr, 767, "-1"},
+         nullptr, 767, said(LDAP_SERVER_DOWN)},
         {"a server that never answers, after the time-out",
          [](CLDAPProfile& p, const Slapd&, u32 silentPort, u32) { p.m_nPort = silentPort; }, nullptr, "0.3", 767,
-         "-5"},
+         said(LDAP_TIMEOUT)},
         {"the negotiated bind: SASL GSSAPI, its failure in the library's words",
          [](CLDAPProfile& p, const Slapd&, u32, u32) {
              p.m_nBindKind = LDAP_BIND_NEGOTIATE;
@@ -205,12 +191,12 @@ TEST_F(LDAPServer, LogonTable)
              p.SetUserName("jdoe");
              p.SetPassWord("jdoe-secret");
          },
-         nullptr, nullptr, 767, "-*"},
+         nullptr, nullptr, 767, std::to_string(LDAP_AUTH_UNKNOWN) + " (" + ldap_err2string(LDAP_AUTH_UNKNOWN) + ": SASL*"},
         {"a host that would add another address",
          [](CLDAPProfile& p, const Slapd&, u32, u32) { p.SetHost("127.0.0.1 ldap://127.0.0.2"); }, nullptr,
-         nullptr, 772, "-9"},
+         nullptr, 772, said(LDAP_PARAM_ERROR)},
         {"no host", [](CLDAPProfile& p, const Slapd&, u32, u32) { p.SetHost(nullptr); }, nullptr, nullptr, 772,
-         "-9"},
+         said(LDAP_PARAM_ERROR)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,12 +220,16 @@ TEST_F(LDAPServer, LogonTable)
             ASSERT_EQ(qbtest::boxes().log().size(), 1u);
             const qbtest::Box box = qbtest::boxes().log()[0];
             EXPECT_EQ(box.flags, static_cast<u32>(OSAL_KIND_CRITICAL | OSAL_BTN_OK));
-            const std::string expected = c.argument;
+            const std::string& expected = c.argument;
             if (expected.back() == '*')
                 EXPECT_EQ(box.argument.compare(0, expected.size() - 1, expected, 0, expected.size() - 1), 0)
                     << box.argument;
             else
                 EXPECT_EQ(box.argument, expected);
+            // Only a certificate that was refused is blamed.
+            if (expected.find("certificate") == std::string::npos) {
+                EXPECT_EQ(box.argument.find("certificate"), std::string::npos) << box.argument;
+            }
             std::printf("  %-70s -> %u \"%s\"\n", c.what, box.id, box.argument.c_str());
         } else {
             EXPECT_TRUE(qbtest::boxes().log().empty());
@@ -354,7 +344,7 @@ TEST_F(LDAPServer, AMissingContainerEndsItsPopulationWithWhatItHad)
     qbtest::boxes().expect(770);
     EXPECT_EQ(missing.GetFirstEntry(), nullptr);
     EXPECT_TRUE(missing.IsPopulated());
-    EXPECT_EQ(qbtest::boxes().log().at(0).argument, "32");  // noSuchObject
+    EXPECT_EQ(qbtest::boxes().log().at(0).argument, std::string("32 (") + ldap_err2string(LDAP_NO_SUCH_OBJECT) + ")");
 }
 
 TEST_F(LDAPServer, HierarchyOfValues)
@@ -489,7 +479,7 @@ TEST_F(LDAPServer, SizeLimitKeepsTheEntriesThatCameAndWarns)
     const std::vector<std::string> dns = ListAll(list);
     EXPECT_EQ(dns.size(), 500u);
     const qbtest::Box box = qbtest::boxes().log().at(0);
-    EXPECT_EQ(box.argument, "4");
+    EXPECT_EQ(box.argument, std::string("4 (") + ldap_err2string(LDAP_SIZELIMIT_EXCEEDED) + ")");
     EXPECT_EQ(box.flags, static_cast<u32>(OSAL_KIND_WARNING | OSAL_BTN_OK));
     EXPECT_EQ(qbtest::boxes().log().size(), 1u);
 }
@@ -529,7 +519,7 @@ TEST_F(LDAPServer, AFailedSearchEndsTheListingOnce)
     EXPECT_EQ(list.GetFirstEntry(true), nullptr);
     EXPECT_EQ(list.GetNextEntry(true), nullptr);
     EXPECT_EQ(qbtest::boxes().log().size(), 1u);
-    EXPECT_EQ(qbtest::boxes().log().at(0).argument, "32");
+    EXPECT_EQ(qbtest::boxes().log().at(0).argument, std::string("32 (") + ldap_err2string(LDAP_NO_SUCH_OBJECT) + ")");
 }
 
 TEST_F(LDAPServer, RootDSENamesTheNamingContexts)

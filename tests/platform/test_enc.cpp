@@ -294,3 +294,113 @@ TEST(EncConverters, WrappersUseTheirPart)
         }
     }
 }
+
+// ---- Windows-1252, the CSV files' "Latin-1" --------------------------------------------------
+
+// The characters of the bytes 0x80 to 0x9F as web browsers read them (the WHATWG index of
+// windows-1252), written out here by name rather than taken from the converters' table.
+const u32 kWindows1252High[32] = {
+    0x20AC /* euro */, 0x0081, 0x201A /* low single quote */, 0x0192 /* f hook */,
+    0x201E /* low double quote */, 0x2026 /* ellipsis */, 0x2020 /* dagger */, 0x2021 /* double dagger */,
+    0x02C6 /* circumflex */, 0x2030 /* per mille */, 0x0160 /* S caron */, 0x2039 /* single angle */,
+    0x0152 /* OE */, 0x008D, 0x017D /* Z caron */, 0x008F,
+    0x0090, 0x2018 /* left single quote */, 0x2019 /* right single quote */, 0x201C /* left double quote */,
+    0x201D /* right double quote */, 0x2022 /* bullet */, 0x2013 /* en dash */, 0x2014 /* em dash */,
+    0x02DC /* small tilde */, 0x2122 /* trade mark */, 0x0161 /* s caron */, 0x203A /* single angle */,
+    0x0153 /* oe */, 0x009D, 0x017E /* z caron */, 0x0178 /* Y diaeresis */,
+};
+
+TEST(EncWindows1252, EveryByteReadsAndWritesAsWindowsDoes)
+{
+    for (int b = 0; b < 0x100; ++b) {
+        SCOPED_TRACE(b);
+        const u32 cp = (b >= 0x80 && b < 0xA0) ? kWindows1252High[b - 0x80] : static_cast<u32>(b);
+        const Bytes one{static_cast<unsigned char>(b)};
+        Result read = Convert(ENC_Windows1252ToUTF8, one, 8);
+        EXPECT_EQ(read.result, static_cast<int>(Utf8(cp).size()));
+        EXPECT_EQ(read.out, Utf8(cp));
+        EXPECT_EQ(read.inLen, 1);
+        Result written = Convert(ENC_UTF8ToWindows1252, Utf8(cp), 8);
+        EXPECT_EQ(written.result, 1);
+        EXPECT_EQ(written.out, one);
+        EXPECT_EQ(ENC_UnicodeToWindows1252(cp), b);
+        const Bytes utf8 = Utf8(cp);
+        EXPECT_EQ(ENC_CharacterOfByte(static_cast<unsigned>(b), ENC_INDEX_LATIN1),
+                  b ? std::string(utf8.begin(), utf8.end()) : std::string());
+    }
+    // The C1 controls whose bytes carry other characters are not in the set; the others
+    // (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for themselves.
+    int controls = 0;
+    for (u32 cp = 0x80; cp < 0xA0; ++cp) {
+        const bool kept = cp == 0x81 || cp == 0x8D || cp == 0x8F || cp == 0x90 || cp == 0x9D;
+        Result r = Convert(ENC_UTF8ToWindows1252, Utf8(cp), 8);
+        EXPECT_EQ(r.result, kept ? 1 : -2) << cp;
+        controls += kept ? 0 : 1;
+    }
+    EXPECT_EQ(controls, 27);
+    // The plain ISO 8859-1 converters, which the rest of the program uses, are unchanged.
+    EXPECT_EQ(Convert(ENC_IsoLatin1ToUTF8, {0x80}, 8).out, (Bytes{0xC2, 0x80}));
+    EXPECT_EQ(Convert(ENC_UTF8ToIsoLatin1, {0xE2, 0x82, 0xAC}, 8).result, -2);
+    EXPECT_EQ(ENC_CharacterOfByte(0x80, ENC_INDEX_UTF8), "\xC2\x80");
+}
+
+TEST(EncWindows1252, FailuresAndOutputRoom)
+{
+    const Converter w2u = ENC_Windows1252ToUTF8, u2w = ENC_UTF8ToWindows1252;
+    std::vector<ConvCase> cases = {
+        {"quotes and dash", w2u, {0x84, 'a', 0x93, 0x96}, 16, 10, {0xE2, 0x80, 0x9E, 'a', 0xE2, 0x80, 0x9C, 0xE2, 0x80, 0x93}, 4},
+        {"euro needs three bytes of room", w2u, {'a', 0x80}, 3, 1, {'a'}, 1},
+        {"f hook needs two", w2u, {0x83}, 1, 0, {}, 0},
+        {"back to bytes", u2w, {0xE2, 0x82, 0xAC, 0xC3, 0xA9}, 8, 2, {0x80, 0xE9}, 5},
+        {"character the set lacks", u2w, {'a', 0xC5, 0x81}, 8, -2, {'a'}, 1},  // U+0141
+        {"C1 control the set gives away", u2w, {0xC2, 0x85}, 8, -2, {}, 0},
+        {"malformed", u2w, {0xC3, 0x41}, 8, -2, {}, 0},
+        {"cut-off sequence stops", u2w, {'a', 0xE2, 0x82}, 8, 1, {'a'}, 1},
+        {"room 1", u2w, {0xE2, 0x80, 0x93, 0xE2, 0x80, 0x94}, 1, 1, {0x96}, 3},
+    };
+    for (const ConvCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Result r = Convert(c.convert, c.in, c.room);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.inLen, c.inLen);
+    }
+    unsigned char out[4];
+    int outLen = 4, inLen = 1;
+    EXPECT_EQ(ENC_Windows1252ToUTF8(out, &outLen, nullptr, &inLen), -1);
+    outLen = 4, inLen = 3;
+    EXPECT_EQ(ENC_UTF8ToWindows1252(out, &outLen, nullptr, &inLen), 0);  // null input is empty input
+}
+
+TEST(EncUtf8Check, ValidLengthStopsAtTheFirstByteThatIsNoUtf8)
+{
+    struct Case {
+        const char* what;
+        Bytes in;
+        size_t valid;
+        bool cutOff;
+    } cases[] = {
+        {"ASCII", {'a', 'b', '\n'}, 3, false},
+        {"two, three and four bytes", {0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80}, 9, false},
+        {"Latin-1 u umlaut", {'M', 0xFC, 'l'}, 1, false},
+        {"Windows quote", {'a', 0x93, 'b'}, 1, false},
+        {"lead then letter", {0xC3, 'A'}, 0, false},
+        {"overlong", {'x', 0xC0, 0xAF}, 1, false},
+        {"surrogate", {0xED, 0xA0, 0x80}, 0, false},
+        {"above U+10FFFF", {0xF4, 0x90, 0x80, 0x80}, 0, false},
+        {"cut off at the end", {'a', 0xE2, 0x82}, 1, true},
+        {"cut off four-byte", {0xF0, 0x9F}, 0, true},
+        {"empty", {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Held in a block of exactly its size, so that a read past it is caught.
+        std::unique_ptr<unsigned char[]> in(new unsigned char[c.in.empty() ? 1 : c.in.size()]);
+        if (!c.in.empty())
+            memcpy(in.get(), c.in.data(), c.in.size());
+        bool cutOff = !c.cutOff;
+        EXPECT_EQ(ENC_UTF8ValidLength(in.get(), c.in.size(), &cutOff), c.valid);
+        EXPECT_EQ(cutOff, c.cutOff);
+    }
+    EXPECT_EQ(ENC_UTF8ValidLength(nullptr, 5, nullptr), 0u);
+}

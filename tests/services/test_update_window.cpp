@@ -114,7 +114,7 @@ TEST(UpdateTexts, GermanFormsAndCauses)
 {
     QTranslator german;
     ASSERT_TRUE(german.load("quillbox_de", QB_BINARY_DIR));
-    EXPECT_EQ(german.translate("IDDUpdate", "Quit"), "Beenden");
+    EXPECT_EQ(german.translate("IDDUpdate", "&Quit"), "&Beenden");
     EXPECT_EQ(german.translate("IDDUpdate", "Don't offer me this version again"), "Diese Version nicht mehr anbieten");
     EXPECT_EQ(german.translate("IDDAuthentication", "Username:"), "Benutzername:");
     EXPECT_EQ(german.translate("CUpdate", "%1 at %2"), "%1 auf %2");

@@ -594,6 +594,13 @@ void SyncServer::findNext(Session& s, const Request& r, Reply& reply)
     Search* search = searchOf(s, r, reply);
     if (!search)
         return;
+    const Listing endless = m_endless;
+    if (endless == Listing::SameEntry) {
+        reply.value = r.log.handle;  // "there is a next entry", and it is this one again
+        return;
+    }
+    if (endless == Listing::NewEntries && search->index + 1 >= search->names.size())
+        search->names.push_back("endless" + std::to_string(search->names.size()) + ".QBD");
     if (search->index < search->names.size())
         ++search->index;
     reply.value = search->index < search->names.size() ? r.log.handle : 0;
@@ -625,6 +632,10 @@ void SyncServer::found(Session& s, const Request& r, Reply& reply)
     }
     struct stat st{};
     if (::stat((search->folder + name).c_str(), &st) != 0) {
+        if (name.compare(0, 7, "endless") == 0) {  // a made-up entry of an endless listing
+            reply.value = r.log.command == 14 ? 1000u : 1700000000u;
+            return;
+        }
         reply.status = ST_FAILED;
         return;
     }
@@ -707,6 +718,12 @@ bool SyncServer::handle(Session& s, const u8* frame, u32 length)
     const std::string bad = checkFrame(r);
     if (!bad.empty())
         violation(bad);
+
+    // A stalled device reads every request and answers none; a slow one answers each late.
+    if (m_stalled)
+        return true;
+    if (m_replyDelayMs && !sleepFor(m_replyDelayMs))
+        return false;
 
     // Faults that answer before, or instead of, the command.
     SyncFault fault;

@@ -75,6 +75,16 @@ public:
     // is filler past the file's own bytes); 0, the default: the files as they are.
     void setAnnouncedSize(u32 size) { m_announcedSize = size; }
 
+    // A listing that never reports its end: find-next always answers that there is a next
+    // entry, either the same one again (SameEntry) or always a new name (NewEntries).
+    enum class Listing { Finite, SameEntry, NewEntries };
+    void setEndlessListing(Listing listing) { m_endless = listing; }
+    // Stalls on command: while set, every request is read and none is answered (a device that
+    // left the network without closing the connection).
+    void setStalled(bool stalled) { m_stalled = stalled; }
+    // Every reply comes this many milliseconds late (a slow device); 0, the default: at once.
+    void setReplyDelay(unsigned ms) { m_replyDelayMs = ms; }
+
     void script(const SyncFault& fault);
     std::vector<SyncRequest> requests() const;
     std::vector<u32> commands() const;
@@ -140,6 +150,9 @@ private:
     std::atomic<unsigned> m_openFiles{0};
     std::atomic<unsigned> m_openSearches{0};
     std::atomic<u32> m_announcedSize{0};
+    std::atomic<Listing> m_endless{Listing::Finite};
+    std::atomic<bool> m_stalled{false};
+    std::atomic<unsigned> m_replyDelayMs{0};
 
     mutable std::mutex m_lock;
     std::deque<SyncFault> m_faults;
