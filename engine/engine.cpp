@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "idsource.h"
+
 #include "crypto.h"
 #include "engine_rewrite.h"
 #include "glb.h"

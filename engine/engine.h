@@ -66,6 +66,7 @@
 //  - ResetListing()                     after a rewrite moved the record offsets
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ inline unsigned ENG_Percent(u64 done, u64 total)
     if (done >= total) return 100;
     return static_cast<unsigned>(done * 100 / total);
 }
+
+class ENG_IdSource;
 
 class CEngine {
 public:
@@ -277,7 +280,9 @@ public:
     GLB_CDynStack m_oPageStack;  // start offsets of earlier pages (as pointer-sized values)
     FILE* m_pFile;               // operation file (listing)
     CFieldsDSC* m_pFields;       // owned
-    OSAL_REPLACEMENT m_oCreate;           // the file of a creation record by record until FinishNew
+    OSAL_REPLACEMENT m_oCreate;  // the file of a creation record by record until FinishNew
+    u64 m_nCreateEnd = 0;        // its length: records are only appended to it
+    std::unique_ptr<ENG_IdSource> m_pCreateIds;  // the ids of its records
 
 private:
     CRecord* NextResult(bool includeInvalidated, bool onlyInvalidated, bool strict);

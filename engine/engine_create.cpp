@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine.h"
+#include "idsource.h"
 #include "osal.h"
 
 void CEngine::CloseCreation(bool commit)
@@ -31,6 +32,10 @@ bool CEngine::CreateNew(const char* path, const FIELD_TEMPLATE* templates, u8 co
         DeleteContent();
         m_pFields = new CFieldsDSC(templates ? count : 0, templates);
         Write(m_oCreate.file, target.c_str());
+        const off_t start = ftello(m_oCreate.file);
+        if (start < 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+        m_nCreateEnd = static_cast<u64>(start);
+        if (!m_pCreateIds) m_pCreateIds.reset(new ENG_IdSource());
         return true;
     } catch (int id) {
         OSAL_DiscardReplacement(m_oCreate);
@@ -43,16 +48,15 @@ bool CEngine::RecordNew(CRecord* record)
 {
     try {
         FILE* file = m_oCreate.file;
-        if (!file || !record) throw MSGID_CANT_WRITE_RECORD_HEADER;
-        const u8* uuid = OSAL_GetUUID();
+        if (!file || !record || !m_pCreateIds) throw MSGID_CANT_WRITE_RECORD_HEADER;
+        const u8* uuid = m_pCreateIds->Next();
         if (!uuid) throw MSGID_CANT_WRITE_RECORD_HEADER;
         u8 id[ENG_ID_SIZE];
         memcpy(id, uuid, sizeof id);
-        off_t end = ftello(file);
-        if (end < 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+        const off_t end = static_cast<off_t>(m_nCreateEnd);
         try {
             // Records are written as they are (the directory import builds them plain).
-            record->Write(file, id, OSAL_Time(nullptr));
+            record->Write(file, id, OSAL_Time(nullptr), static_cast<s64>(end), &m_nCreateEnd);
         } catch (int) {
             // No torn record stays in the file that FinishNew puts in place.
             __fpurge(file);

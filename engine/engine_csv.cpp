@@ -4,7 +4,6 @@
 // renames it over the target only when it has succeeded (a stop by the user counts as
 // success with the records read so far); a failed import leaves an existing target as it
 // was.  The export writes the valid records of a database without a password.
-#include <sys/random.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "enc.h"
 #include "engine.h"
 #include "engine_rewrite.h"
+#include "idsource.h"
 #include "strres.h"
 
 namespace {
@@ -58,42 +58,6 @@ size_t ReplaceByLineFeed(char* text, size_t len, const std::string& seq)
     text[w] = 0;
     return w;
 }
-
-// Random (version 4) record ids, drawn from the kernel in large batches: one request per
-// few thousand records instead of one per record.
-class CIdSource {
-public:
-    const u8* Next()
-    {
-        if (m_nPos + ENG_ID_SIZE > m_nFill && !Refill()) return OSAL_GetUUID();
-        u8* id = m_oPool + m_nPos;
-        m_nPos += ENG_ID_SIZE;
-        id[6] = static_cast<u8>((id[6] & 0x0F) | 0x40);
-        id[8] = static_cast<u8>((id[8] & 0x3F) | 0x80);
-        return id;
-    }
-
-private:
-    bool Refill()
-    {
-        size_t got = 0;
-        while (got < sizeof m_oPool) {
-            ssize_t n = getrandom(m_oPool + got, sizeof m_oPool - got, 0);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            got += static_cast<size_t>(n);
-        }
-        m_nFill = got - got % ENG_ID_SIZE;
-        m_nPos = 0;
-        return m_nFill > 0;
-    }
-
-    u8 m_oPool[ENG_ID_SIZE * 2048];
-    size_t m_nPos = 0;
-    size_t m_nFill = 0;
-};
 
 // The library's copy, called rather than expanded in line: field texts are short and of
 // any length, where an expanded string move starts slowly.
@@ -195,7 +159,7 @@ void CImportRun::CreateDatabase(const char* databasePath)
 bool CImportRun::ImportLines(CCSVio& csv, ENGINE_PROGRESSCALLBACK progress, const void* context)
 {
     const u64 csvSize = csv.GetFileSize();
-    CIdSource ids;
+    ENG_IdSource ids;
     s64 now = OSAL_Time(nullptr);
     u64 position = m_rEngine.m_nRecordStart;
     while (csv.ReadLine()) {

@@ -175,7 +175,7 @@ RW_Writer::RW_Writer(FILE* file, int recordsFailure, int headerFailure, size_t b
     m_oBuffer[0].resize(bufferSize ? bufferSize : 1);
 }
 
-RW_Writer::~RW_Writer() = default;  // the helper thread (if any) finishes its job and ends
+RW_Writer::~RW_Writer() = default;  // the helper threads (if any) finish their jobs and end
 
 void RW_Writer::StartHash()
 {
@@ -183,14 +183,20 @@ void RW_Writer::StartHash()
     m_nHash = GLB_FNV_OFFSET_BASIS;
 }
 
-// Hashes and writes one buffer (in the helper thread, or in the caller's for small files).
-void RW_Writer::Process(const u8* data, size_t n, u64 start)
+// Hashes one buffer (in the hash thread, or in the caller's for small files).
+void RW_Writer::HashPart(const u8* data, size_t n, u64 start)
 {
-    if (m_bFailed) return;
     if (start + n > m_nHashFrom) {
         const size_t from = start >= m_nHashFrom ? 0 : static_cast<size_t>(m_nHashFrom - start);
         m_nHash = GLB_FNVHash(data + from, n - from, static_cast<long long>(m_nHash));
     }
+}
+
+// Writes one buffer (in the write thread, or in the caller's for small files) and hands
+// what is written to the system's write-out every few megabytes.
+void RW_Writer::WritePart(const u8* data, size_t n, u64 start)
+{
+    if (m_bFailed) return;
     // The header part and the records part of a buffer are written by calls of their own.
     const size_t header = start < m_nRecordsFrom ? static_cast<size_t>(std::min<u64>(m_nRecordsFrom - start, n)) : 0;
     if (!Write(data, header, start) || !Write(data + header, n - header, start + header)) return;
@@ -231,17 +237,26 @@ void RW_Writer::HandOff(bool last)
     const size_t n = m_nFill;
     const u64 start = m_nWritten - n;
     m_nFill = 0;
-    if (last && !m_pHelper) {
-        Process(data, n, start);  // a small file: no helper thread
+    if (last && !m_pHasher) {
+        HashPart(data, n, start);  // a small file: no helper threads
+        WritePart(data, n, start);
     } else {
-        if (!m_pHelper) {
+        if (!m_pHasher) {
             m_oBuffer[1].resize(m_oBuffer[0].size());
-            m_pHelper.reset(new RW_HelperThread());
+            m_pHasher.reset(new RW_HelperThread());
+            m_pWriter.reset(new RW_HelperThread());
         }
-        // The buffer handed before is free once the helper has taken this one.
-        if (n) m_pHelper->Hand([this, data, n, start] { Process(data, n, start); });
+        // The hash and the write of a buffer run side by side; the buffer handed before is
+        // free once both helpers have taken this one.
+        if (n) {
+            m_pHasher->Hand([this, data, n, start] { HashPart(data, n, start); });
+            m_pWriter->Hand([this, data, n, start] { WritePart(data, n, start); });
+        }
         m_nCurrent ^= 1;
-        if (last) m_pHelper->Wait();
+        if (last) {
+            m_pHasher->Wait();
+            m_pWriter->Wait();
+        }
     }
     if (m_bFailed) Raise();
 }
@@ -276,7 +291,8 @@ void RW_Writer::Commit(size_t used)
 void RW_Writer::Flush()
 {
     HandOff(true);
-    m_pHelper.reset();
+    m_pHasher.reset();
+    m_pWriter.reset();
     errno = 0;
     if (OSAL_FFlush(m_pFile) != 0) {
         m_nError = errno ? errno : EIO;

@@ -2,6 +2,7 @@
 // into memory, the checked scan of its record headers, the sort key of a field and a
 // buffered writer.  Every failure is raised as a message id (the caller's catch shows it).
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -96,14 +97,15 @@ private:
 // header and descriptor table (the bytes before StartRecords; a writer that never calls it
 // writes records only).  The two parts are written by calls of their own, so the stage is
 // always the one that failed.  Once the header is written, StartHash() makes it hash every later byte (the data
-// area) with FNV-1a 64-bit.  A full buffer is hashed and written by a helper thread while
-// the next one fills (the hash is strictly sequential: this keeps it off the caller's
-// path), and finished parts are handed to the system's write-out early, so that the final
-// fsync has little left to wait for.  Small files are written without a helper thread.
+// area) with FNV-1a 64-bit.  A full buffer is hashed by one helper thread and written by
+// another, side by side, while the next one fills (the hash is strictly sequential: this
+// keeps it off the caller's path, and the write off the hash's), and finished parts are
+// handed to the system's write-out early, so that the final fsync has little left to wait
+// for.  Small files are written without helper threads.
 //
-// Flush() ends the writer: everything is written, the helper thread has ended and the
+// Flush() ends the writer: everything is written, the helper threads have ended and the
 // stream is flushed.  A writer must end (Flush, or its destructor) before its file is
-// committed or discarded: the helper thread writes to the file until then.
+// committed or discarded: the write thread writes to the file until then.
 class RW_Writer {
 public:
     RW_Writer(FILE* file, int recordsFailure, int headerFailure = MSGID_CANT_WRITE_DATABASE_HEADER,
@@ -116,7 +118,7 @@ public:
     // then taken with Commit(used), used <= n.
     u8* Room(size_t n);
     void Commit(size_t used);
-    // Writes everything out, ends the helper thread and flushes the stream; Hash() is
+    // Writes everything out, ends the helper threads and flushes the stream; Hash() is
     // complete afterwards.
     void Flush();
     void StartHash();
@@ -127,7 +129,8 @@ public:
 
 private:
     void HandOff(bool last);
-    void Process(const u8* data, size_t n, u64 start);
+    void HashPart(const u8* data, size_t n, u64 start);
+    void WritePart(const u8* data, size_t n, u64 start);
     bool Write(const u8* data, size_t n, u64 start);
     [[noreturn]] void Raise() const;
 
@@ -142,10 +145,11 @@ private:
     u64 m_nHashFrom;  // file offset from which bytes are hashed (all ones: none)
     u64 m_nHash;
     u64 m_nSynced;    // bytes handed to early write-out
-    bool m_bFailed;   // set by the helper thread, read after a hand-over
+    std::atomic<bool> m_bFailed;  // set by the write thread (after the two below), read after a hand-over
     bool m_bHeaderFailed;  // with the failure: whether it was a write of header bytes
     int m_nError;          // with the failure: the errno of the failing call
-    std::unique_ptr<RW_HelperThread> m_pHelper;
+    std::unique_ptr<RW_HelperThread> m_pHasher;  // hashes the buffers in order
+    std::unique_ptr<RW_HelperThread> m_pWriter;  // writes them in order, beside the hash
 };
 
 // After the writer's Flush: count and reserved word at offset 8 and the data area's hash

@@ -286,10 +286,10 @@ bool CRecord::Read(CRecordReader& reader)
     return true;
 }
 
-bool CRecord::Write(FILE* stream, const u8* id, s64 time)
+bool CRecord::Write(FILE* stream, const u8* id, s64 time, s64 at, u64* end)
 {
     if (!stream) Fail(MSGID_CANT_WRITE_RECORD_HEADER);
-    off_t at = ftello(stream);
+    if (at < 0) at = ftello(stream);
     if (at < 0) Fail(MSGID_CANT_POSITION_FILE_POINTER);
     const u8* out = m_pData ? m_pData : g_oEmpty;
     u32 outLength = m_nDataLength;
@@ -317,6 +317,7 @@ bool CRecord::Write(FILE* stream, const u8* id, s64 time)
     delete[] cipher;
     if (!ok) Fail(MSGID_CANT_WRITE_RECORD_CONTENT);
     m_nFileOffset = at;
+    if (end) *end = static_cast<u64>(at) + ENG_REC_HEADER_SIZE + outLength;
     return true;
 }
 

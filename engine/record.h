@@ -100,8 +100,10 @@ public:
     // The same through the buffered walk reader.
     bool Read(CRecordReader& reader);
     // Writes the record at the stream's position.  A non-null id replaces the record's id; a
-    // time other than -1 replaces its time.  Sets the file offset.
-    bool Write(FILE* stream, const u8* id, s64 time);
+    // time other than -1 replaces its time.  Sets the file offset: at when the caller knows
+    // the stream's position (a file written only by appending), else asked of the stream.
+    // *end, when given, receives the offset just behind the record.
+    bool Write(FILE* stream, const u8* id, s64 time, s64 at = -1, u64* end = nullptr);
     // Stream at the record's first byte: flag 1 and the low 32 bits of the time = now - 10.
     bool InvalidateRecord(FILE* stream);
     // Stream at the record's first byte: flag 0, the id, the low 32 bits of the time = now.

@@ -718,29 +718,39 @@ PDSA_PROPERTY* CLDAPObjectList::GetFirstProperty(PDS_OBJECT* entry)
     auto* ref = static_cast<EntryRef*>(entry->handle);
     m_oEntryPage = ref->page;
     m_pEntry = ref->entry;
-    char* attribute = ldap_first_attribute(g_session.ld, m_pEntry, &m_pCursor);
-    return attribute ? MakeProperty(attribute) : nullptr;
+    // The cursor stands behind the entry's name, at its first attribute.
+    berval dn{0, nullptr};
+    if (ldap_get_dn_ber(g_session.ld, m_pEntry, &m_pCursor, &dn) != LDAP_SUCCESS) return nullptr;
+    return NextProperty();
 }
 
 PDSA_PROPERTY* CLDAPObjectList::GetNextProperty()
 {
     if (!m_pEntry || !m_pCursor || !g_session.ld) return nullptr;
-    char* attribute = ldap_next_attribute(g_session.ld, m_pEntry, m_pCursor);
-    return attribute ? MakeProperty(attribute) : nullptr;
+    return NextProperty();
 }
 
-PDSA_PROPERTY* CLDAPObjectList::MakeProperty(char* attribute)
+// The attribute at the cursor, read in place in one pass over the entry: its name and values
+// point into the entry's message, only the list of values is allocated.
+PDSA_PROPERTY* CLDAPObjectList::NextProperty()
 {
-    berval** values = ldap_get_values_len(g_session.ld, m_pEntry, attribute);
-    const int count = values ? ldap_count_values_len(values) : 0;
-    std::vector<LDAP_VALUE> raw(count > 0 ? static_cast<size_t>(count) : 0);
-    for (size_t i = 0; i < raw.size(); ++i)
-        raw[i] = LDAP_VALUE{reinterpret_cast<const unsigned char*>(values[i]->bv_val), values[i]->bv_len};
+    berval attribute{0, nullptr};
+    berval* values = nullptr;
+    if (ldap_get_attribute_ber(g_session.ld, m_pEntry, m_pCursor, &attribute, &values) != LDAP_SUCCESS ||
+        !attribute.bv_val) {
+        if (values) ldap_memfree(values);
+        return nullptr;
+    }
+    size_t count = 0;
+    while (values && values[count].bv_val) ++count;
+    std::vector<LDAP_VALUE> raw(count);
+    for (size_t i = 0; i < count; ++i)
+        raw[i] = LDAP_VALUE{reinterpret_cast<const unsigned char*>(values[i].bv_val), values[i].bv_len};
+    const std::string name(attribute.bv_val, attribute.bv_len);
     u32 label = 0;
-    auto* property = new PDSA_PROPERTY{GLB_CharToChar(attribute), nullptr,
-                                       LDAP_FormatValues(raw.data(), raw.size(), &label), LDAP_PropertyId(attribute)};
+    auto* property = new PDSA_PROPERTY{GLB_CharToChar(name.c_str()), nullptr,
+                                       LDAP_FormatValues(raw.data(), raw.size(), &label), LDAP_PropertyId(name.c_str())};
     property->label = GLB_CharToChar(LDAP_LabelText(label));
-    if (values) ldap_value_free_len(values);
-    ldap_memfree(attribute);
+    if (values) ldap_memfree(values);
     return property;
 }

@@ -111,7 +111,7 @@ public:
 
 private:
     PDS_OBJECT* NextEntry(bool first);
-    PDSA_PROPERTY* MakeProperty(char* attribute);
+    PDSA_PROPERTY* NextProperty();
     void DropCursor();
 
     LDAP_READCHUNK* m_pChunk;

@@ -275,6 +275,16 @@ int main(int argc, char** argv)
     row("reading alone: entry walk + every attribute formatted", oursAll, oursAll);
     row("import through CImportManager behind its progress dialog", imported, oursAll);
     if (!smoke) {
+        // The targets, as ratios measured in this run.
+        const double readRatio = theirs.median > 0 ? oursAll.median / theirs.median : 0.0;
+        const double importRatio = theirs.median > 0 ? imported.median / theirs.median : 0.0;
+        std::printf("\n| Target | Measured | Met |\n|---|---|---|\n");
+        std::printf("| reading, every attribute formatted <= 1.5 x ldapsearch | %.2f x | %s |\n", readRatio,
+                    readRatio <= 1.5 ? "yes" : "no");
+        std::printf("| import <= 1.3 x ldapsearch's paged reading | %.2f x | %s |\n", importRatio,
+                    importRatio <= 1.3 ? "yes" : "no");
+        std::printf("| memory flat: growth while all entries are imported <= 1 MiB | %ld KiB | %s |\n", importAll,
+                    importAll <= 1024 ? "yes" : "no");
         std::printf("\n%llu attributes formatted per reading.  Peak resident growth: %ld KiB while the first 1,000 "
                     "entries are read, %ld KiB while all %llu are read (resident afterwards %ld KiB); %ld KiB while "
                     "the first 1,000 are imported, %ld KiB while all are.\n",
