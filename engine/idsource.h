@@ -15,7 +15,8 @@ public:
 private:
     bool Refill();
 
-    u8 m_oPool[ENG_ID_SIZE * 2048];
+    static constexpr u32 kCount = 2048;
+    u8 m_oPool[ENG_ID_SIZE * kCount];
     size_t m_nPos = 0;
     size_t m_nFill = 0;
 };

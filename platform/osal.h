@@ -191,6 +191,9 @@ void OSAL_FindClose(void* handle);
 // The 16 bytes of a new random UUID in RFC 4122 byte order, in a buffer of the calling
 // thread that its next call overwrites; null on failure.
 const u8* OSAL_GetUUID();
+// count random (version 4) ids of 16 bytes each into out, from one request to the kernel;
+// false when it gives none (then out holds nothing to use).
+bool OSAL_GetUUIDs(u8* out, u32 count);
 // new[] copy of the login name of the effective user; null when it cannot be found.
 char* OSAL_GetUserName();
 

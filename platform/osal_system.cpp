@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netpacket/packet.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,26 @@ const u8* OSAL_GetUUID()
     uuid_generate_random(id);  // version 4, bytes in RFC 4122 (network) order
     memcpy(buffer, id, 16);
     return buffer;
+}
+
+bool OSAL_GetUUIDs(u8* out, u32 count)
+{
+    const size_t want = static_cast<size_t>(count) * 16;
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = getrandom(out + got, want - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    for (u32 i = 0; i < count; ++i) {
+        u8* id = out + static_cast<size_t>(i) * 16;
+        id[6] = static_cast<u8>((id[6] & 0x0F) | 0x40);  // version 4
+        id[8] = static_cast<u8>((id[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+    }
+    return true;
 }
 
 char* OSAL_GetUserName()

@@ -76,7 +76,7 @@ TEST(ExportReplace, AFailedExportLeavesTheOldCsvFile)
         SCOPED_TRACE("a character Latin-1 cannot hold");
         Fixture f;
         Db db = simpleDb(3);
-        db.recs[2].data = makeFields({"5 \xE2\x82\xAC", "x"});
+        db.recs[2].data = makeFields({"5 \xC5\x81", "x"});  // Ł: not in Latin-1 (Windows-1252)
         writeBytes(f.db, buildDb(db));
         qbtest::writeFile(f.csv, kOld);
         EXPECT_EQ(exportWith(f, [](FileFaults&) {}, CSV_ENCODING_LATIN1), (std::vector<u32>{674, 620}));

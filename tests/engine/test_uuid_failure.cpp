@@ -1,6 +1,8 @@
 // When no UUID can be made, records are not stored: a record id of all 0xFF bytes would make
-// unrelated records one record in a merge.  This program replaces the platform's UUID source
-// with one that can be told to fail.
+// unrelated records one record in a merge.  This program replaces the platform's UUID sources
+// (one id, and a batch of them) with ones that can be told to fail.
+#include <cstring>
+
 #include "engine_test_util.h"
 
 using namespace engtest;
@@ -15,6 +17,13 @@ const u8* OSAL_GetUUID()
     if (g_bFail) return nullptr;
     for (u8& b : g_oNext) ++b;
     return g_oNext;
+}
+
+bool OSAL_GetUUIDs(u8* out, u32 count)
+{
+    if (g_bFail) return false;
+    for (u32 i = 0; i < count; ++i) std::memcpy(out + 16 * i, OSAL_GetUUID(), 16);
+    return true;
 }
 
 TEST(UuidFailure, RecordsAreNotStoredWithoutAnId)
