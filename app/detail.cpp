@@ -21,6 +21,7 @@
 #include "messagetext.h"
 #include "osal.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
@@ -28,7 +29,12 @@ namespace {
 const struct {
     u32 text;
     u32 tip;
-} kActions[5] = {{532, 541}, {533, 542}, {530, 539}, {531, 540}, {534, 543}};
+} kActions[5] = {
+    {MSGID_CU_T_LINE, MSGID_CUT_SELECTIONS_LINE_CONTENTS},
+    {MSGID_C_UT_ALL_LINES, MSGID_CUT_ALL_LINES_BELONGING},
+    {MSGID_COPY_LINE, MSGID_COPY_SELECTIONS_CONTENTS_CLIPBOARD},
+    {MSGID_C_OPY_ALL_LINES, MSGID_COPY_ALL_LINES_BELONGING},
+    {MSGID_PASTE, MSGID_PASTE_CLIPBOARDS_CONTENTS_INTO}};
 enum { ACT_CUT, ACT_CUTALL, ACT_COPY, ACT_COPYALL, ACT_PASTE };
 
 // A stored field holds at most 255 bytes with its NUL.
@@ -45,7 +51,7 @@ CDetail::CDetail(QWidget* parent)
     m_oInitialCounter = m_ui.IDCSize->text();
 
     m_pModel = new QStandardItemModel(0, 2, this);
-    m_pModel->setHorizontalHeaderLabels({APP_Message(538), APP_Message(537)});
+    m_pModel->setHorizontalHeaderLabels({APP_Message(MSGID_FIELD), APP_Message(MSGID_CONTENT)});
     m_ui.IDCTable->setModel(m_pModel);
     m_oContinuationIcon = QIcon(QStringLiteral(":/Quillbox/Resources/type_add.png"));
 
@@ -237,9 +243,9 @@ void CDetail::UpdateNumberOfChars()
     }
     // The lines' bytes, a line feed between two lines and the NUL must fit the field.
     const int left = DETAIL_FIELD_ROOM - m_nByteCount - m_nLineCount;
-    char* text = left < 0 ? STRRES_GetStringResourceVAList(536, STRRES_Global, "<span style=\"color:#ff0000\">", left,
+    char* text = left < 0 ? STRRES_GetStringResourceVAList(MSGID_CHARS_LEFT, STRRES_Global, "<span style=\"color:#ff0000\">", left,
                                                            "</span>")
-                          : STRRES_GetStringResourceVAList(536, STRRES_Global, "", left, "");
+                          : STRRES_GetStringResourceVAList(MSGID_CHARS_LEFT, STRRES_Global, "", left, "");
     m_ui.IDCSize->setText(QString::fromUtf8(text ? text : ""));
     delete[] text;
 }
@@ -495,7 +501,7 @@ void CDetail::accept()
     FinishEdit();
     // Only while the database is still open is there anything to save the changes to.
     if (m_bChanged && !m_bReadOnly && m_pEngine && m_pEngine == GLB_pEngine &&
-        OSAL_Query(STRRES_Global, 535, nullptr, OSAL_BTN_YES | OSAL_BTN_NO) == OSAL_BTN_YES)
+        OSAL_Query(STRRES_Global, MSGID_CHANGES_WANT_SAVE_THEM, nullptr, OSAL_BTN_YES | OSAL_BTN_NO) == OSAL_BTN_YES)
         on_IDCSave_clicked();
     QDialog::accept();
 }

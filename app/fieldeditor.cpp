@@ -11,6 +11,7 @@
 #include "messagetext.h"
 #include "progress.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ CFieldEditor::CFieldEditor(QWidget* parent) : QDialog(parent)
 {
     m_ui.setupUi(this);
     m_pModel = new QStandardItemModel(0, 2, this);
-    m_pModel->setHorizontalHeaderLabels({APP_Message(583), APP_Message(582)});
+    m_pModel->setHorizontalHeaderLabels({APP_Message(MSGID_FIELD_NAME), APP_Message(MSGID_ASSIGNED_FIELD_TYPE)});
     m_ui.IDCList->setModel(m_pModel);
     m_pDelegate = new CFieldType(&CFieldEditor::DelegateCallBack, this);
     m_ui.IDCList->setItemDelegateForColumn(1, m_pDelegate);
@@ -156,7 +157,7 @@ void CFieldEditor::on_IDCAdd_clicked()
     CFieldsDSC* fields = m_pEngine ? m_pEngine->GetFields() : nullptr;
     if (!fields)
         return;
-    CFieldDSC* field = new CFieldDSC(STRRES_GetStringResource(584, STRRES_Global));
+    CFieldDSC* field = new CFieldDSC(STRRES_GetStringResource(MSGID_NEW_FIELD, STRRES_Global));
     m_bFilled = false;
     const int index = fields->InsertField(field, m_nSelectedRow >= 0 ? m_nSelectedRow : -1);
     if (index < 0) {  // the table is full
@@ -220,7 +221,7 @@ void CFieldEditor::on_IDCFileName_textChanged(const QString& text)
 
 void CFieldEditor::on_IDCBrowse_clicked()
 {
-    const QString name = QFileDialog::getSaveFileName(this, APP_Message(585), GLB_oPath, APP_Message(523));
+    const QString name = QFileDialog::getSaveFileName(this, APP_Message(MSGID_SAVE_DATABASE_FILE), GLB_oPath, APP_Message(MSGID_QUILLBOX_FILES_QBD_QBD));
     if (name.isEmpty())
         return;
     m_oBrowsed = name;
@@ -243,7 +244,7 @@ void CFieldEditor::accept()
     const bool confirmed = !m_oBrowsed.isEmpty() && name == m_oBrowsed;
     if (!confirmed && QFileInfo::exists(name)) {
         const QByteArray shown = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1).toUtf8();
-        const u32 answer = OSAL_Query(STRRES_Global, 848, shown.constData(),
+        const u32 answer = OSAL_Query(STRRES_Global, MSGID_DATABASE_ALREADY_EXISTS_OVERWRITE, shown.constData(),
                                       OSAL_KIND_WARNING | OSAL_BTN_OK | OSAL_BTN_CANCEL);
         if (answer == OSAL_BTN_CANCEL || answer == 0)
             return;  // the name stays as typed; a further OK completes and asks again

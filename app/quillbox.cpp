@@ -32,6 +32,7 @@
 #include "setpassword.h"
 #include "sort.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ bool Quillbox::OpenFile(const QString& path)
 
     FILE* stream = std::fopen(file.constData(), "rb");
     if (!stream) {
-        Report(512);
+        Report(MSGID_FILE_NOT_EXIST_DONT);
         return false;
     }
     int raised = APP_NOT_RAISED;
@@ -172,13 +173,13 @@ bool Quillbox::OpenFile(const QString& path)
         // A file that is not a database of any version has been reported by the engine.
         if (raised != APP_NOT_RAISED || engine->m_nVersion != ENG_VERSION_PREVIOUS)
             return false;
-        if (OSAL_Query(STRRES_Global, 501, nullptr, OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO) != OSAL_BTN_YES) {
-            Report(507);
+        if (OSAL_Query(STRRES_Global, MSGID_DATABASE_WANT_OPEN_PREVIOUS, nullptr, OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO) != OSAL_BTN_YES) {
+            Report(MSGID_CANT_LOAD_DATABASE);
             return false;
         }
         engine.reset();
         if (APP_EngineCall([&] { return ExecutePatchV13toV14(file.constData()); }))
-            Report(847, OSAL_BTN_OK | 1);
+            Report(MSGID_CONVERSION_INTO_NEW_ENGINE, OSAL_BTN_OK | OSAL_KIND_INFORMATION);
         return false;  // the converted file is opened again by the user
     }
     // The header copy of a file that was read as a database; its result is not used.
@@ -198,7 +199,7 @@ bool Quillbox::OpenFile(const QString& path)
         if (!in) {
             // A wrong password usually fails without a message of the engine's.
             if (shown == 0)
-                Report(667);
+                Report(MSGID_INCORRECT_PASSWORD);
             return false;
         }
     }
@@ -243,7 +244,7 @@ void Quillbox::New()
 
 void Quillbox::Open()
 {
-    const QString name = QFileDialog::getOpenFileName(this, APP_Message(520), GLB_oPath, APP_Message(523));
+    const QString name = QFileDialog::getOpenFileName(this, APP_Message(MSGID_OPEN_DATABASE_FILE), GLB_oPath, APP_Message(MSGID_QUILLBOX_FILES_QBD_QBD));
     if (!name.isEmpty())
         OpenFile(name);
 }
@@ -381,7 +382,7 @@ void Quillbox::UpdateEngineActions()
         m_ui.actionPrevious->setEnabled(false);
         m_pSearch->setEnabled(false);
     }
-    char* text = STRRES_GetStringResourceVAList(525, STRRES_Global, count);
+    char* text = STRRES_GetStringResourceVAList(MSGID_RECORDS_BASE, STRRES_Global, count);
     m_pCounter->setText(QString::fromUtf8(text ? text : ""));
     delete[] text;
 }
@@ -394,12 +395,12 @@ void Quillbox::Search()
     if (!engine)
         return;
     if (engine->m_nRecordCount == 0) {
-        Report(517, OSAL_KIND_WARNING);
+        Report(MSGID_DATABASE_EMPTY, OSAL_KIND_WARNING);
         return;
     }
     const QString text = m_pSearch->text().trimmed();
     if (text.toUcs4().size() < 2) {
-        Report(515, OSAL_KIND_WARNING);
+        Report(MSGID_ENTERED_ONLY_SINGLE_CHARACTER, OSAL_KIND_WARNING);
         return;
     }
     QByteArray pattern = text.toUtf8();
@@ -532,7 +533,7 @@ void Quillbox::ReactivateRecord()
     const qint64 offset = m_pView->selectedOffset();
     if (!engine || offset < 0)
         return;
-    if (OSAL_Query(STRRES_Global, 529, nullptr, OSAL_BTN_YES | OSAL_BTN_NO) != OSAL_BTN_YES)
+    if (OSAL_Query(STRRES_Global, MSGID_REACTIVATING_RECORD_REQUEST_QUILLBOX, nullptr, OSAL_BTN_YES | OSAL_BTN_NO) != OSAL_BTN_YES)
         return;
     if (GLB_pEngine != engine || m_pView->selectedOffset() != offset)
         return;  // closed while the question was open
@@ -639,7 +640,7 @@ void Quillbox::Password()
     const bool hasPassword = engine->HasPassword();
     const quint64 serial = m_nEngineSerial;
     if (!hasPassword) {
-        if (OSAL_Query(STRRES_Global, 522, nullptr, OSAL_KIND_WARNING | OSAL_BTN_YES | OSAL_BTN_NO) == OSAL_BTN_NO)
+        if (OSAL_Query(STRRES_Global, MSGID_MAKE_SURE_SYNCHRONIZED_DATABASE, nullptr, OSAL_KIND_WARNING | OSAL_BTN_YES | OSAL_BTN_NO) == OSAL_BTN_NO)
             return;
         if (m_nEngineSerial != serial)
             return;  // closed while the question was open
@@ -724,7 +725,7 @@ void Quillbox::Logoff()
     ClearPrivateClipboard();
     CloseModalWindows();
     RetireEngine(engine);
-    Report(527, 0x1);
+    Report(MSGID_FILE_CLOSED_SECURITY_REASONS, OSAL_KIND_INFORMATION);
 }
 
 void Quillbox::CloseModalWindows()

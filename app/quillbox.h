@@ -99,7 +99,7 @@ public slots:
     // It closes the database, then every modal window (a dialog ends Rejected through
     // done(), without the questions its reject() or close would ask, so the record editor
     // closes without asking to save; a message box answers with its Escape button), frees
-    // the engine once no modal window is left, and says why (527).
+    // the engine once no modal window is left, and says why (MSGID_FILE_CLOSED_SECURITY_REASONS).
     void TimerEvent();
 
 protected:

@@ -12,10 +12,10 @@
 #include "importpds.h"
 #include "quillbox.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
-enum : u32 { MSG_CLOSED_NAMESAKE = 510 };
 
 // Runs an import wizard; after an accepted run that wrote a database of the open one's file
 // name, the open one is closed and the user told why.
@@ -28,7 +28,7 @@ void RunImportWizard(Quillbox* window)
     std::unique_ptr<char[]> name(wizard->GetFileName());
     if (GLB_pEngine && SameDatabaseName(GLB_pEngine->GetPath(), name.get())) {
         window->Close();
-        OSAL_Report(STRRES_Global, MSG_CLOSED_NAMESAKE, nullptr, 0x1);
+        OSAL_Report(STRRES_Global, MSGID_OPENED_DATABASE_HAD_SAME, nullptr, OSAL_KIND_INFORMATION);
     }
 }
 

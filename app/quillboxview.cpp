@@ -11,6 +11,7 @@
 #include "enginecall.h"
 #include "globals.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void CQuillboxView::ShowWelcome()
     m_oPendingWidths.clear();
     clear();
     setColumnCount(1);
-    const char* text = STRRES_GetStringResource(831, STRRES_Global);
+    const char* text = STRRES_GetStringResource(MSGID_WELCOME_NO_DATABASE_OPEN, STRRES_Global);
     setHeaderLabels({QString::fromUtf8(text ? text : "").arg(APP_Product.productName)});
     setStyleSheet(QString::fromUtf8(GLB_iBackImageR));
 }
@@ -207,7 +208,7 @@ bool CQuillboxView::StartListing(CEngine* engine, const void* pattern, u32 lengt
         APP_EngineCall([&] { return engine->Init(pattern, length, restart, back); }, &raised);
     // A start that failed with a message of its own is not reported twice.
     if (!started && raised == APP_NOT_RAISED)
-        OSAL_Report(STRRES_Global, 830, nullptr, OSAL_KIND_WARNING);
+        OSAL_Report(STRRES_Global, MSGID_SEARCH_INITIALIZATION_FAILED_FILE, nullptr, OSAL_KIND_WARNING);
     return started;
 }
 

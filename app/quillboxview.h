@@ -65,7 +65,7 @@ private:
     // user never set becomes as wide as its values and header need, at most a third of the
     // window.  That width is the program's, never written to the file.
     void FitUnsetColumns();
-    // Starts a listing; false (after 830 for a start that failed without a message).
+    // Starts a listing; false (after MSGID_SEARCH_INITIALIZATION_FAILED_FILE for a start that failed without a message).
     bool StartListing(CEngine* engine, const void* pattern, u32 length, bool restart, bool back);
 
     bool m_bColumnsReady = false;

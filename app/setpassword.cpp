@@ -10,6 +10,7 @@
 #include "messagetext.h"
 #include "progress.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void CSetPassWord::on_IDCDeletePwd_clicked()
 {
     if (!m_pEngine || m_bEnded)
         return;
-    if (OSAL_Query(STRRES_Global, 522, nullptr, OSAL_KIND_WARNING | OSAL_BTN_YES | OSAL_BTN_NO) == OSAL_BTN_NO)
+    if (OSAL_Query(STRRES_Global, MSGID_MAKE_SURE_SYNCHRONIZED_DATABASE, nullptr, OSAL_KIND_WARNING | OSAL_BTN_YES | OSAL_BTN_NO) == OSAL_BTN_NO)
         return;
     if (m_bEnded)  // closed while the question was open
         return;
@@ -126,7 +127,7 @@ bool CSetPassWord::ApplyPassWord(bool decrypt)
 {
     if (!m_pEngine)
         return false;
-    std::unique_ptr<QProgressDialog> dialog(APP_NewProgressDialog(APP_Message(decrypt ? 749 : 750), this));
+    std::unique_ptr<QProgressDialog> dialog(APP_NewProgressDialog(APP_Message(decrypt ? MSGID_DECRYPTING_DATABASE : MSGID_ENCRYPTING_DATABASE), this));
     APP_PROGRESS progress;
     progress.dialog = dialog.get();
     SecretBytes password(decrypt ? m_oOldPassWord : m_oNewPassWord);

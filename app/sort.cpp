@@ -7,6 +7,7 @@
 #include "fittexts.h"
 #include "messagetext.h"
 #include "progress.h"
+#include "strres_ids.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ bool CSort::ApplySort()
     if (!m_pEngine)
         return false;
     const bool purge = m_ui.IDCDelete->isChecked();
-    std::unique_ptr<QProgressDialog> dialog(APP_NewProgressDialog(APP_Message(purge ? 841 : 842), this));
+    std::unique_ptr<QProgressDialog> dialog(APP_NewProgressDialog(APP_Message(purge ? MSGID_SORTING_CLEANING_DATABASE : MSGID_SORTING_DATABASE), this));
     SORT_PROGRESS context;
     context.progress.dialog = dialog.get();
     const u32 first = u32(m_ui.IDCSortFirst->currentIndex() < 0 ? 0 : m_ui.IDCSortFirst->currentIndex());
@@ -100,7 +101,7 @@ bool CSort::SortCallBack(unsigned int phase, unsigned int percent, const void* c
     if (phase == 1 && !sort->storing) {
         sort->storing = true;
         if (sort->progress.dialog)
-            sort->progress.dialog->setLabelText(APP_Message(840));
+            sort->progress.dialog->setLabelText(APP_Message(MSGID_SORTED_BASE_STORED_WAIT));
     }
     return APP_ProgressStep(sort->progress, percent);
 }

@@ -28,6 +28,7 @@
 #include "presenter_qt.h"
 #include "quillbox.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 u8 SpecialParseCommandLine(int argc, char** argv)
 {
@@ -105,7 +106,7 @@ bool STARTUP_MakeFolders(QSettings& settings)
             allMade = false;
     }
     if (!allMade)
-        OSAL_Report(STRRES_Global, 724, nullptr, 0x403);
+        OSAL_Report(STRRES_Global, MSGID_SOME_ALL_NECESSARY_PATHS, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
     return allMade;
 }
 

@@ -40,7 +40,7 @@ void STARTUP_InstallTranslators(const QString& code, QTranslator& qtTranslator, 
 void STARTUP_NameApplication();
 
 // The database folder and the four application folders, each with its missing parents;
-// message 724 once when any of the four cannot be made.  Returns false in that case.
+// message MSGID_SOME_ALL_NECESSARY_PATHS once when any of the four cannot be made.  Returns false in that case.
 bool STARTUP_MakeFolders(QSettings& settings);
 
 // Reads the settings keys into the application globals.

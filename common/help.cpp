@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include "strres.h"
+#include "strres_ids.h"
 
 const char* const HELP_NAMESPACE = "qthelp://com.brindlework.quillbox.300/doc/";
 
@@ -67,7 +68,7 @@ void CHelp::Help(const char* page)
     if (!m_pProcess->waitForStarted(30000)) {
         delete m_pProcess;
         m_pProcess = nullptr;
-        OSAL_Report(STRRES_Global, 690, nullptr, 0x403);
+        OSAL_Report(STRRES_Global, MSGID_CANT_START_EXTERNAL_DOCUMENTATION, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
     }
 }
 

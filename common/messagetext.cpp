@@ -17,7 +17,7 @@ void APP_Notice(u32 id, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     const char* title = STRRES_GetStringResource(MSGID_QUILLBOX_INFORMATION, STRRES_Global);
-    const OSAL_BOX box{id, nullptr, OSAL_BTN_OK | 1u, title ? title : "", utf8.constData()};
+    const OSAL_BOX box{id, nullptr, OSAL_KIND_INFORMATION | OSAL_BTN_OK, title ? title : "", utf8.constData()};
     if (OSAL_PRESENTER presenter = OSAL_GetPresenter())
         presenter(box);
 }

@@ -1,10 +1,11 @@
 #include "progress.h"
 
 #include "messagetext.h"
+#include "strres_ids.h"
 
 QProgressDialog* APP_NewProgressDialog(const QString& label, QWidget* parent, int showDelayMs)
 {
-    QProgressDialog* dialog = new QProgressDialog(label, APP_Message(505), 0, 100, parent);
+    QProgressDialog* dialog = new QProgressDialog(label, APP_Message(MSGID_ABORT), 0, 100, parent);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAutoReset(false);
     dialog->setAutoClose(false);

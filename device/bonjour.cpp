@@ -206,5 +206,5 @@ void CBonjour::IsResolved(const QHostInfo& info, int port)
 void CBonjour::Error(DNSServiceErrorType code)
 {
     const char* text = BONJOUR_ErrorText(code);
-    OSAL_Report(STRRES_Global, MSGID_BONJOUR_SERVICE_ERROR_DETECTED, text ? text : "", 0x1);
+    OSAL_Report(STRRES_Global, MSGID_BONJOUR_SERVICE_ERROR_DETECTED, text ? text : "", OSAL_KIND_INFORMATION);
 }

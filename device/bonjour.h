@@ -43,7 +43,7 @@ public:
     BONJOUR_RECORD* m_pSelected = nullptr;
     QPalette m_oGreen;
     QPalette m_oRed;
-    QPalette m_oPlain;  // the field's own, for the texts 545 and 549
+    QPalette m_oPlain;  // the field's own, for the texts MSGID_AVAILABLE and MSGID_NOT_REQUIRED
 
 public slots:
     void accept() override;

@@ -56,7 +56,7 @@ char* CopyOf(const QByteArray& text)
     return GLB_CharToChar(text.constData());
 }
 
-// Message 715 with its three values.  The text holds "%08x" and two "%s"; each value is put
+// Message MSGID_DEVICE_ID_DEVICE_NAME with its three values.  The text holds "%08x" and two "%s"; each value is put
 // in as it stands (a name from the network is never a format), and the search for the next
 // placeholder goes on behind the value just put in.
 std::string DeviceInfoText(u32 id, const char* name, const char* comment)
@@ -360,13 +360,13 @@ void CConnect::Disconnect(bool tell)
         return;
     Clean();
     if (tell)
-        OSAL_Report(STRRES_Global, MSGID_CONNECTION_MOBILE_DEVICE_DROPPED, nullptr, 0x1);
+        OSAL_Report(STRRES_Global, MSGID_CONNECTION_MOBILE_DEVICE_DROPPED, nullptr, OSAL_KIND_INFORMATION);
 }
 
 void CConnect::ShowDeviceInfo()
 {
     const std::string info = DeviceInfoText(m_nDeviceId, m_pName, m_pComment);
-    OSAL_Report(STRRES_Global, MSGID_FOLLOWING_MOBILE_DEVICE_CONNECTED, info.c_str(), 0x1);
+    OSAL_Report(STRRES_Global, MSGID_FOLLOWING_MOBILE_DEVICE_CONNECTED, info.c_str(), OSAL_KIND_INFORMATION);
 }
 
 void CConnect::FinishConnectCallBack(long long argument)
@@ -382,7 +382,7 @@ void CConnect::DisconnectCallBack(long long argument)
         return;
     if (controller->m_bConnected) {
         controller->Clean();
-        OSAL_Report(STRRES_Global, MSGID_CONNECTION_MOBILE_DEVICE_DROPPED, nullptr, 0x1);
+        OSAL_Report(STRRES_Global, MSGID_CONNECTION_MOBILE_DEVICE_DROPPED, nullptr, OSAL_KIND_INFORMATION);
     }
     emit controller->DisConnected();
 }

@@ -63,9 +63,9 @@ public:
     // device selection cancelled); otherwise the outcome arrives as Connected() or
     // DisConnected().
     bool Connect(CON_METHOD method, CON_PARTNER partner);
-    // When connected: ends the connection; with tell set shows 713.
+    // When connected: ends the connection; with tell set shows MSGID_CONNECTION_MOBILE_DEVICE_DROPPED.
     void Disconnect(bool tell);
-    // Shows 714 with the device's identifier, name and comment.
+    // Shows MSGID_FOLLOWING_MOBILE_DEVICE_CONNECTED with the device's identifier, name and comment.
     void ShowDeviceInfo();
 
     // Lists a device folder of the connection (CON_ListFolder); any thread that may use the
@@ -120,7 +120,7 @@ protected:
     virtual bool SelectDevice(QString* replyDomain);
 
 private:
-    void Fail();  // 711, Clean(), DisConnected(), not busy
+    void Fail();  // MSGID_UNABLE_CONNECT_MOBILE_DEVICE, Clean(), DisConnected(), not busy
     bool m_bLinked = false;   // FinishConnectSignal() is linked to FinishConnectSlot()
     bool m_bInLogin = false;  // HALLogin() is on the stack
 };

@@ -94,7 +94,7 @@ public:
     explicit CBonjourServiceResolver(QObject* parent = nullptr);
     ~CBonjourServiceResolver() override;
 
-    // False when another resolve still runs (544 shown) or the library refused (Error).
+    // False when another resolve still runs (MSGID_ALREADY_RESOLVING_ANOTHER_HOST shown) or the library refused (Error).
     bool ResolveBonjourRecord(const BONJOUR_RECORD* record);
     bool IsResolving() const { return m_pRef != nullptr; }
 

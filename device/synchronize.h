@@ -106,7 +106,7 @@ private:
     // Reads the source in chunks and hands each to write, with the percentage and the
     // cancel test between read and write.
     COPY_END Transfer(const COPY_SOURCE& in, const std::function<bool(const u8*, u32)>& write);
-    // The result of a copy: true to go on; a failure asks 576 / 581.
+    // The result of a copy: true to go on; a failure asks MSGID_UNABLE_READ_SOURCE_FILE / MSGID_UNABLE_WRITE_DESTINATION_FILE.
     bool Finish(COPY_END end);
     // A Yes/No question of the run (true unless No); after Cancel nothing is asked (false).
     bool Ask(u32 id, const char* argument);

@@ -64,7 +64,7 @@ public:
     ~CVirtualFolder() override;
 
     // The destination in the virtual folder for a file to be put there, or an empty text to
-    // refuse it: a file of the database folder asks 755, an existing destination 848 (silent:
+    // refuse it: a file of the database folder asks MSGID_YOUVE_SELECTED_DATABASE_OUT, an existing destination MSGID_DATABASE_ALREADY_EXISTS_OVERWRITE (silent:
     // both refuse).  A file that is its own destination gives that destination (placing it
     // then does nothing).
     QString CheckFileName(const QString& path, bool silent, QWidget* parent);

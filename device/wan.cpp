@@ -10,6 +10,7 @@
 #include "glb.h"
 #include "pairing.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 CWan::CWan(QWidget* parent) : QDialog(parent)
 {
@@ -124,7 +125,7 @@ void CWan::Verify()
         m_nPairing = 0;
         IDCPairing->setEnabled(false);
         IDCPairing->setPalette(m_oPlain);
-        IDCPairing->setText(QString::fromUtf8(STRRES_GetStringResource(549, STRRES_Global)));
+        IDCPairing->setText(QString::fromUtf8(STRRES_GetStringResource(MSGID_NOT_REQUIRED, STRRES_Global)));
         okButton->setEnabled(true);
         return;
     }
@@ -141,6 +142,6 @@ void CWan::Verify()
     }
     IDCPairing->setEnabled(false);
     IDCPairing->setPalette(m_oPlain);
-    IDCPairing->setText(QString::fromUtf8(STRRES_GetStringResource(545, STRRES_Global)));
+    IDCPairing->setText(QString::fromUtf8(STRRES_GetStringResource(MSGID_AVAILABLE, STRRES_Global)));
     okButton->setEnabled(true);
 }

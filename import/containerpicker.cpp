@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "importpds_state.h"
+#include "strres_ids.h"
 
 namespace {
 
-enum : u32 { MSG_FOLDER_NAME = 803 };
 
 const char* const kIconFiles[8] = {
     "pds_folder_open.png",   "pds_folder_closed.png",  "pds_node_ro.png",        "pds_node_rw.png",
@@ -74,7 +74,7 @@ CPDSTreeBase::~CPDSTreeBase()
 
 QList<QVariant> CPDSTreeBase::Header()
 {
-    return QList<QVariant>() << APP_Message(MSG_FOLDER_NAME);
+    return QList<QVariant>() << APP_Message(MSGID_FOLDER_NAME);
 }
 
 CPDSTreeNode* CPDSTreeBase::NodeOf(const QModelIndex& index) const

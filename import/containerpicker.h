@@ -47,7 +47,7 @@ protected:
 };
 
 // The item model over a tree of CPDSTreeNode: one column, the root's value ("Folder Name",
-// message 803) as its header, the icon of each item's kind as its decoration.
+// message MSGID_FOLDER_NAME) as its header, the icon of each item's kind as its decoration.
 class CPDSTreeBase : public QAbstractItemModel {
 public:
     explicit CPDSTreeBase(QObject* parent);

@@ -15,18 +15,10 @@
 #include "pds_wrapper.h"
 #include "record.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
-enum : u32 {
-    MSG_CREATE = 668,
-    MSG_RECORD = 669,
-    MSG_OVERSIZE = 670,
-    MSG_BINARY_LABEL = 783,  // "BINARY"
-    MSG_NULL = 787,          // "(NULL)"
-    MSG_UNKNOWN_LABEL = 790,  // "UNKNOWN"
-    MSG_LARGE_BINARY = 794,  // "(Large binary data, can't display)"
-};
 
 // The texts the value display puts where it has no value to show, looked up once per
 // message table: every property of every entry is checked against them.
@@ -43,10 +35,10 @@ const Placeholders& CurrentPlaceholders()
     thread_local Placeholders p;
     if (p.table != STRRES_Global) {
         p.table = STRRES_Global;
-        p.unknownLabel = STRRES_GetStringResource(MSG_UNKNOWN_LABEL, STRRES_Global);
-        p.binaryLabel = STRRES_GetStringResource(MSG_BINARY_LABEL, STRRES_Global);
-        p.null = STRRES_GetStringResource(MSG_NULL, STRRES_Global);
-        p.large = STRRES_GetStringResource(MSG_LARGE_BINARY, STRRES_Global);
+        p.unknownLabel = STRRES_GetStringResource(MSGID_UNKNOWN, STRRES_Global);
+        p.binaryLabel = STRRES_GetStringResource(MSGID_BINARY, STRRES_Global);
+        p.null = STRRES_GetStringResource(MSGID_NULL, STRRES_Global);
+        p.large = STRRES_GetStringResource(MSGID_LARGE_BINARY_DATA_CANT, STRRES_Global);
     }
     return p;
 }
@@ -175,14 +167,14 @@ CImportManager::Plan CImportManager::MakePlan() const
 void CImportManager::CreateTarget(CEngine& engine, const Plan& plan) const
 {
     // A database holds 1 to 255 fields; the Order page lets no other count through.
-    if (plan.marked.empty() || plan.marked.size() > 255) throw static_cast<int>(MSG_CREATE);
+    if (plan.marked.empty() || plan.marked.size() > 255) throw static_cast<int>(MSGID_CANT_CREATE_DATABASE_IMPORT);
     std::vector<FIELD_TEMPLATE> templates;
     templates.reserve(plan.marked.size());
     for (int i : plan.marked)
         templates.push_back(FIELD_TEMPLATE{m_pProperties->GetAssignedFieldType(i), 0, FieldName(*m_pProperties, i)});
     const QByteArray target = m_pTargetPath->toUtf8();
     if (!engine.CreateNew(target.constData(), templates.data(), static_cast<u8>(templates.size())))
-        throw static_cast<int>(MSG_CREATE);
+        throw static_cast<int>(MSGID_CANT_CREATE_DATABASE_IMPORT);
 }
 
 PDS_OBJECT* CImportManager::FirstEntry()
@@ -215,7 +207,7 @@ bool CImportManager::FillRecord(CRecord& record, CPDSArray& entryList, const Pla
         size_t length = std::strlen(content);
         if (length > IMP_FIELD_MAX) {
             if (m_nRule == IMP255_SKIP) return false;
-            if (m_nRule == IMP255_CANCEL) throw static_cast<int>(MSG_OVERSIZE);
+            if (m_nRule == IMP255_CANCEL) throw static_cast<int>(MSGID_CSV_FIELD_TOO_LONG);
             length = ENC_UTF8CutLength(content, length, IMP_FIELD_MAX);
             content[length] = 0;  // the entry list's own copy
         }
@@ -231,7 +223,7 @@ void CImportManager::ImportEntry(CEngine& engine, PDS_OBJECT* entry, CPDSArray& 
     const bool keep = FillRecord(record, entryList, plan);
     entryList.RemoveAll(false);
     if (!keep) return;
-    if (!engine.RecordNew(&record)) throw static_cast<int>(MSG_RECORD);
+    if (!engine.RecordNew(&record)) throw static_cast<int>(MSGID_CANT_CREATE_NEW_RECORDS);
     m_nRecords.fetch_add(1);
 }
 

@@ -9,7 +9,7 @@
 // The database is built beside its target and put in place only when the import ends
 // without failure (also after Cancel, with the records written so far, and after a failure
 // of the source, which the source has shown, with the entries read); after a failure of its
-// own (668, 669, 670) or of the engine the target stays as it was.  Messages are shown by
+// own (MSGID_CANT_CREATE_DATABASE_IMPORT, MSGID_CANT_CREATE_NEW_RECORDS, MSGID_CSV_FIELD_TOO_LONG) or of the engine the target stays as it was.  Messages are shown by
 // the GUI thread while the worker waits (the message presenter).
 #pragma once
 #include <QString>

@@ -23,28 +23,10 @@
 #include "pdsprogress.h"
 #include "strres.h"
 #include "util_path.h"
+#include "strres_ids.h"
 
 namespace {
 
-enum : u32 {
-    MSG_DB_FILTER = 523,
-    MSG_SETUP_FILTER = 524,
-    MSG_SETUP_SAVE_CAPTION = 597,
-    MSG_SELECT_SUBTITLE = 598,
-    MSG_SELECT_TITLE = 599,
-    MSG_RELOAD_CAPTION = 602,
-    MSG_RELOAD_SUBTITLE = 603,
-    MSG_RELOAD_TITLE = 604,
-    MSG_SOURCE_SUBTITLE = 605,
-    MSG_SOURCE_TITLE = 606,
-    MSG_DESTINATION_SUBTITLE = 611,
-    MSG_DESTINATION_TITLE = 612,
-    MSG_WIZARD_TITLE = 613,
-    MSG_WELCOME_TEXT = 614,
-    MSG_WELCOME_TITLE = 615,
-    MSG_FINISH_TITLE = 697,
-    MSG_FINISH_TEXT = 740,
-};
 
 const char kBanner[] = ":/Quillbox/Resources/pdsiwbanner.png";
 const char kWatermark[] = ":/Quillbox/Resources/pdsiwwatermrk.png";
@@ -143,7 +125,7 @@ CImportPDS::CImportPDS(QWidget* parent) : QWizard(parent), m_pState(new CPDSISta
     setOption(QWizard::HaveHelpButton, true);
     APP_SetWizardButtonTexts(this);
     setPixmap(QWizard::LogoPixmap, QPixmap(QLatin1String(kBanner)));
-    setWindowTitle(APP_Message(MSG_WIZARD_TITLE));
+    setWindowTitle(APP_Message(MSGID_PUBLIC_DIRECTORY_SERVICE_IMPORT_WIZARD_TITLE));
     connect(this, &QWizard::helpRequested, this, &CImportPDS::ShowHelp);
     GLB_FitWrappedTextsOnShow(this);
 }
@@ -199,19 +181,19 @@ CPDSITextPage::CPDSITextPage(u32 titleId, u32 textId, int next, QWidget* parent)
 
 CPDSITextPage::~CPDSITextPage() = default;  // the layout and the label belong to the page
 
-CPDSIWelcome::CPDSIWelcome(QWidget* parent) : CPDSITextPage(MSG_WELCOME_TITLE, MSG_WELCOME_TEXT, PDSI_PAGE_SELECT, parent)
+CPDSIWelcome::CPDSIWelcome(QWidget* parent) : CPDSITextPage(MSGID_WELCOME_PUBLIC_DIRECTORY_SERVICE, MSGID_DIRECTORY_SET_OBJECTS_ATTRIBUTES, PDSI_PAGE_SELECT, parent)
 {
 }
 
-CPDSIFinish::CPDSIFinish(QWidget* parent) : CPDSITextPage(MSG_FINISH_TITLE, MSG_FINISH_TEXT, -1, parent) {}
+CPDSIFinish::CPDSIFinish(QWidget* parent) : CPDSITextPage(MSGID_CONGRATULATION, MSGID_PRESSING_FINISH_BUTTON_START_IMPORT, -1, parent) {}
 
 // ---- Select -----------------------------------------------------------------------------
 
 CPDSISelect::CPDSISelect(CPDSIState& state, QWidget* parent) : QWizardPage(parent), m_rState(state)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_SELECT_TITLE));
-    setSubTitle(APP_Message(MSG_SELECT_SUBTITLE));
+    setTitle(APP_Message(MSGID_PUBLIC_DIRECTORY_SERVICE_IMPORT));
+    setSubTitle(APP_Message(MSGID_SELECT_SERVICE_TYPE));
     IDCUseLDAP->setChecked(true);
     IDCUseMAPI->setEnabled(false);
 }
@@ -240,8 +222,8 @@ void CPDSISelect::on_IDCUseLDAP_toggled(bool)
 CPDSIReLoad::CPDSIReLoad(CPDSIState& state, QWidget* parent) : QWizardPage(parent), m_rState(state)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_RELOAD_TITLE));
-    setSubTitle(APP_Message(MSG_RELOAD_SUBTITLE));
+    setTitle(APP_Message(MSGID_PUBLIC_DIRECTORY_SERVICE_IMPORT_WIZARD_STEP));
+    setSubTitle(APP_Message(MSGID_OPTIONALLY_RELOAD_IMPORT_SETTING));
     if (!PDSI_oReloadFile.isEmpty()) IDCSource->setText(PDSI_oReloadFile);
 }
 
@@ -254,7 +236,7 @@ void CPDSIReLoad::on_IDCSource_textChanged(const QString& text)
 void CPDSIReLoad::on_IDCBrowse_clicked()
 {
     const QString file =
-        QFileDialog::getOpenFileName(this, APP_Message(MSG_RELOAD_CAPTION), GLB_oPath, APP_Message(MSG_SETUP_FILTER));
+        QFileDialog::getOpenFileName(this, APP_Message(MSGID_SELECT_IMPORT_SETTING_FILE), GLB_oPath, APP_Message(MSGID_QUILLBOX_IMPORT_SETTING_QBO));
     if (!file.isEmpty()) IDCSource->setText(file);
 }
 
@@ -286,8 +268,8 @@ CPDSISource::CPDSISource(CPDSIState& state, QWidget* parent)
     : QWizardPage(parent), m_rState(state), m_bComplete(false)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_SOURCE_TITLE));
-    setSubTitle(APP_Message(MSG_SOURCE_SUBTITLE));
+    setTitle(APP_Message(MSGID_PUBLIC_DIRECTORY_SERVICE_IMPORT_WIZARD_STEP_3));
+    setSubTitle(APP_Message(MSGID_SELECT_SOURCE_DIRECTORY_SERVICE));
 }
 
 void CPDSISource::initializePage()
@@ -328,8 +310,8 @@ void CPDSISource::on_IDCChoose_clicked()
 CPDSIDestination::CPDSIDestination(QWidget* parent) : QWizardPage(parent)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_DESTINATION_TITLE));
-    setSubTitle(APP_Message(MSG_DESTINATION_SUBTITLE));
+    setTitle(APP_Message(MSGID_PUBLIC_DIRECTORY_SERVICE_IMPORT_WIZARD_STEP_6));
+    setSubTitle(APP_Message(MSGID_SPECIFY_DESTINATION_DATABASE_FILE));
     if (!PDSI_oTargetFile.isEmpty()) IDCFileName->setText(PDSI_oTargetFile);
     if (!PDSI_oSetupFile.isEmpty()) IDCImpOptFile->setText(PDSI_oSetupFile);
 }
@@ -348,8 +330,8 @@ void CPDSIDestination::on_IDCFileName_textChanged(const QString& text)
 
 void CPDSIDestination::on_IDCBrowse_clicked()
 {
-    const QString file = QFileDialog::getSaveFileName(this, APP_Message(MSG_DESTINATION_SUBTITLE), GLB_oPath,
-                                                      APP_Message(MSG_DB_FILTER));
+    const QString file = QFileDialog::getSaveFileName(this, APP_Message(MSGID_SPECIFY_DESTINATION_DATABASE_FILE), GLB_oPath,
+                                                      APP_Message(MSGID_QUILLBOX_FILES_QBD_QBD));
     if (!file.isEmpty()) IDCFileName->setText(file);
 }
 
@@ -375,7 +357,7 @@ void CPDSIDestination::on_IDCImpOptFile_textChanged(const QString& text)
 
 void CPDSIDestination::on_IDCBrwImpOptFile_clicked()
 {
-    const QString file = QFileDialog::getSaveFileName(this, APP_Message(MSG_SETUP_SAVE_CAPTION), GLB_oPath,
-                                                      APP_Message(MSG_SETUP_FILTER));
+    const QString file = QFileDialog::getSaveFileName(this, APP_Message(MSGID_SPECIFIY_FILE_STORE_IMPORT), GLB_oPath,
+                                                      APP_Message(MSGID_QUILLBOX_IMPORT_SETTING_QBO));
     if (!file.isEmpty()) IDCImpOptFile->setText(file);
 }

@@ -18,19 +18,10 @@
 #include "glb.h"
 #include "ldap_values.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
-enum : u32 {
-    MSG_FETCH_RESPONSE = 766,
-    MSG_BIND = 767,
-    MSG_COUNT = 769,
-    MSG_SEARCH = 770,
-    MSG_NEXT = 771,
-    MSG_INIT = 772,
-    MSG_OPTIONS = 773,
-    MSG_UNPAGED = 781,
-};
 
 // The unit's state: one session and its profile for the whole process.
 struct Session {
@@ -150,7 +141,7 @@ SessionSettings ReadSettings()
 void SetOption(LDAP* ld, int option, const void* value)
 {
     const int rc = ldap_set_option(ld, option, value);
-    if (rc != LDAP_OPT_SUCCESS) Fail(MSG_OPTIONS, rc);
+    if (rc != LDAP_OPT_SUCCESS) Fail(MSGID_CANT_SET_PROPPER_OPTIONS, rc);
 }
 
 void ApplyOptions(LDAP* ld, const CLDAPProfile& profile)
@@ -197,7 +188,7 @@ void Bind(LDAP* ld, const CLDAPProfile& profile)
     if (profile.m_nBindKind == LDAP_BIND_NEGOTIATE) {
         const int rc = ldap_sasl_interactive_bind_s(ld, nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET,
                                                     Interact, nullptr);
-        if (rc != LDAP_SUCCESS) Fail(MSG_BIND, rc);
+        if (rc != LDAP_SUCCESS) Fail(MSGID_FAILED_AUTHENTICATE_USER_SERVER, rc);
         return;
     }
     // Simple bind; an anonymous profile sends no name and no password.
@@ -209,7 +200,7 @@ void Bind(LDAP* ld, const CLDAPProfile& profile)
             credentials = berval{static_cast<ber_len_t>(std::strlen(password)), const_cast<char*>(password)};
     }
     const int rc = ldap_sasl_bind_s(ld, name, LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
-    if (rc != LDAP_SUCCESS) Fail(MSG_BIND, rc);
+    if (rc != LDAP_SUCCESS) Fail(MSGID_FAILED_AUTHENTICATE_USER_SERVER, rc);
 }
 
 // Whether the server completes the TLS handshake when its certificate is not checked: then
@@ -239,14 +230,14 @@ bool HandshakeWithoutCheck(const std::string& uri)
 // server's certificate?
 bool CertificateRefused(const Failure& failure, const CLDAPProfile& profile, const std::string& uri)
 {
-    return failure.id == MSG_BIND && profile.m_nTransport == LDAP_TRANSPORT_SSL && g_connected && !g_interrupted &&
+    return failure.id == MSGID_FAILED_AUTHENTICATE_USER_SERVER && profile.m_nTransport == LDAP_TRANSPORT_SSL && g_connected && !g_interrupted &&
            (failure.code == LDAP_SERVER_DOWN || failure.code == LDAP_CONNECT_ERROR) && HandshakeWithoutCheck(uri);
 }
 
 bool AskUnpaged()
 {
     if (g_interrupted) return false;
-    return OSAL_Query(STRRES_Global, MSG_UNPAGED, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_YES | OSAL_BTN_NO) ==
+    return OSAL_Query(STRRES_Global, MSGID_SERVER_NOT_SUPPORT_SEARCHING, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_YES | OSAL_BTN_NO) ==
            OSAL_BTN_YES;
 }
 
@@ -382,10 +373,10 @@ bool CLDAPWrapper::Logon(void* profileData)
     g_connected = false;
     std::string uri;
     try {
-        if (!profile || !LDAP_MakeURI(*profile, uri)) Fail(MSG_INIT, LDAP_PARAM_ERROR);
+        if (!profile || !LDAP_MakeURI(*profile, uri)) Fail(MSGID_CANT_INIT_LDAP_SESSION, LDAP_PARAM_ERROR);
         LDAP* ld = nullptr;
         const int rc = ldap_initialize(&ld, uri.c_str());
-        if (rc != LDAP_SUCCESS || !ld) Fail(MSG_INIT, rc != LDAP_SUCCESS ? rc : LDAP_NO_MEMORY);
+        if (rc != LDAP_SUCCESS || !ld) Fail(MSGID_CANT_INIT_LDAP_SESSION, rc != LDAP_SUCCESS ? rc : LDAP_NO_MEMORY);
         g_session.ld = ld;
         ApplyOptions(ld, *profile);
         Bind(ld, *profile);
@@ -441,7 +432,7 @@ LDAP_READCHUNK* ResetChunk(LDAP_READCHUNK* chunk)
     return chunk;
 }
 
-// The rest of the session is read unpaged, if the user agrees (question 781); the declined
+// The rest of the session is read unpaged, if the user agrees (question MSGID_SERVER_NOT_SUPPORT_SEARCHING); the declined
 // question ends the read as the user's stop (a raised 0).
 void GoUnpaged(CLDAPProfile& profile, bool& paged)
 {
@@ -481,15 +472,15 @@ bool KeepResult(LDAP* ld, LDAP_READCHUNK& chunk, LDAPMessage* result, int rc)
     const bool partial = rc != LDAP_SUCCESS && IsPartial(rc) && result;
     if (rc != LDAP_SUCCESS && !partial) {
         FreeMessage(result);
-        Fail(MSG_SEARCH, rc);
+        Fail(MSGID_FAILED_FETCH_BASE_DNS, rc);
     }
     chunk.result = std::shared_ptr<LDAPMessage>(result, FreeMessage);
     if (partial) {
         DropCookie(&chunk);
-        Show(Failure{MSG_SEARCH, LibraryText(ld, rc)}, OSAL_KIND_WARNING);
+        Show(Failure{MSGID_FAILED_FETCH_BASE_DNS, LibraryText(ld, rc)}, OSAL_KIND_WARNING);
     }
     const int count = ldap_count_entries(ld, result);
-    if (count < 0) Fail(MSG_COUNT, SessionResult());
+    if (count < 0) Fail(MSGID_FAILED_GET_NUMBER_ENTRIES, SessionResult());
     chunk.count = static_cast<u64>(count);
     return partial;
 }
@@ -506,12 +497,12 @@ void ReadPageCookie(LDAP* ld, LDAPMessage* result, LDAP_READCHUNK& chunk)
     ReturnedControls returned;
     int code = LDAP_SUCCESS;
     int rc = ldap_parse_result(ld, result, &code, nullptr, nullptr, nullptr, &returned.controls, 0);
-    if (rc != LDAP_SUCCESS) Fail(MSG_FETCH_RESPONSE, rc);
+    if (rc != LDAP_SUCCESS) Fail(MSGID_COULD_NOT_FETCH_EXPECTED, rc);
     DropCookie(&chunk);
     if (LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned.controls, nullptr)) {
         ber_int_t estimate = 0;
         rc = ldap_parse_pageresponse_control(ld, response, &estimate, &chunk.cookie);
-        if (rc != LDAP_SUCCESS) Fail(MSG_FETCH_RESPONSE, rc);
+        if (rc != LDAP_SUCCESS) Fail(MSGID_COULD_NOT_FETCH_EXPECTED, rc);
         chunk.more = chunk.cookie.bv_val && chunk.cookie.bv_len > 0;
     }
 }
@@ -525,7 +516,7 @@ LDAP_READCHUNK* CLDAPWrapper::ReadNextChunk(const char* base, LDAP_READCHUNK* ch
     CLDAPProfile* profile = g_session.profile;
     try {
         if (g_interrupted) throw 0;
-        if (!ld || !profile) Fail(MSG_SEARCH, LDAP_PARAM_ERROR);
+        if (!ld || !profile) Fail(MSGID_FAILED_FETCH_BASE_DNS, LDAP_PARAM_ERROR);
         const SearchRequest request(*profile, base, scope);
         bool paged = profile->m_nVersion == 3;
         LDAPMessage* result = nullptr;
@@ -545,7 +536,7 @@ LDAP_READCHUNK* CLDAPWrapper::ReadNextChunk(const char* base, LDAP_READCHUNK* ch
 
 const char* CLDAPWrapper::GetSearchScopeReadable(int index)
 {
-    static const u32 ids[] = {778, 779, 780};
+    static const u32 ids[] = {MSGID_ONLY_BASE_ENTRY, MSGID_ONE_LEVEL_BELOW_BASE, MSGID_THROUGH_ALL_LEVELS};
     return index >= 0 && index < 3 ? STRRES_GetStringResource(ids[index], STRRES_Global) : nullptr;
 }
 
@@ -561,7 +552,7 @@ int CLDAPWrapper::GetSearchScopeIndex(int value)
 
 const char* CLDAPWrapper::GetDereferencingReadable(int index)
 {
-    static const u32 ids[] = {776, 777, 775, 774};
+    static const u32 ids[] = {MSGID_NEVER_DEREFERENCE_ALIASES, MSGID_DEREFERENCES_ALIASES_ONLY_AFTER, MSGID_DEREFERENCES_ALIASES_ONLY_DURING, MSGID_ALWAYS_DEREFERENCE_ALIASES};
     return index >= 0 && index < 4 ? STRRES_GetStringResource(ids[index], STRRES_Global) : nullptr;
 }
 
@@ -605,9 +596,9 @@ bool CLDAPContainer::Populate()
             LDAP* ld = g_session.ld;
             LDAPMessage* entry = ldap_first_entry(ld, chunk->result.get());
             for (u64 taken = 0;;) {
-                if (!entry) Fail(MSG_NEXT, SessionResult());
+                if (!entry) Fail(MSGID_FAILED_FETCH_NEXT_ENTRY, SessionResult());
                 char* dn = ldap_get_dn(ld, entry);
-                if (!dn) Fail(MSG_NEXT, SessionResult());
+                if (!dn) Fail(MSGID_FAILED_FETCH_NEXT_ENTRY, SessionResult());
                 PDS_CONTAINER* record = CreateEmptyObject();
                 record->name = GLB_CharToChar(dn);
                 ldap_memfree(dn);
@@ -687,7 +678,7 @@ PDS_OBJECT* CLDAPObjectList::NextEntry(bool first)
             m_bEnded = true;
             return nullptr;
         }
-        if (!entry) Fail(MSG_NEXT, SessionResult());
+        if (!entry) Fail(MSGID_FAILED_FETCH_NEXT_ENTRY, SessionResult());
         m_pChunk->current = entry;
         ++m_nPosition;
         ++m_nDelivered;

@@ -5,7 +5,7 @@
 // CLDAPWrapper::Logon opens and binds the session from a CLDAPProfile; every search reads
 // its base, filter, attributes, scope and protocol version from that profile.  Searches
 // run in pages of 32 entries when the version is 3 (the paged-results control); a server
-// that refuses the control is asked about (question 781) and, on Yes, read unpaged for the
+// that refuses the control is asked about (question MSGID_SERVER_NOT_SUPPORT_SEARCHING) and, on Yes, read unpaged for the
 // rest of the session.
 //
 // The session never chases referrals, applies the profile's alias dereferencing, checks
@@ -58,8 +58,8 @@ public:
     // Deletes the session profile, unbinds the session, then clears the stored set-up.
     void End() override;
     // Takes the CLDAPProfile (owned from now on, whatever the outcome), opens the session
-    // and binds: 772 when the session cannot be made, 773 when its options cannot be set,
-    // 767 when the bind fails.  After a failure the session stays until End.
+    // and binds: MSGID_CANT_INIT_LDAP_SESSION when the session cannot be made, MSGID_CANT_SET_PROPPER_OPTIONS when its options cannot be set,
+    // MSGID_FAILED_AUTHENTICATE_USER_SERVER when the bind fails.  After a failure the session stays until End.
     bool Logon(void* profile) override;
     CPDSContainer* GetRoot() override;
     u8 GetFieldTypeForProperty(u32 id) override { return static_cast<u8>(id & 0xFF); }
@@ -67,7 +67,7 @@ public:
     // One search request for base (null: the profile's base DN) and scope into chunk (null:
     // a new one).  Null when the search failed (shown) or the user stopped it; the chunk
     // given is then freed, so callers keep only the pointer returned.  A size or time limit
-    // keeps the entries that came and warns (770 as a warning).
+    // keeps the entries that came and warns (MSGID_FAILED_FETCH_BASE_DNS as a warning).
     static LDAP_READCHUNK* ReadNextChunk(const char* base, LDAP_READCHUNK* chunk, unsigned long scope);
 
     static const char* GetSearchScopeReadable(int index);
@@ -134,7 +134,7 @@ bool LDAP_MakeURI(const CLDAPProfile& profile, std::string& uri);
 // Ends the call that waits on the session's server (from any thread): the connection is shut
 // (also one that is only now being made), so the call fails at once; until
 // LDAP_ClearInterrupt (LDAP_Wait clears it when its worker has ended) no failure is shown,
-// question 781 is answered No and no further search is sent.  The session is
+// question MSGID_SERVER_NOT_SUPPORT_SEARCHING is answered No and no further search is sent.  The session is
 // of no further use; the next Logon opens a new one.
 void LDAP_Interrupt();
 bool LDAP_Interrupted();

@@ -9,6 +9,7 @@
 #include "osal_internal.h"
 #include "pds_model.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ bool LDAP_IsTextValue(const unsigned char* data, size_t size)
 const char* LDAP_LabelText(u32 id)
 {
     // Looked up once per table: every attribute of every entry asks for one of these.
-    static const u32 ids[] = {LDAP_MSG_STRING, LDAP_MSG_BINARY, LDAP_MSG_NULL, LDAP_MSG_UNKNOWN, LDAP_MSG_LARGE};
+    static const u32 ids[] = {MSGID_STRING_ANSI, MSGID_BINARY, MSGID_NULL, MSGID_UNKNOWN, MSGID_LARGE_BINARY_DATA_CANT};
     thread_local const STRRES_RESOURCE* table = nullptr;
     thread_local const char* texts[sizeof ids / sizeof ids[0]];
     if (table != STRRES_Global) {
@@ -85,7 +86,7 @@ const char* LDAP_LabelText(u32 id)
 
 char* LDAP_FormatValues(const LDAP_VALUE* values, size_t count, u32* labelId)
 {
-    u32 label = LDAP_MSG_UNKNOWN;
+    u32 label = MSGID_UNKNOWN;
     std::string content;
     bool text = count == 0 || !values;
     if (!text) {
@@ -98,8 +99,8 @@ char* LDAP_FormatValues(const LDAP_VALUE* values, size_t count, u32* labelId)
             }
             shown += 2 * static_cast<u64>(values[i].size) + 1;
             if (shown >= LDAP_BINARY_SHOWN) {
-                if (labelId) *labelId = LDAP_MSG_BINARY;
-                return TableText(LDAP_MSG_LARGE);
+                if (labelId) *labelId = MSGID_BINARY;
+                return TableText(MSGID_LARGE_BINARY_DATA_CANT);
             }
         }
         if (!text) {
@@ -109,19 +110,19 @@ char* LDAP_FormatValues(const LDAP_VALUE* values, size_t count, u32* labelId)
                 GLB_BinToHex(&digits[0], values[i].data, static_cast<int>(values[i].size));
                 content.append(digits.data(), 2 * values[i].size);
             }
-            if (labelId) *labelId = LDAP_MSG_BINARY;
+            if (labelId) *labelId = MSGID_BINARY;
             return GLB_CharToChar(content.c_str());
         }
     }
     if (count == 0 || !values) {
         if (labelId) *labelId = label;
-        return TableText(LDAP_MSG_NULL);
+        return TableText(MSGID_NULL);
     }
     for (size_t i = 0; i < count; ++i) {
         if (i) content += '\n';
         AppendText(content, values[i].data, values[i].size);
     }
-    if (labelId) *labelId = LDAP_MSG_STRING;
+    if (labelId) *labelId = MSGID_STRING_ANSI;
     return GLB_CharToChar(content.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "qbtypes.h"
+#include "strres_ids.h"
 
 struct LDAP_VALUE {
     const unsigned char* data;
@@ -14,11 +15,6 @@ struct LDAP_VALUE {
 };
 
 enum : u32 {
-    LDAP_MSG_STRING = 782,   // "STRING_ANSI"
-    LDAP_MSG_BINARY = 783,   // "BINARY"
-    LDAP_MSG_NULL = 787,     // "(NULL)"
-    LDAP_MSG_UNKNOWN = 790,  // "UNKNOWN"
-    LDAP_MSG_LARGE = 794,    // "(Large binary data, can't display)"
     LDAP_BINARY_SHOWN = 81,  // hex digits (and separators) from which binary data is not shown
 };
 
@@ -26,7 +22,7 @@ enum : u32 {
 // feeds) and the message id of its type label:
 // - no values: "(NULL)", label UNKNOWN;
 // - every value binary: upper-case hex digits, two per byte, label BINARY; once the digits
-//   and one separator per value reach LDAP_BINARY_SHOWN, the text of 794 alone;
+//   and one separator per value reach LDAP_BINARY_SHOWN, the text of MSGID_LARGE_BINARY_DATA_CANT alone;
 // - a text value met first: every value as text up to its first NUL, label STRING_ANSI.
 //   A value is text when the bytes up to its first NUL are valid UTF-8; a binary value
 //   among text ones has each byte that is not part of valid UTF-8 replaced by U+FFFD, so

@@ -12,18 +12,10 @@
 #include "ldappicker.h"
 #include "pds_wrapper.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
-enum : u32 {
-    MSG_LOGON_FAILED = 587,
-    MSG_PROFILES_DAMAGED = 591,
-    MSG_CONNECTED = 592,
-    MSG_ANONYMOUS = 595,
-    MSG_CURRENT_USER = 596,
-    MSG_SUBTITLE = 600,
-    MSG_TITLE = 601,
-};
 
 const char kUsersFilter[] = "(&(objectCategory=person)(objectClass=user))";
 const char kPersonsFilter[] = "objectClass=person";
@@ -64,8 +56,8 @@ CPDSILDAPLogon::CPDSILDAPLogon(CPDSIState& state, QWidget* parent)
       m_pPortValidator(nullptr)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_TITLE));
-    setSubTitle(APP_Message(MSG_SUBTITLE));
+    setTitle(APP_Message(MSGID_PUBLIC_DIRECTORY_SERVICE_IMPORT_WIZARD));
+    setSubTitle(APP_Message(MSGID_LOGIN_DIRECTORY_SERVICE));
     m_pPortValidator = new QIntValidator(0, 65535, nullptr);
     IDCPort->setValidator(m_pPortValidator);
     {
@@ -126,7 +118,7 @@ void CPDSILDAPLogon::DeployPage()
 void CPDSILDAPLogon::ShowStates()
 {
     IDCUseSASL->setEnabled(m_nBindKind == LDAP_BIND_NEGOTIATE && m_nVersion == 3);
-    IDCAnonymous->setText(APP_Message(m_nBindKind == LDAP_BIND_NEGOTIATE ? MSG_CURRENT_USER : MSG_ANONYMOUS));
+    IDCAnonymous->setText(APP_Message(m_nBindKind == LDAP_BIND_NEGOTIATE ? MSGID_USE_USER_CREDENTIALS : MSGID_ANONYMOUS_CONNECTION));
     IDCUserName->setEnabled(!m_bAnonymous);
     IDCPassWord->setEnabled(!m_bAnonymous);
     IDCFilter->setEnabled(m_nSearchKind != LDAP_SEARCH_USERS && m_nSearchKind != LDAP_SEARCH_PERSONS);
@@ -222,7 +214,7 @@ void CPDSILDAPLogon::on_IDCSimple_toggled(bool checked)
         m_nTransport = LDAP_TRANSPORT_PLAIN;
         IDCUseSASL->setChecked(false);
     }
-    IDCAnonymous->setText(APP_Message(MSG_ANONYMOUS));
+    IDCAnonymous->setText(APP_Message(MSGID_ANONYMOUS_CONNECTION));
 }
 
 void CPDSILDAPLogon::on_IDCGSS_toggled(bool checked)
@@ -230,7 +222,7 @@ void CPDSILDAPLogon::on_IDCGSS_toggled(bool checked)
     if (!checked) return;
     m_nBindKind = LDAP_BIND_NEGOTIATE;
     IDCUseSASL->setEnabled(m_nVersion == 3);
-    IDCAnonymous->setText(APP_Message(MSG_CURRENT_USER));
+    IDCAnonymous->setText(APP_Message(MSGID_USE_USER_CREDENTIALS));
 }
 
 void CPDSILDAPLogon::on_IDCUseSSL_stateChanged(int state)
@@ -354,7 +346,7 @@ void CPDSILDAPLogon::initializePage()
     m_rState.m_pLogin = new CLDAPLogin;
     FillProfiles();
     if (!LDAP_LoadLogin(*m_rState.m_pLogin))
-        OSAL_Report(STRRES_Global, MSG_PROFILES_DAMAGED, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
+        OSAL_Report(STRRES_Global, MSGID_FAILED_LOAD_STORED_LDAP, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
     // The box lists what the list holds, item for item (after a damaged list: what was
     // read before the damage), and no profile is loaded while it is filled.
     FillProfiles();
@@ -473,7 +465,7 @@ bool CPDSILDAPLogon::LogonWith(CLDAPProfile* profile)
 void CPDSILDAPLogon::on_IDCTest_clicked()
 {
     if (LogonWith(CreateLogonProfile(false)))
-        OSAL_Report(STRRES_Global, MSG_CONNECTED, nullptr, OSAL_BTN_OK | 1u);
+        OSAL_Report(STRRES_Global, MSGID_CONNECTION_PERFORMED_SUCCESSFULLY, nullptr, OSAL_BTN_OK | OSAL_KIND_INFORMATION);
 }
 
 void CPDSILDAPLogon::on_IDCFetch_clicked()
@@ -515,7 +507,7 @@ bool CPDSILDAPLogon::validatePage()
     const int logon = LogonOffThread(wrapper, CreateLogonProfile(false));
     if (logon != LOGON_DONE) {
         // A cancelled logon is no failure to report: the user knows why it ended.
-        if (logon == LOGON_FAILED) OSAL_Report(STRRES_Global, MSG_LOGON_FAILED, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
+        if (logon == LOGON_FAILED) OSAL_Report(STRRES_Global, MSGID_CANT_LOGON_LDAP_SERVICE, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
         m_rState.TearDown();
         return false;
     }

@@ -28,7 +28,7 @@ public:
     void initializePage() override;
     // Back: the teardown of the connection.
     void cleanupPage() override;
-    // Next: logs on; on failure 587 and the teardown, and the page stays.
+    // Next: logs on; on failure MSGID_CANT_LOGON_LDAP_SERVICE and the teardown, and the page stays.
     bool validatePage() override;
     bool isComplete() const override;
     int nextId() const override { return PDSI_PAGE_RELOAD; }

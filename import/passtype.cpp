@@ -3,11 +3,11 @@
 #include <QComboBox>
 
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
 const char* const kPassIconFiles[PASS_KINDS] = {"pass_import.png", "pass_mandatory.png", "pass_skip.png"};
-enum : u32 { MSG_PASS_IMPORT = 844 };
 
 }  // namespace
 
@@ -32,7 +32,7 @@ const char* CPassType::GetPassTypeReadable(unsigned int kind)
 {
     if (kind >= PASS_KINDS)
         return nullptr;
-    return STRRES_GetStringResource(MSG_PASS_IMPORT + kind, STRRES_Global);
+    return STRRES_GetStringResource(MSGID_IMPORT + kind, STRRES_Global);
 }
 
 QWidget* CPassType::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const

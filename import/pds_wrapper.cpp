@@ -10,15 +10,11 @@
 #include "osal.h"
 #include "osal_replace.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
 enum : u32 {
-    MSG_OPEN = 825,
-    MSG_READ = 826,
-    MSG_WRITE = 827,
-    MSG_MAGIC = 828,
-    MSG_VERSION = 829,
     RECORD_MIN = 4 + 1 + 4 + 1 + 1,  // a property record with the shortest name
 };
 
@@ -147,29 +143,29 @@ u32 PDS_ParseSetup(const u8* data, size_t size, u32 magic, u32 version, PDS_CONT
     *properties = nullptr;
     Reader in(data, data ? size : 0);
     u32 value = 0;
-    if (!in.U32(value)) return MSG_READ;
-    if (value != magic) return MSG_MAGIC;
-    if (!in.U32(value)) return MSG_READ;
-    if (value != version) return MSG_VERSION;
+    if (!in.U32(value)) return MSGID_CANT_READ_IMPORT_PROPERTY;
+    if (value != magic) return MSGID_GIVEN_PROPERTY_FILE_INVALID;
+    if (!in.U32(value)) return MSGID_CANT_READ_IMPORT_PROPERTY;
+    if (value != version) return MSGID_GIVEN_VERSION_PROPERTY_FILE;
 
     u32 count = 0, level = 0, nameLength = 0;
-    if (!in.U32(count) || !in.U32(level) || !in.U32(nameLength)) return MSG_READ;
+    if (!in.U32(count) || !in.U32(level) || !in.U32(nameLength)) return MSGID_CANT_READ_IMPORT_PROPERTY;
     std::unique_ptr<PDS_CONTHIERARCHY, CHDeleter> ch(new PDS_CONTHIERARCHY{CPDSContainer::CreateEmptyObject(), level});
     PDS_CONTAINER* c = ch->container;
     if (!in.Text(nameLength, c->name) || !in.U32(c->kind) || !in.U32(c->leaf) || !in.U32(c->dataSize) ||
         !in.Bytes(c->dataSize, c->data))
-        return MSG_READ;
+        return MSGID_CANT_READ_IMPORT_PROPERTY;
 
     // Every record takes at least RECORD_MIN bytes: a count that cannot be there is refused
     // before the slots are made.
-    if (static_cast<u64>(count) * RECORD_MIN > in.Left()) return MSG_READ;
+    if (static_cast<u64>(count) * RECORD_MIN > in.Left()) return MSGID_CANT_READ_IMPORT_PROPERTY;
     std::unique_ptr<PDS_PROPERTIES, PropertiesDeleter> list(PDS_NewProperties(count));
     for (u32 i = 0; i < count; ++i) {
         u32 length = 0;
         if (!in.U32(length) || !in.Text(length, list->names[i]) || !in.U32(list->ids[i]) || !in.U8(list->types[i]) ||
             !in.U8(list->skips[i]))
-            return MSG_READ;
-        if (list->names[i][0] == 0 || list->types[i] >= FIELD_TYPE_COUNT) return MSG_READ;
+            return MSGID_CANT_READ_IMPORT_PROPERTY;
+        if (list->names[i][0] == 0 || list->types[i] >= FIELD_TYPE_COUNT) return MSGID_CANT_READ_IMPORT_PROPERTY;
         list->skips[i] = list->skips[i] ? 1 : 0;
     }
     *container = ch.release();
@@ -269,9 +265,9 @@ bool CPDSWrapper::WriteStoresToDisk(const char* path)
     OSAL_REPLACEMENT temp;
     u32 failure = 0;
     if (!OSAL_BeginReplacement(path, temp))
-        failure = MSG_OPEN;
+        failure = MSGID_CANT_OPEN_IMPORT_PROPERTY;
     else if (!OSAL_WriteReplacement(temp, bytes.data(), bytes.size()) || !OSAL_CommitReplacement(temp, path, true))
-        failure = MSG_WRITE;
+        failure = MSGID_CANT_WRITE_IMPORT_PROPERTY;
     OSAL_DiscardReplacement(temp);
     if (failure) {
         // The system's reason for the failing call beside the message.
@@ -285,7 +281,7 @@ bool CPDSWrapper::ReadStoresFromDisk(const char* path)
 {
     FILE* file = path ? OSAL_FOpen(path, "rbe") : nullptr;
     if (!file) {
-        ShowFailure(MSG_OPEN);
+        ShowFailure(MSGID_CANT_OPEN_IMPORT_PROPERTY);
         return false;
     }
     std::vector<u8> image;
@@ -297,7 +293,7 @@ bool CPDSWrapper::ReadStoresFromDisk(const char* path)
     }
     OSAL_FClose(file);
     if (!read) {
-        ShowFailure(MSG_READ);
+        ShowFailure(MSGID_CANT_READ_IMPORT_PROPERTY);
         return false;
     }
     PDS_CONTHIERARCHY* container = nullptr;

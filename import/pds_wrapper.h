@@ -59,8 +59,8 @@ public:
     void RemoveProperties();
     const PDS_PROPERTIES* GetStoredProperties() const { return m_pStoredProperties; }
 
-    // The set-up file.  Failures are shown (825 open, 826 read, 827 write, 828 wrong kind,
-    // 829 wrong version) and give false; writing without a stored set-up gives false and
+    // The set-up file.  Failures are shown (MSGID_CANT_OPEN_IMPORT_PROPERTY open, MSGID_CANT_READ_IMPORT_PROPERTY read, MSGID_CANT_WRITE_IMPORT_PROPERTY write, MSGID_GIVEN_PROPERTY_FILE_INVALID wrong kind,
+    // MSGID_GIVEN_VERSION_PROPERTY_FILE wrong version) and give false; writing without a stored set-up gives false and
     // shows nothing.  A failed read keeps the set-up that was there.
     bool WriteStoresToDisk(const char* path);
     bool ReadStoresFromDisk(const char* path);
@@ -84,8 +84,8 @@ PDS_CONTHIERARCHY* PDS_CopyCH(const PDS_CONTHIERARCHY* record);
 void PDS_FreeCH(PDS_CONTHIERARCHY* record);
 
 // Reads a whole set-up file image.  0 with the new records (the caller owns them), or the
-// message id: 826 for anything cut short, a length that does not fit, a text without its NUL,
-// an empty field name or a field type above 9; 828 for another magic, 829 for another
+// message id: MSGID_CANT_READ_IMPORT_PROPERTY for anything cut short, a length that does not fit, a text without its NUL,
+// an empty field name or a field type above 9; MSGID_GIVEN_PROPERTY_FILE_INVALID for another magic, MSGID_GIVEN_VERSION_PROPERTY_FILE for another
 // version.  Nothing is made on failure.  Bytes after the last record are not looked at.
 u32 PDS_ParseSetup(const u8* data, size_t size, u32 magic, u32 version, PDS_CONTHIERARCHY** container,
                    PDS_PROPERTIES** properties);

@@ -17,23 +17,10 @@
 #include "passtype.h"
 #include "pds_wrapper.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
-enum : u32 {
-    MSG_FIELD_TYPE = 582,
-    MSG_FIELD_NAME = 583,
-    MSG_NO_DETAILS = 588,
-    MSG_NO_ROOT = 589,
-    MSG_MORE = 593,
-    MSG_FIELDS_SUBTITLE = 607,
-    MSG_FIELDS_TITLE = 608,
-    MSG_ORDER_SUBTITLE = 609,
-    MSG_ORDER_TITLE = 610,
-    MSG_ORDER_HELP = 736,
-    MSG_IMPORT_MODE = 747,
-    MSG_SAMPLE = 748,
-};
 
 enum : int {
     ROLE_ROW = Qt::UserRole,
@@ -76,13 +63,13 @@ CPDSIFields::CPDSIFields(CPDSIState& state, QWidget* parent)
       m_pIcons{}
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_FIELDS_TITLE));
-    setSubTitle(APP_Message(MSG_FIELDS_SUBTITLE));
+    setTitle(APP_Message(MSGID_PUBLIC_DIRECTORY_SERVICE_IMPORT_WIZARD_STEP_4));
+    setSubTitle(APP_Message(MSGID_SELECT_LEFT_LIST_DIRECTORY));
     for (int i = 0; i < 6; ++i)
         m_pIcons[i] = new QIcon(QStringLiteral(":/Quillbox/Resources/") + QLatin1String(kIconFiles[i]));
     m_pTable = new QStandardItemModel(0, 3, this);
-    m_pTable->setHorizontalHeaderLabels(QStringList() << APP_Message(MSG_FIELD_NAME) << APP_Message(MSG_SAMPLE)
-                                                      << APP_Message(MSG_IMPORT_MODE));
+    m_pTable->setHorizontalHeaderLabels(QStringList() << APP_Message(MSGID_FIELD_NAME) << APP_Message(MSGID_SAMPLE_CONTENT)
+                                                      << APP_Message(MSGID_IMPORT_MODE));
     IDCFields->setModel(m_pTable);
     GLB_FitColumns(IDCFields, COLUMN_MOST);
     connect(IDCList, &QListWidget::itemSelectionChanged, this, &CPDSIFields::ItemSelectionChanged);
@@ -102,7 +89,7 @@ QString CPDSIFields::DisplayContent(const char* content)
     if (length <= DISPLAY_LIMIT) return PDSI_Utf8(content);
     // A copy is cut: the content itself belongs to the property list.
     const size_t shown = ENC_UTF8CutLength(content, length, DISPLAY_SHOWN);
-    return QString::fromUtf8(content, static_cast<int>(shown)) + APP_Message(MSG_MORE);
+    return QString::fromUtf8(content, static_cast<int>(shown)) + APP_Message(MSGID_MORE);
 }
 
 void CPDSIFields::ShowCount()
@@ -139,7 +126,7 @@ void CPDSIFields::initializePage()
     m_rState.m_pObjectList = new CLDAPObjectList;
     PDS_CONTAINER* start = m_rState.m_pWrapper ? m_rState.m_pWrapper->GetStoredContainer() : nullptr;
     if (!m_rState.m_pObjectList->Create(start)) {
-        OSAL_Report(STRRES_Global, MSG_NO_ROOT, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
+        OSAL_Report(STRRES_Global, MSGID_CANT_OPEN_ROOT_CONTAINER, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
         return;
     }
     DeployFolderContent(0);
@@ -313,7 +300,7 @@ void CPDSIFields::on_IDCDetails_clicked()
 {
     if (!m_pCurrent || !m_rState.m_pObjectList) return;
     if (!m_rState.m_pObjectList->ReservedCheck(static_cast<uintptr_t>(winId()), m_pCurrent))
-        OSAL_Report(STRRES_Global, MSG_NO_DETAILS, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
+        OSAL_Report(STRRES_Global, MSGID_CANT_DISPLAY_DETAILS_SELECTED, nullptr, OSAL_KIND_CRITICAL | OSAL_BTN_OK);
 }
 
 bool CPDSIFields::validatePage()
@@ -331,12 +318,12 @@ CPDSIOrder::CPDSIOrder(CPDSIState& state, QWidget* parent)
       m_pTypeDelegate(nullptr), m_pPassDelegate(nullptr)
 {
     setupUi(this);
-    setTitle(APP_Message(MSG_ORDER_TITLE));
-    setSubTitle(APP_Message(MSG_ORDER_SUBTITLE));
-    IDCHelp->setToolTip(APP_Message(MSG_ORDER_HELP));
+    setTitle(APP_Message(MSGID_PUBLIC_DIRECTORY_SERVICE_IMPORT_WIZARD_STEP_5));
+    setSubTitle(APP_Message(MSGID_CHANGE_ORDER_FIELDS_APPEAR));
+    IDCHelp->setToolTip(APP_Message(MSGID_CSV_FIELDS_HELP));
     m_pModel = new QStandardItemModel(0, 4, this);
-    m_pModel->setHorizontalHeaderLabels(QStringList() << APP_Message(MSG_FIELD_NAME) << APP_Message(MSG_SAMPLE)
-                                                      << APP_Message(MSG_FIELD_TYPE) << APP_Message(MSG_IMPORT_MODE));
+    m_pModel->setHorizontalHeaderLabels(QStringList() << APP_Message(MSGID_FIELD_NAME) << APP_Message(MSGID_SAMPLE_CONTENT)
+                                                      << APP_Message(MSGID_ASSIGNED_FIELD_TYPE) << APP_Message(MSGID_IMPORT_MODE));
     m_pTypeDelegate = new CFieldType(DelegateCallBackType, nullptr);
     m_pPassDelegate = new CPassType(DelegateCallBackPass, nullptr);
     IDCList->setModel(m_pModel);

@@ -43,6 +43,7 @@ void STRRES_SetLocale(int language);
 // The flag word of a message box: low four bits the kind, the rest Qt standard buttons.
 typedef u32 OSAL_MSGFLAGS;
 enum : u32 {
+    OSAL_KIND_INFORMATION = 1,  // any other value than the three below is information too
     OSAL_KIND_WARNING = 2,
     OSAL_KIND_CRITICAL = 3,
     OSAL_KIND_QUESTION = 4,

@@ -13,6 +13,7 @@
 #include "globals.h"
 #include "strres.h"
 #include "ui_dialing.h"
+#include "strres_ids.h"
 
 const char* const DIAL_USER_AGENT = "Quillbox/3.0.0";
 
@@ -105,7 +106,7 @@ void CDialing::Dial(const QString&, const QString& number)
     url.setQuery(query);
     m_oURL = url;
 
-    const char* start = STRRES_GetStringResource(797, STRRES_Global);
+    const char* start = STRRES_GetStringResource(MSGID_START_DIALING, STRRES_Global);
     m_pForm->IDCDialingInfo->setText(QString::fromUtf8(start ? start : ""));
     RequestNetworkRequest();
 }
@@ -131,7 +132,7 @@ void CDialing::RequestNetworkRequest()
 void CDialing::ShowFailure(const QString& reason)
 {
     const QByteArray utf8 = reason.toUtf8();
-    char* text = STRRES_GetStringResourceWithOption(796, STRRES_Global, utf8.constData());
+    char* text = STRRES_GetStringResourceWithOption(MSGID_COULD_NOT_CONNECT_IP, STRRES_Global, utf8.constData());
     m_pForm->IDCDialingInfo->setText(QString::fromUtf8(text ? text : ""));
     m_bFailed = true;
     emit FailedNetworkAccess(text ? text : "");

@@ -52,7 +52,7 @@ private slots:
     void redirectedToURL(const QUrl& url);
 
 private:
-    // Message 796 with the reason in the dialog; the request counts as failed.
+    // Message MSGID_COULD_NOT_CONNECT_IP with the reason in the dialog; the request counts as failed.
     void ShowFailure(const QString& reason);
     // Lets go of the reply in flight: no signal of it reaches this dialog any more.
     void DropReply();

@@ -25,6 +25,7 @@
 #include "strres.h"
 #include "updatelist.h"
 #include "windowplace.h"
+#include "strres_ids.h"
 
 #ifndef QB_UPDATE_LIST_URL
 #error "QB_UPDATE_LIST_URL (the built-in address of the update list) is set by the build"
@@ -383,7 +384,7 @@ void CUpdate::CreateProgress(const char* text)
         m_pProgress->setWindowTitle(tr("HTTP Download"));
     }
     m_pProgress->reset();
-    m_pProgress->setLabelText(MessageText(837, text));
+    m_pProgress->setLabelText(MessageText(MSGID_DOWNLOADING, text));
 }
 
 void CUpdate::HideProgress()
@@ -413,7 +414,7 @@ void CUpdate::CancelDownload()
 {
     if (!m_pReply || m_bListDownload || m_bCancelled)
         return;
-    m_ui.IDCStatus->setText(MessageText(834));
+    m_ui.IDCStatus->setText(MessageText(MSGID_DOWNLOAD_CANCELED));
     m_bCancelled = true;
     SetButtons(true);
     // abort() finishes the reply at once: DownLoadFinished cleans up, nothing here after it.
@@ -445,7 +446,7 @@ void CUpdate::DownLoadFinished()
         if (!follow) {
             const QByteArray shown = Shown(next);
             const u32 flags = OSAL_KIND_QUESTION | OSAL_BTN_YES | OSAL_BTN_NO;
-            follow = OSAL_Query(STRRES_Global, 838, shown.constData(), flags) == OSAL_BTN_YES;
+            follow = OSAL_Query(STRRES_Global, MSGID_ACCEPT_REDIRECTION, shown.constData(), flags) == OSAL_BTN_YES;
         }
         if (follow) {
             ++m_nRedirects;
@@ -466,7 +467,7 @@ void CUpdate::DownLoadFinished()
         }
         // Declined: the download ends, and so does its partial file.
         DropTarget();
-        m_ui.IDCStatus->setText(MessageText(834));
+        m_ui.IDCStatus->setText(MessageText(MSGID_DOWNLOAD_CANCELED));
         SetButtons(true);
         ReleaseReply();
         return;
@@ -484,7 +485,7 @@ void CUpdate::DownLoadFinished()
     }
     m_oPackagePath = m_oTargetPath;
     const QByteArray name = QFileInfo(m_oPackagePath).fileName().toUtf8();
-    m_ui.IDCStatus->setText(MessageText(835, name.constData()));
+    m_ui.IDCStatus->setText(MessageText(MSGID_DOWNLOAD_COMPLETE, name.constData()));
     SetButtons(true);
     m_ui.IDCTakeMeToDownload->setEnabled(true);
     m_ui.IDCOpenDownload->setEnabled(true);
@@ -523,12 +524,12 @@ void CUpdate::DownloadFailed(const QString& cause)
     DropTarget();
     const QByteArray text = WithoutPassword(cause, m_oUrl).toUtf8();
     if (!m_bListDownload) {
-        m_ui.IDCStatus->setText(MessageText(836, text.constData()));
+        m_ui.IDCStatus->setText(MessageText(MSGID_DOWNLOAD_FAILED_CAUSE, text.constData()));
         SetButtons(true);
     }
     // A package the user asked for always reports; the list only in a check asked for.
     if (!m_bListDownload || m_bExplicit)
-        OSAL_Report(STRRES_Global, 836, text.constData(), OSAL_KIND_CRITICAL | OSAL_BTN_OK);
+        OSAL_Report(STRRES_Global, MSGID_DOWNLOAD_FAILED_CAUSE, text.constData(), OSAL_KIND_CRITICAL | OSAL_BTN_OK);
 }
 
 void CUpdate::FinishFailed(const QString& cause)
@@ -599,7 +600,7 @@ void CUpdate::CheckXML()
         return;
     }
     if (m_bExplicit) {
-        const u32 id = result == UPDT_NOTNEWER ? 832 : result == UPDT_NOPRODUCT ? 833 : 528;
+        const u32 id = result == UPDT_NOTNEWER ? MSGID_SOFTWARE_UP_DATE : result == UPDT_NOPRODUCT ? MSGID_NOT_UPDATE_FOUND_PRODUCT : MSGID_COULD_NOT_CHECK_SOFTWARE;
         OSAL_Report(STRRES_Global, id, nullptr, OSAL_BTN_OK);
     }
     deleteLater();

@@ -9,6 +9,7 @@
 
 #include "ldap_values.h"
 #include "osal_internal.h"
+#include "strres_ids.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     u32 label = 0;
     char* content = LDAP_FormatValues(values.data(), values.size(), &label);
     if (!content) abort();
-    if (label != LDAP_MSG_STRING && label != LDAP_MSG_BINARY && label != LDAP_MSG_UNKNOWN) abort();
+    if (label != MSGID_STRING_ANSI && label != MSGID_BINARY && label != MSGID_UNKNOWN) abort();
     const size_t length = std::strlen(content);
     for (size_t i = 0; i < length;) {
         u32 cp = 0;
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     size_t total = 0;
     for (const LDAP_VALUE& v : values) total += v.size;
-    if (label == LDAP_MSG_STRING && length > 3 * total + values.size()) abort();
+    if (label == MSGID_STRING_ANSI && length > 3 * total + values.size()) abort();
     delete[] content;
 
     // Attribute names and DNs of any bytes.

@@ -23,6 +23,7 @@
 #include "ldap_values.h"
 #include "pdsdrive.h"
 #include "pdsprogress.h"
+#include "strres_ids.h"
 
 extern "C" const char* __asan_default_options()
 {
@@ -229,11 +230,11 @@ TEST_F(WorkerSlapd, BinaryValuesAsHexAndNoPlaceholderAsData)
 
 TEST(WorkerContent, PlaceholdersAreNoData)
 {
-    const std::string null = LDAP_LabelText(LDAP_MSG_NULL);
-    const std::string large = LDAP_LabelText(LDAP_MSG_LARGE);
-    const std::string unknown = LDAP_LabelText(LDAP_MSG_UNKNOWN);
-    const std::string binary = LDAP_LabelText(LDAP_MSG_BINARY);
-    const std::string text = LDAP_LabelText(LDAP_MSG_STRING);
+    const std::string null = LDAP_LabelText(MSGID_NULL);
+    const std::string large = LDAP_LabelText(MSGID_LARGE_BINARY_DATA_CANT);
+    const std::string unknown = LDAP_LabelText(MSGID_UNKNOWN);
+    const std::string binary = LDAP_LabelText(MSGID_BINARY);
+    const std::string text = LDAP_LabelText(MSGID_STRING_ANSI);
     struct Case {
         std::string label, content;
         bool data;

@@ -9,6 +9,7 @@
 #include "ldap_values.h"
 #include "pds_model.h"
 #include "strres.h"
+#include "strres_ids.h"
 
 namespace {
 
@@ -82,25 +83,25 @@ TEST(LDAPValues, DisplayTable)
         u32 label;
     };
     const Case cases[] = {
-        {"39 binary bytes: 78 hex digits", {NotText(39)}, Hex(NotText(39)), LDAP_MSG_BINARY},
-        {"40 binary bytes: too large", {NotText(40)}, kLarge, LDAP_MSG_BINARY},
+        {"39 binary bytes: 78 hex digits", {NotText(39)}, Hex(NotText(39)), MSGID_BINARY},
+        {"40 binary bytes: too large", {NotText(40)}, kLarge, MSGID_BINARY},
         {"two binary values joined by LF", {NotText(19), NotText(19, 0xA0)},
-         Hex(NotText(19)) + "\n" + Hex(NotText(19, 0xA0)), LDAP_MSG_BINARY},
-        {"two binary values reaching 81 together", {NotText(20), NotText(20)}, kLarge, LDAP_MSG_BINARY},
+         Hex(NotText(19)) + "\n" + Hex(NotText(19, 0xA0)), MSGID_BINARY},
+        {"two binary values reaching 81 together", {NotText(20), NotText(20)}, kLarge, MSGID_BINARY},
         {"two text values joined by LF", {"a@example.com", "b@example.org"}, "a@example.com\nb@example.org",
-         LDAP_MSG_STRING},
+         MSGID_STRING_ANSI},
         {"binary then text: shown as text, valid UTF-8", {NotText(3), "then text"},
-         Repeat(kFFFD, 3) + "\nthen text", LDAP_MSG_STRING},
-        {"text then binary", {"text", std::string("a\xFF" "b", 3)}, "text\na" + kFFFD + "b", LDAP_MSG_STRING},
-        {"binary too large before a text value", {NotText(40), "text"}, kLarge, LDAP_MSG_BINARY},
-        {"a NUL inside: the text up to it", {std::string("abc\0def", 7)}, "abc", LDAP_MSG_STRING},
-        {"a NUL first: an empty text", {std::string("\0\x80\x81", 3)}, "", LDAP_MSG_STRING},
-        {"an empty value", {""}, "", LDAP_MSG_STRING},
-        {"a cut-off sequence is binary", {"ab\xC3"}, "6162C3", LDAP_MSG_BINARY},
-        {"an overlong form is binary", {"\xC0\xAF"}, "C0AF", LDAP_MSG_BINARY},
-        {"a two-byte character across byte 254", {utf8Edge}, utf8Edge, LDAP_MSG_STRING},
-        {"600 bytes of text, whole", {std::string(600, 'd')}, std::string(600, 'd'), LDAP_MSG_STRING},
-        {"no values", {}, "(NULL)", LDAP_MSG_UNKNOWN},
+         Repeat(kFFFD, 3) + "\nthen text", MSGID_STRING_ANSI},
+        {"text then binary", {"text", std::string("a\xFF" "b", 3)}, "text\na" + kFFFD + "b", MSGID_STRING_ANSI},
+        {"binary too large before a text value", {NotText(40), "text"}, kLarge, MSGID_BINARY},
+        {"a NUL inside: the text up to it", {std::string("abc\0def", 7)}, "abc", MSGID_STRING_ANSI},
+        {"a NUL first: an empty text", {std::string("\0\x80\x81", 3)}, "", MSGID_STRING_ANSI},
+        {"an empty value", {""}, "", MSGID_STRING_ANSI},
+        {"a cut-off sequence is binary", {"ab\xC3"}, "6162C3", MSGID_BINARY},
+        {"an overlong form is binary", {"\xC0\xAF"}, "C0AF", MSGID_BINARY},
+        {"a two-byte character across byte 254", {utf8Edge}, utf8Edge, MSGID_STRING_ANSI},
+        {"600 bytes of text, whole", {std::string(600, 'd')}, std::string(600, 'd'), MSGID_STRING_ANSI},
+        {"no values", {}, "(NULL)", MSGID_UNKNOWN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,10 +126,10 @@ TEST(LDAPValues, LabelsAndPlaceholdersFollowTheLanguage)
     values.add(NotText(40));
     u32 label = 0;
     char* content = LDAP_FormatValues(values.data(), values.size(), &label);
-    EXPECT_STREQ(content, STRRES_GetStringResource(LDAP_MSG_LARGE, STRRES_oGerman));
+    EXPECT_STREQ(content, STRRES_GetStringResource(MSGID_LARGE_BINARY_DATA_CANT, STRRES_oGerman));
     delete[] content;
     content = LDAP_FormatValues(nullptr, 0, &label);
-    EXPECT_STREQ(content, STRRES_GetStringResource(LDAP_MSG_NULL, STRRES_oGerman));
+    EXPECT_STREQ(content, STRRES_GetStringResource(MSGID_NULL, STRRES_oGerman));
     delete[] content;
     STRRES_Global = before;
 }
