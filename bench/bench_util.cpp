@@ -79,6 +79,23 @@ std::string MakeTempFolder(const std::string& name)
     return path;
 }
 
+std::string MakePrivateHome(const std::string& name, std::initializer_list<const char*> more)
+{
+    const std::string root = MakeTempFolder(name);
+    if (root.empty()) {
+        std::fprintf(stderr, "cannot make a private folder\n");
+        return root;
+    }
+    for (const char* sub : {"home", "config", "data", "cache"}) ::mkdir((root + "/" + sub).c_str(), 0700);
+    for (const char* sub : more) ::mkdir((root + "/" + sub).c_str(), 0700);
+    ::setenv("HOME", (root + "/home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return root;
+}
+
 std::string LoadAverage()
 {
     const std::string text = ReadText("/proc/loadavg");

@@ -4,6 +4,7 @@
 // header line.
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ extern const char kOptionsUsage[];
 
 // A fresh folder "<name>.XXXXXX" in $TMPDIR (else /tmp); empty when it cannot be made.
 std::string MakeTempFolder(const std::string& name);
+// A fresh folder as above with the private home, config, data and cache folders of a window
+// benchmark (and the further sub-folders named), HOME and the XDG folders pointed at them and
+// the offscreen platform unless another is set, so that a run never reaches the user's own
+// files.  Empty (said on stderr) when it cannot be made.
+std::string MakePrivateHome(const std::string& name, std::initializer_list<const char*> more = {});
 // The load average of the last 1, 5 and 15 minutes ("0.52 0.58 0.59").
 std::string LoadAverage();
 

@@ -100,7 +100,6 @@ enum : u32 {
 };
 
 // ---- side files ---------------------------------------------------------------------------
-#define ENG_TEMPDATABASENAME "DB"  // prefix of temporary databases, seven characters follow
 #define ENG_HEADERCOPY_SUFFIX "d"  // /a/b.qbd -> /a/b.qbdd holds the first 180 bytes
 
 // ---- listing and clipboard ------------------------------------------------------------------

@@ -178,11 +178,5 @@ void RW_CommitTemp(OSAL_REPLACEMENT& temp, const char* target, bool keepMode = t
 // 627 (not shown; temp.Name(target) is the file the message names).
 int RW_Commit(OSAL_REPLACEMENT& temp, const char* target);
 
-// The names these steps had before the replacement became a service of the operating-system
-// layer, for the synchronisation's copy to the desktop until it uses the service itself.
-using RW_TEMP = OSAL_REPLACEMENT;
-inline std::string RW_TargetFolder(const char* path) { return OSAL_TargetFolder(path); }
-inline void RW_DiscardTemp(OSAL_REPLACEMENT& temp) { OSAL_DiscardReplacement(temp); }
-
 // Puts a record header into out (30 bytes).
 void RW_PutRecordHeader(u8* out, u8 flag, u8 count, u32 stored, const u8* id, s64 time);

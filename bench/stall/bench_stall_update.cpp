@@ -197,10 +197,7 @@ int main(int argc, char** argv)
     }
 
     const std::string root = updbench::PrivateFolders("qb-bench-stall-update");
-    if (root.empty()) {
-        std::fprintf(stderr, "cannot make a private folder\n");
-        return 1;
-    }
+    if (root.empty()) return 1;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     updbench::SetUpApplication(root);

@@ -19,18 +19,7 @@ namespace updbench {
 // cannot be made.  Called before the QApplication is made.
 inline std::string PrivateFolders(const char* name)
 {
-    const std::string root = bench::MakeTempFolder(name);
-    if (root.empty())
-        return root;
-    for (const char* sub : {"home", "config", "data", "cache", "updates", "downloads"})
-        mkdir((root + "/" + sub).c_str(), 0700);
-    setenv("HOME", (root + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return root;
+    return bench::MakePrivateHome(name, {"updates", "downloads"});
 }
 
 // After the QApplication: its names, every box a failure, the update and download folders.

@@ -403,19 +403,8 @@ int main(int argc, char** argv)
 
     // Private folders: the settings written by the window (recent files, default folder)
     // never reach the user's own.
-    const std::string root = bench::MakeTempFolder("qb-bench-window");
-    if (root.empty()) {
-        std::fprintf(stderr, "cannot make a private folder\n");
-        return 1;
-    }
-    for (const char* sub : {"home", "config", "data", "cache", "temp"})
-        mkdir((root + "/" + sub).c_str(), 0700);
-    setenv("HOME", (root + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string root = bench::MakePrivateHome("qb-bench-window", {"temp"});
+    if (root.empty()) return 1;
     const std::string dir = o.dir.empty() ? root : o.dir;
 
     int qtArgc = 1;
