@@ -196,17 +196,9 @@ int main(int argc, char** argv)
         reps = 1;
     }
 
-    const std::string root = updbench::PrivateFolders("qb-bench-stall-update");
-    if (root.empty()) return 1;
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    updbench::SetUpApplication(root);
-
-    qbtest::HttpStubThread server;
-    if (!server.listening()) {
-        std::fprintf(stderr, "the loopback server cannot listen\n");
-        return 1;
-    }
+    updbench::Stand stand("qb-bench-stall-update", argv);
+    if (!stand.ok()) return 1;
+    qbtest::HttpStubThread& server = stand.server;
     QSettings().setValue("UpdateXMLdownload", server.url("/updatelist.xml"));
 
     Bench bench(server, GLB_oSWDownloadFolder);
@@ -232,7 +224,7 @@ int main(int argc, char** argv)
         std::printf("| %s | %.1f | %.1f | <= %.0f / <= %.0f: %s |\n", kPathNames[p], stretch, end, kStretchTarget,
                     kEndTarget, met ? "met" : "MISSED");
     }
-    bench::RemoveTree(root);
+    bench::RemoveTree(stand.root);
     if (bench::g_failures) {
         std::fprintf(stderr, "update stall benchmark: FAILED\n");
         return 1;

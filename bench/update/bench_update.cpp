@@ -132,17 +132,9 @@ int main(int argc, char** argv)
         reps = 1;
     }
 
-    const std::string root = updbench::PrivateFolders("qb-bench-update");
-    if (root.empty()) return 1;
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    updbench::SetUpApplication(root);
-
-    qbtest::HttpStubThread server;
-    if (!server.listening()) {
-        std::fprintf(stderr, "the loopback server cannot listen\n");
-        return 1;
-    }
+    updbench::Stand stand("qb-bench-update", argv);
+    if (!stand.ok()) return 1;
+    qbtest::HttpStubThread& server = stand.server;
     const QByteArray list = "<?xml version=\"1.0\"?>\n<productinfo><product><productid>33307.00.10.5</productid>"
                             "<version>9.0.0.0</version><url>" +
                             server.url("/quillbox.pkg").toUtf8() +
@@ -171,7 +163,7 @@ int main(int argc, char** argv)
                     met ? "met" : "MISSED");
         std::fflush(stdout);
     }
-    bench::RemoveTree(root);
+    bench::RemoveTree(stand.root);
     if (bench::g_failures) {
         std::fprintf(stderr, "update benchmark: FAILED\n");
         return 1;

@@ -6,11 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "bench_util.h"
 #include "globals.h"
+#include "httpstub.h"
 
 namespace updbench {
 
@@ -31,5 +33,22 @@ inline void SetUpApplication(const std::string& root)
     GLB_oSWUpdateStorage = QString::fromStdString(root + "/updates/");
     GLB_oSWDownloadFolder = QString::fromStdString(root + "/downloads/");
 }
+
+// What both update benchmarks stand on: the private folders, the application set up for the
+// update dialog and the loopback server in a thread of its own.  ok() is false (said on
+// stderr) when one of them cannot be had; root is removed with the benchmark's files.
+struct Stand {
+    Stand(const char* name, char** argv) : root(PrivateFolders(name)), app(argc, argv)
+    {
+        SetUpApplication(root);
+        if (!server.listening()) std::fprintf(stderr, "the loopback server cannot listen\n");
+    }
+    bool ok() const { return !root.empty() && server.listening(); }
+
+    int argc = 1;
+    std::string root;
+    QApplication app;
+    qbtest::HttpStubThread server;
+};
 
 }  // namespace updbench
