@@ -338,6 +338,7 @@ bool LDAP_MakeURI(const CLDAPProfile& profile, std::string& uri)
 void LDAP_FreeChunk(LDAP_READCHUNK* chunk)
 {
     if (!chunk) return;
+    if (chunk->pending >= 0 && g_session.ld) ldap_abandon_ext(g_session.ld, chunk->pending, nullptr, nullptr);
     DropCookie(chunk);
     delete chunk;
 }
@@ -465,6 +466,39 @@ int Search(LDAP* ld, CLDAPProfile& profile, const SearchRequest& request, LDAP_R
     }
 }
 
+// Sends the request of the next page (the chunk's cookie) at once, so that the server prepares it
+// while the entries of this one are used; the next read collects it.  Nothing pending when the
+// request cannot be sent: the next read then asks as usual.
+void AskNextPage(LDAP* ld, const SearchRequest& request, LDAP_READCHUNK& chunk)
+{
+    LDAPControl* page = nullptr;
+    if (ldap_create_page_control(ld, LDAP_PAGE_SIZE, &chunk.cookie, 1, &page) != LDAP_SUCCESS) return;
+    LDAPControl* controls[2] = {page, nullptr};
+    int id = -1;
+    if (ldap_search_ext(ld, request.base, request.scope, request.filter, request.attributes, 0, controls, nullptr,
+                        nullptr, 0, &id) == LDAP_SUCCESS)
+        chunk.pending = id;
+    ldap_control_free(page);
+}
+
+// The reply to the page asked for before, within the session's time-out (a reply that does not
+// come by then is given up, as a search of its own would be).
+int CollectNextPage(LDAP* ld, LDAP_READCHUNK& chunk, LDAPMessage*& result)
+{
+    const int id = chunk.pending;
+    chunk.pending = -1;
+    result = nullptr;
+    const int type = ldap_result(ld, id, LDAP_MSG_ALL, nullptr, &result);
+    if (type == 0) {
+        ldap_abandon_ext(ld, id, nullptr, nullptr);
+        return LDAP_TIMEOUT;
+    }
+    if (type < 0 || !result) return SessionResult();
+    int code = LDAP_OTHER;
+    if (ldap_parse_result(ld, result, &code, nullptr, nullptr, nullptr, nullptr, 0) != LDAP_SUCCESS) return SessionResult();
+    return code;
+}
+
 // Takes the result into the chunk; true when the server ended the search early but kept what
 // it sent (a limit): nothing follows those entries, and the user is warned.
 bool KeepResult(LDAP* ld, LDAP_READCHUNK& chunk, LDAPMessage* result, int rc)
@@ -520,9 +554,13 @@ LDAP_READCHUNK* CLDAPWrapper::ReadNextChunk(const char* base, LDAP_READCHUNK* ch
         const SearchRequest request(*profile, base, scope);
         bool paged = profile->m_nVersion == 3;
         LDAPMessage* result = nullptr;
-        const int rc = Search(ld, *profile, request, *chunk, paged, result);
+        const int rc = chunk->pending >= 0 ? CollectNextPage(ld, *chunk, result)
+                                           : Search(ld, *profile, request, *chunk, paged, result);
         const bool partial = KeepResult(ld, *chunk, result, rc);
-        if (paged && !partial) ReadPageCookie(ld, result, *chunk);
+        if (paged && !partial) {
+            ReadPageCookie(ld, result, *chunk);
+            if (chunk->more) AskNextPage(ld, request, *chunk);
+        }
         return chunk;
     } catch (const Failure& failure) {
         LDAP_FreeChunk(chunk);

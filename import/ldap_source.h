@@ -44,8 +44,10 @@ struct LDAP_READCHUNK {
     LDAPMessage* current = nullptr;       // entry inside result
     u64 count = 0;                        // entries in result
     u8 more = 0;                          // another page can be asked for
+    int pending = -1;                     // the request of the next page, sent already (-1: none)
 };
-// Frees a chunk (cookie, its share of the result, the record); null accepted.
+// Frees a chunk (cookie, its share of the result, a request still pending, the record); null
+// accepted.
 void LDAP_FreeChunk(LDAP_READCHUNK* chunk);
 
 class CLDAPWrapper : public CPDSWrapper {
