@@ -159,24 +159,7 @@ CPrivateTempDir::~CPrivateTempDir()
 
 pid_t STARTUP_TempDirOwner(const QString& name)
 {
-    const QString prefix = QString::fromLatin1(OSAL_RUN_TEMPDIR_PREFIX);
-    if (!name.startsWith(prefix))
-        return 0;
-    const int dash = name.indexOf('-', prefix.size());
-    if (dash < 0)
-        return 0;
-    const QStringRef digits = name.midRef(prefix.size(), dash - prefix.size());
-    const QStringRef suffix = name.midRef(dash + 1);
-    if (digits.isEmpty() || digits.size() > 10 || digits.at(0) == '0' || suffix.size() != 6)
-        return 0;
-    for (QChar c : digits)
-        if (c < '0' || c > '9')
-            return 0;
-    for (QChar c : suffix)
-        if (c.unicode() > 127 || !c.isLetterOrNumber())
-            return 0;
-    const qint64 pid = digits.toLongLong();
-    return pid > 0 && pid <= qint64(INT32_MAX) ? pid_t(pid) : 0;
+    return pid_t(OSAL_OwnerInName(QFile::encodeName(name).constData(), OSAL_RUN_TEMPDIR_PREFIX, 6, ""));
 }
 
 int STARTUP_RemoveStaleTempDirs(const QString& root)

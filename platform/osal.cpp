@@ -458,6 +458,28 @@ void OSAL_RemoveTree(const std::string& path)
 
 const char OSAL_RUN_TEMPDIR_PREFIX[] = "quillbox-";
 
+long OSAL_OwnerInName(const char* name, const char* prefix, size_t randomChars, const char* suffix)
+{
+    if (!name || !prefix || !suffix) return 0;
+    const std::string n = name;
+    const size_t front = std::strlen(prefix), back = std::strlen(suffix);
+    if (n.size() < front + 1 + 1 + randomChars + back || n.compare(0, front, prefix) != 0 ||
+        n.compare(n.size() - back, back, suffix) != 0)
+        return 0;
+    const size_t dash = n.size() - back - randomChars - 1;
+    if (n[dash] != '-') return 0;
+    for (size_t i = dash + 1; i < dash + 1 + randomChars; ++i) {
+        const char c = n[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return 0;
+    }
+    const std::string digits = n.substr(front, dash - front);
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0') return 0;
+    for (char c : digits)
+        if (c < '0' || c > '9') return 0;
+    const long long pid = std::stoll(digits);
+    return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<long>(pid) : 0;
+}
+
 std::string OSAL_MakeRunTempDir(const std::string& root)
 {
     std::string pattern = root;

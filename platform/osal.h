@@ -136,6 +136,10 @@ char* OSAL_GetTempFileName(const char* folder, const char* prefix);
 // be made.
 extern const char OSAL_RUN_TEMPDIR_PREFIX[];  // "quillbox-"
 std::string OSAL_MakeRunTempDir(const std::string& root);
+// The process id that a name "<prefix><pid>-<random><suffix>" of ours carries (a run's folder, a
+// file being written beside its target): random is randomChars ASCII letters or digits, the pid
+// has no leading zero and fits 31 bits.  0 for any other name.
+long OSAL_OwnerInName(const char* name, const char* prefix, size_t randomChars, const char* suffix);
 // Removes a folder and everything below it, never following a link and staying on its volume.
 void OSAL_RemoveTree(const std::string& path);
 

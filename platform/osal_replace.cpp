@@ -81,22 +81,7 @@ bool FailAt(OSAL_REPLACEMENT& r, OSAL_REPLACE_STAGE stage)
 
 long OSAL_ReplacementOwner(const char* name)
 {
-    if (!name) return 0;
-    const std::string n = name;
-    const size_t prefix = std::strlen(OSAL_REPLACEMENT_PREFIX), suffix = std::strlen(OSAL_REPLACEMENT_SUFFIX);
-    if (n.size() < prefix + 1 + 1 + 7 + suffix || n.compare(0, prefix, OSAL_REPLACEMENT_PREFIX) != 0 ||
-        n.compare(n.size() - suffix, suffix, OSAL_REPLACEMENT_SUFFIX) != 0)
-        return 0;
-    const size_t dash = n.size() - suffix - 7 - 1;
-    if (n[dash] != '-') return 0;
-    for (size_t i = dash + 1; i < dash + 8; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(n[i])) || static_cast<unsigned char>(n[i]) > 127) return 0;
-    const std::string digits = n.substr(prefix, dash - prefix);
-    if (digits.empty() || digits.size() > 10 || digits[0] == '0') return 0;
-    for (char ch : digits)
-        if (ch < '0' || ch > '9') return 0;
-    const long long pid = std::stoll(digits);
-    return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<long>(pid) : 0;
+    return OSAL_OwnerInName(name, OSAL_REPLACEMENT_PREFIX, 7, OSAL_REPLACEMENT_SUFFIX);
 }
 
 int OSAL_RemoveStaleReplacements(const char* folder)
