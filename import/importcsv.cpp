@@ -285,11 +285,7 @@ void CCSVIFields::initializePage()
         m_pModel->removeRow(row);
     DeployList();
     // Every heading whole; a long sample does not push the other columns out of sight.
-    for (int column = 0; column < m_pModel->columnCount(); ++column) {
-        IDCList->resizeColumnToContents(column);
-        if (IDCList->columnWidth(column) > kMaxColumnWidth)
-            IDCList->setColumnWidth(column, qMax(kMaxColumnWidth, IDCList->header()->sectionSizeHint(column)));
-    }
+    GLB_FitColumns(IDCList, kMaxColumnWidth);
     m_bListReady = true;
 }
 

@@ -596,7 +596,9 @@ TEST(OsalReplacement, AFailingStepKeepsTheTargetAndTellsItsStageAndErrno)
         }
         OSAL_REPLACEMENT r;
         EXPECT_FALSE(Replace(target, "new", r));
-        if (c.call != FileCall::Open) EXPECT_EQ(faults.calls(c.call), 1);
+        if (c.call != FileCall::Open) {
+            EXPECT_EQ(faults.calls(c.call), 1);
+        }
         EXPECT_EQ(r.stage, c.stage);
         EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(r.file, nullptr);
