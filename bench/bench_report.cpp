@@ -130,12 +130,13 @@ void PrintTargets(const std::vector<SizeResult>& all)
         t.push_back({what, Ms(r.st.med) + " ms vs " + Ms(big->sql[j].med) + " ms", "<= sqlite3",
                      r.st.med <= big->sql[j].med});
     };
-    auto fnvTarget = [&](const char* what, OpId id) {
+    auto fnvTarget = [&](const char* what, OpId id, double limit = 1.5) {
         const Result& r = big->op[id];
         const Result& f = big->op[OP_FNV];
-        if (!ok(r) || !ok(f)) return t.push_back({what, "-", "<= 1.5 x FNV pass", -1});
-        t.push_back({what, Ms(r.st.med) + " ms = " + Fmt("%.2f", r.st.med / f.st.med) + " x FNV", "<= 1.5 x FNV pass",
-                     r.st.med <= 1.5 * f.st.med});
+        const std::string bound = Fmt("<= %.1f x FNV pass", limit);
+        if (!ok(r) || !ok(f)) return t.push_back({what, "-", bound, -1});
+        t.push_back({what, Ms(r.st.med) + " ms = " + Fmt("%.2f", r.st.med / f.st.med) + " x FNV", bound,
+                     r.st.med <= limit * f.st.med});
     };
     timeTarget("open + first page", OP_OPEN, 5);
     if (small != big && ok(small->op[OP_OPEN]) && ok(big->op[OP_OPEN])) {
@@ -160,6 +161,13 @@ void PrintTargets(const std::vector<SizeResult>& all)
     timeTarget("decrypt", OP_DECRYPT, 300);
     timeTarget("merge", OP_MERGE, 500);
     timeTarget("merge, device header count 0", OP_MERGE_NOCOUNT, 500);
+    // The whole-file rewrites against the pass every one of them must make over its bytes.
+    fnvTarget("sort, to the FNV pass", OP_SORT, 2.5);
+    fnvTarget("sort with purge, to the FNV pass", OP_SORTPURGE, 2.5);
+    fnvTarget("encrypt, to the FNV pass", OP_ENCRYPT, 2.5);
+    fnvTarget("decrypt, to the FNV pass", OP_DECRYPT, 2.5);
+    fnvTarget("merge, to the FNV pass", OP_MERGE, 3.5);
+    fnvTarget("merge, device header count 0, to the FNV pass", OP_MERGE_NOCOUNT, 3.5);
     for (OpId id : {OP_TODEVICE, OP_FROMDEVICE}) {
         const Result& r = big->op[id];
         if (!ok(r)) continue;

@@ -16,43 +16,42 @@
 #include <cstring>
 #include <new>
 
-void RW_ReadWholeFile(FILE* file, RW_Image& out)
+void RW_ReadRecords(FILE* file, u64 start, RW_Image& image, std::vector<RW_RECORD>& records)
 {
-    out.clear();
+    image.clear();
+    records.clear();
     const long long length = OSAL_FSize(file);
     if (length < 0) throw MSGID_CANT_POSITION_FILE_POINTER;
     const u64 size = static_cast<u64>(length);
     if (size > 0xFFFFFFFFull) throw MSGID_CANT_READ_DATABASE_HEADER;
-    out.m_pData.reset(new (std::nothrow) u8[size ? size : 1]);
-    if (!out.m_pData) throw MSGID_CANT_READ_DATABASE_HEADER;
-    out.m_nSize = size;
-    if (std::fseek(file, 0, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
-    if (size && OSAL_FRead(out.m_pData.get(), 1, static_cast<size_t>(size), file) != size) throw MSGID_CANT_READ_DATABASE_HEADER;
-}
-
-void RW_ScanRecords(const u8* file, u64 size, u64 start, std::vector<RW_RECORD>& out)
-{
-    out.clear();
-    if (start > size) throw MSGID_CANT_READ_RECORD_HEADER;
+    if (start < ENG_HEADER_SIZE || start > size) throw MSGID_CANT_READ_DATABASE_HEADER;
+    if (!image.m_oData.Reset(static_cast<size_t>(size))) throw MSGID_CANT_READ_DATABASE_HEADER;
+    image.m_nSize = size;
     // A record takes at least its header: this bounds the count.
     try {
-        out.reserve(static_cast<size_t>((size - start) / ENG_REC_HEADER_SIZE));
+        records.reserve(static_cast<size_t>((size - start) / ENG_REC_HEADER_SIZE));
     } catch (const std::bad_alloc&) {
         throw MSGID_CANT_READ_RECORD_CONTENT;
     }
-    u64 p = start;
-    while (p < size) {
-        if (size - p < ENG_REC_HEADER_SIZE) throw MSGID_CANT_READ_RECORD_HEADER;
-        const u8* h = file + p;
-        const u32 stored = ENG_GetU32(h + ENG_REC_OFS_LENGTH);
-        if (stored > ENG_MAX_STORED_DATA || stored > size - p - ENG_REC_HEADER_SIZE) throw MSGID_CANT_READ_RECORD_CONTENT;
-        RW_RECORD r;
-        r.offset = static_cast<u32>(p);
-        r.stored = stored;
-        r.flag = h[ENG_REC_OFS_FLAG];
-        r.count = h[ENG_REC_OFS_COUNT];
-        out.push_back(r);
-        p += ENG_REC_HEADER_SIZE + static_cast<u64>(stored);
+    if (std::fseek(file, 0, SEEK_SET) != 0) throw MSGID_CANT_POSITION_FILE_POINTER;
+    u8* const data = image.m_oData.data();
+    constexpr u64 kPiece = 1u << 20;
+    u64 have = 0;   // bytes read
+    u64 p = start;  // the next record header
+    while (have < size) {
+        const size_t n = static_cast<size_t>(std::min(kPiece, size - have));
+        if (OSAL_FRead(data + have, 1, n, file) != n) throw MSGID_CANT_READ_DATABASE_HEADER;
+        have += n;
+        // The records whose headers are in: their lengths are checked against the whole file.
+        while (p < size && (have == size || p + ENG_REC_HEADER_SIZE <= have)) {
+            if (size - p < ENG_REC_HEADER_SIZE) throw MSGID_CANT_READ_RECORD_HEADER;
+            const u8* h = data + p;
+            const u32 stored = ENG_GetU32(h + ENG_REC_OFS_LENGTH);
+            if (stored > ENG_MAX_STORED_DATA || stored > size - p - ENG_REC_HEADER_SIZE)
+                throw MSGID_CANT_READ_RECORD_CONTENT;
+            records.push_back(RW_RECORD{static_cast<u32>(p), stored, h[ENG_REC_OFS_FLAG], h[ENG_REC_OFS_COUNT]});
+            p += ENG_REC_HEADER_SIZE + static_cast<u64>(stored);
+        }
     }
 }
 
@@ -167,15 +166,106 @@ void RW_HelperThread::Run()
     }
 }
 
+unsigned RW_Helpers()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n > 8 ? 8 : n;
+}
+
+RW_Batches::RW_Batches(size_t count, std::function<void(size_t)> job, int failure, size_t ahead)
+    : m_nCount(count), m_oJob(std::move(job)), m_nFailure(failure), m_nAhead(ahead), m_oFailure(count, 0),
+      m_oDone(count, 0)
+{
+    const unsigned helpers = RW_Helpers();
+    if (count < 2 || helpers < 2) return;  // Take runs the batches
+    const size_t threads = count < helpers ? count : helpers;
+    try {
+        for (size_t i = 0; i < threads; ++i) m_oThreads.emplace_back([this] { Run(); });
+    } catch (...) {
+        // Fewer threads than asked for: those there are do the work (none: Take does).
+    }
+}
+
+RW_Batches::~RW_Batches()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_oLock);
+        m_bStop = true;
+    }
+    m_oWake.notify_all();
+    for (std::thread& t : m_oThreads) t.join();
+}
+
+void RW_Batches::Do(size_t b)
+{
+    int failed = 0;
+    try {
+        m_oJob(b);
+    } catch (int id) {
+        failed = id ? id : m_nFailure;
+    } catch (...) {
+        failed = m_nFailure;
+    }
+    std::lock_guard<std::mutex> lock(m_oLock);
+    m_oFailure[b] = failed;
+    m_oDone[b] = 1;
+}
+
+void RW_Batches::Run()
+{
+    std::unique_lock<std::mutex> lock(m_oLock);
+    for (;;) {
+        m_oWake.wait(lock, [this] {
+            return m_bStop || m_nNext >= m_nCount || !m_nAhead || m_nNext < m_nTaken + m_nAhead;
+        });
+        if (m_bStop || m_nNext >= m_nCount) return;
+        const size_t b = m_nNext++;
+        lock.unlock();
+        Do(b);
+        lock.lock();
+        m_oWake.notify_all();
+    }
+}
+
+void RW_Batches::Take(size_t b)
+{
+    if (b >= m_nCount) return;
+    std::unique_lock<std::mutex> lock(m_oLock);
+    if (b + 1 > m_nTaken) m_nTaken = b + 1;
+    if (m_oThreads.empty()) {
+        if (!m_oDone[b]) {
+            lock.unlock();
+            Do(b);
+            lock.lock();
+        }
+    } else {
+        m_oWake.notify_all();  // the window moved on
+        m_oWake.wait(lock, [this, b] { return m_oDone[b] != 0; });
+    }
+    if (const int id = m_oFailure[b]) throw id;
+}
+
+void RW_Batches::TakeAll()
+{
+    for (size_t b = m_nTaken; b < m_nCount; ++b) Take(b);
+}
+
 RW_Writer::RW_Writer(FILE* file, int recordsFailure, int headerFailure, size_t bufferSize)
     : m_pFile(file), m_nRecordsFailure(recordsFailure), m_nHeaderFailure(headerFailure), m_nRecordsFrom(0),
-      m_nCurrent(0), m_nFill(0), m_nWritten(0), m_nHashFrom(~0ull), m_nHash(GLB_FNV_OFFSET_BASIS), m_nSynced(0),
-      m_bFailed(false), m_bHeaderFailed(false), m_nError(0)
+      m_nCurrent(0), m_nFill(0), m_nWritten(0), m_nHashFrom(~0ull), m_nHash(GLB_FNV_OFFSET_BASIS), m_nSynced(0), m_nDurable(0),
+      m_bFailed(false), m_bSyncing(false), m_nSyncError(0), m_bHeaderFailed(false), m_nError(0)
 {
     m_oBuffer[0].resize(bufferSize ? bufferSize : 1);
 }
 
-RW_Writer::~RW_Writer() = default;  // the helper threads (if any) finish their jobs and end
+RW_Writer::~RW_Writer()
+{
+    // The helper threads (if any) finish their jobs and end; the write thread first, since it
+    // hands work to the sync thread.
+    m_pWriter.reset();
+    m_pHasher.reset();
+    m_pSyncer.reset();
+}
 
 void RW_Writer::StartHash()
 {
@@ -212,6 +302,21 @@ void RW_Writer::WritePart(const u8* data, size_t n, u64 start)
         ::sync_file_range(::fileno(m_pFile), static_cast<off64_t>(m_nSynced), static_cast<off64_t>(done - m_nSynced),
                           SYNC_FILE_RANGE_WRITE);
         m_nSynced = done;
+        // Every few more megabytes the disk is asked, on a thread of its own, to keep what it
+        // has: its caches are emptied while the next buffers are made and written, instead of
+        // all at once in the final fsync.  A failure there is the writer's failure (the
+        // final fsync of the same descriptor would no longer report it).
+        if (done - m_nDurable >= (8u << 20) && !m_bSyncing) {
+            if (!m_pSyncer) m_pSyncer.reset(new RW_HelperThread());
+            m_bSyncing = true;
+            m_nDurable = done;
+            const int fd = ::fileno(m_pFile);
+            m_pSyncer->Hand([this, fd] {
+                errno = 0;
+                if (OSAL_oFileIO.fsync(fd) != 0) m_nSyncError = errno ? errno : EIO;
+                m_bSyncing = false;
+            });
+        }
     }
 }
 
@@ -293,6 +398,13 @@ void RW_Writer::Flush()
     HandOff(true);
     m_pHasher.reset();
     m_pWriter.reset();
+    m_pSyncer.reset();
+    if (const int error = m_nSyncError) {
+        m_nError = error;
+        m_bHeaderFailed = false;
+        m_bFailed = true;
+        Raise();
+    }
     errno = 0;
     if (OSAL_FFlush(m_pFile) != 0) {
         m_nError = errno ? errno : EIO;

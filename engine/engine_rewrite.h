@@ -10,9 +10,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dbformat.h"
+#include "osal.h"
 #include "osal_replace.h"
 #include "qbtypes.h"
 #include "strres_ids.h"
@@ -25,28 +27,62 @@ struct RW_RECORD {
     u8 count;
 };
 
+// An array of n trivially copyable elements in memory of OSAL_AllocLarge (not initialised);
+// empty after a failed allocation.
+template <typename T>
+class RW_LargeArray {
+public:
+    RW_LargeArray() = default;
+    explicit RW_LargeArray(size_t n) { Reset(n); }
+    ~RW_LargeArray() { Reset(0); }
+    RW_LargeArray(const RW_LargeArray&) = delete;
+    RW_LargeArray& operator=(const RW_LargeArray&) = delete;
+    // Frees the elements held and takes room for n (false when there is none).
+    bool Reset(size_t n)
+    {
+        if (m_pData) OSAL_FreeLarge(m_pData, m_nSize * sizeof(T));
+        m_pData = nullptr;
+        m_nSize = 0;
+        if (n == 0 || n > static_cast<size_t>(-1) / sizeof(T)) return n == 0;
+        m_pData = static_cast<T*>(OSAL_AllocLarge(n * sizeof(T)));
+        if (m_pData) m_nSize = n;
+        return m_pData != nullptr;
+    }
+    void Swap(RW_LargeArray& other)
+    {
+        std::swap(m_pData, other.m_pData);
+        std::swap(m_nSize, other.m_nSize);
+    }
+    T* data() const { return m_pData; }
+    size_t size() const { return m_nSize; }
+    T& operator[](size_t i) const { return m_pData[i]; }
+
+private:
+    T* m_pData = nullptr;
+    size_t m_nSize = 0;
+};
+
 // A whole file in memory.
 class RW_Image {
 public:
-    const u8* data() const { return m_pData.get(); }
+    const u8* data() const { return m_oData.data(); }
     u64 size() const { return m_nSize; }
     void clear()
     {
-        m_pData.reset();
+        m_oData.Reset(0);
         m_nSize = 0;
     }
-    std::unique_ptr<u8[]> m_pData;
+    RW_LargeArray<u8> m_oData;
     u64 m_nSize = 0;
 };
 
-// Reads the whole open file from offset 0 (a database is at most 4 GiB).  Raises 644 when
-// it cannot be sized or positioned, 637 for a short read.
-void RW_ReadWholeFile(FILE* file, RW_Image& out);
-
-// Splits the record area [start, size) into records.  A record whose header is cut off
-// raises 631, one whose stored length is above the largest record or runs past the end of
-// the file raises 643: a damaged record ends a rewrite, it never drops the records behind it.
-void RW_ScanRecords(const u8* file, u64 size, u64 start, std::vector<RW_RECORD>& out);
+// Reads the whole open file from offset 0 (a database is at most 4 GiB) and splits its record
+// area [start, size) into records, each piece of the file as soon as it is read (while it is
+// still in the processor's cache).  Raises 644 when the file cannot be sized or positioned,
+// 637 for a short read or a start outside the file; a record whose header is cut off raises
+// 631, one whose stored length is above the largest record or runs past the end of the file
+// 643: a damaged record ends a rewrite, it never drops the records behind it.
+void RW_ReadRecords(FILE* file, u64 start, RW_Image& image, std::vector<RW_RECORD>& records);
 
 // Whether the record chain of an open file reaches its end exactly: from start, every record
 // header is whole and every stored length (at most the largest record) ends inside the file.
@@ -92,6 +128,47 @@ private:
     std::thread m_oThread;  // last: started when everything it uses is ready
 };
 
+// How many threads a rewrite may use beside its own for work that splits into batches: the
+// machine's processors, at most 8.
+unsigned RW_Helpers();
+
+// Batches of one job: job(b) for b = 0 .. count-1, run on helper threads in any order while
+// the caller takes them in order.  Take(b) waits until batch b is done and raises its failure
+// there, in the caller's thread (a message id the job raised; failure for anything else it
+// threw, a failed allocation among them), so the first failure in batch order is the one
+// raised, as when the batches ran one after the other.  With ahead > 0 no batch starts more
+// than ahead batches beyond the one taken last (what the finished batches hold stays
+// bounded).  A single batch, or a machine with one processor, runs in the caller's thread
+// within Take.  The destructor starts no further batch and waits for those running, so a
+// caller that stops early (a cancel, a failure) just lets it go.
+class RW_Batches {
+public:
+    RW_Batches(size_t count, std::function<void(size_t)> job, int failure, size_t ahead = 0);
+    ~RW_Batches();
+    RW_Batches(const RW_Batches&) = delete;
+    RW_Batches& operator=(const RW_Batches&) = delete;
+    void Take(size_t b);
+    // Takes every batch not taken yet.
+    void TakeAll();
+
+private:
+    void Run();
+    void Do(size_t b);
+
+    const size_t m_nCount;
+    const std::function<void(size_t)> m_oJob;
+    const int m_nFailure;
+    const size_t m_nAhead;
+    std::mutex m_oLock;
+    std::condition_variable m_oWake;
+    std::vector<int> m_oFailure;  // per batch: 0, or the id Take raises
+    std::vector<char> m_oDone;    // per batch: finished
+    size_t m_nNext = 0;           // the next batch to start
+    size_t m_nTaken = 0;          // batches taken so far
+    bool m_bStop = false;
+    std::vector<std::thread> m_oThreads;  // last: started when everything they use is ready
+};
+
 // Appends to an open file through two large buffers.  A failed write raises (FailureRaise,
 // with the errno of the failing call) recordsFailure for the records, headerFailure for the
 // header and descriptor table (the bytes before StartRecords; a writer that never calls it
@@ -100,8 +177,9 @@ private:
 // area) with FNV-1a 64-bit.  A full buffer is hashed by one helper thread and written by
 // another, side by side, while the next one fills (the hash is strictly sequential: this
 // keeps it off the caller's path, and the write off the hash's), and finished parts are
-// handed to the system's write-out early, so that the final fsync has little left to wait
-// for.  Small files are written without helper threads.
+// handed to the system's write-out early and, every 8 MiB, fsynced on a third thread while
+// the writing goes on, so that the final fsync has little left to wait for (a failure of
+// such an fsync fails the writer).  Small files are written without helper threads.
 //
 // Flush() ends the writer: everything is written, the helper threads have ended and the
 // stream is flushed.  A writer must end (Flush, or its destructor) before its file is
@@ -145,11 +223,15 @@ private:
     u64 m_nHashFrom;  // file offset from which bytes are hashed (all ones: none)
     u64 m_nHash;
     u64 m_nSynced;    // bytes handed to early write-out
+    u64 m_nDurable;   // bytes handed to an early fsync
     std::atomic<bool> m_bFailed;  // set by the write thread (after the two below), read after a hand-over
+    std::atomic<bool> m_bSyncing;  // the sync thread is at work
+    std::atomic<int> m_nSyncError;  // errno of a failed early sync (0: none)
     bool m_bHeaderFailed;  // with the failure: whether it was a write of header bytes
     int m_nError;          // with the failure: the errno of the failing call
     std::unique_ptr<RW_HelperThread> m_pHasher;  // hashes the buffers in order
     std::unique_ptr<RW_HelperThread> m_pWriter;  // writes them in order, beside the hash
+    std::unique_ptr<RW_HelperThread> m_pSyncer;  // makes what is written durable, beside both
 };
 
 // After the writer's Flush: count and reserved word at offset 8 and the data area's hash

@@ -11,6 +11,7 @@
 // decrypted makes the rewrite fail; it never drops the records behind it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -147,32 +148,71 @@ enum class Rewrite { Encrypt, Decrypt };
 
 }  // namespace
 
+// The valid records [from, to) of recs (indices in keep) encrypted or decrypted as stored
+// records (header and data) into out, by a cipher of its own keyed as `key` (raises the
+// record's failure).
+static void TransformBatch(Rewrite how, const CCrypto& key, const RW_Image& file, const std::vector<RW_RECORD>& recs,
+                           const std::vector<u32>& keep, size_t from, size_t to, std::vector<u8>& out)
+{
+    CCrypto cipher;
+    if (!cipher.Init(true) || !cipher.SetPassWord(key.m_pPassWord, key.m_nPassWordLength))
+        throw how == Rewrite::Encrypt ? MSGID_CANT_ENCRYPT_DATA : MSGID_CANT_RETRIEVE_NEXT_RECORD;
+    size_t room = 0;
+    for (size_t k = from; k < to; ++k) room += ENG_REC_HEADER_SIZE + recs[keep[k]].stored + OSAL_CRYPTO_AES_BLOCK;
+    out.resize(room);
+    size_t at = 0;
+    for (size_t k = from; k < to; ++k) {
+        const RW_RECORD& r = recs[keep[k]];
+        const u8* rec = file.data() + r.offset;
+        const u8* data = rec + ENG_REC_HEADER_SIZE;
+        u8* header = out.data() + at;
+        u8* result = header + ENG_REC_HEADER_SIZE;
+        u32 outLength = 0;
+        if (r.stored) std::memcpy(result, data, r.stored);
+        if (how == Rewrite::Encrypt) {
+            if (!RW_PlainFieldsFit(data, r.stored, r.count)) throw MSGID_CANT_READ_RECORD_CONTENT;
+            const unsigned long capacity = r.stored + OSAL_CRYPTO_AES_BLOCK - r.stored % OSAL_CRYPTO_AES_BLOCK;
+            outLength = OSAL_CryptoEnCode(cipher.m_pContext, result, capacity, r.stored, nullptr);
+            if (!outLength) throw MSGID_CANT_ENCRYPT_DATA;
+        } else {
+            if (!cipher.DecryptInPlace(result, r.stored, &outLength)) throw MSGID_CANT_RETRIEVE_NEXT_RECORD;
+            if (!RW_PlainFieldsFit(result, outLength, r.count)) throw MSGID_CANT_READ_RECORD_CONTENT;
+        }
+        RW_PutRecordHeader(header, r.flag, r.count, outLength, rec + ENG_REC_OFS_ID,
+                           static_cast<s64>(ENG_GetU64(rec + ENG_REC_OFS_TIME)));
+        at += ENG_REC_HEADER_SIZE + outLength;
+    }
+    out.resize(at);
+}
+
 // Shared by EncryptBase and DecryptBase: copies header and descriptor table, then every valid
-// record encrypted or decrypted with `cipher`, keeping its id and time, into a new file beside
-// the database; written = the records written, hash = the hash of the new data area.  The
-// caller writes the security block and the header and puts the file in place.  Returns 1
-// done, 0 cancelled; raises on failure (a record that cannot be read or decrypted among them).
+// record encrypted or decrypted with the key of `cipher`, keeping its id and time, into a new
+// file beside the database; written = the records written, hash = the hash of the new data
+// area.  The records go in batches through helper threads, each with a cipher of its own, and
+// are written in their order.  The caller writes the security block and the header and puts
+// the file in place.  Returns 1 done, 0 cancelled; raises on failure (a record that cannot be
+// read or decrypted among them: the first such record in file order decides the message).
 static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_PROGRESSCALLBACK progress,
                           const void* context, OSAL_REPLACEMENT& temp, u32& written, u64& hash)
 {
     RW_Image file;
     std::vector<RW_RECORD> recs;
+    const u64 start = engine.GetRecordAreaStart();
     {
         FILE* db = engine.OpenDatabase("rb");
         try {
-            RW_ReadWholeFile(db, file);
+            RW_ReadRecords(db, start, file, recs);
         } catch (int) {
             CEngine::CloseFile(db);
             throw;
         }
         CEngine::CloseFile(db);
     }
-    const u64 start = engine.GetRecordAreaStart();
-    if (start < ENG_HEADER_SIZE || file.size() < start) throw MSGID_CANT_READ_DATABASE_HEADER;
-    RW_ScanRecords(file.data(), file.size(), start, recs);
-    u64 valid = 0;
-    for (const RW_RECORD& r : recs)
-        if (r.flag == ENG_REC_VALID) ++valid;
+    std::vector<u32> keep;
+    keep.reserve(recs.size());
+    for (u32 i = 0; i < recs.size(); ++i)
+        if (recs[i].flag == ENG_REC_VALID) keep.push_back(i);
+    if (!cipher || !cipher->IsReady()) throw how == Rewrite::Encrypt ? MSGID_CANT_ENCRYPT_DATA : MSGID_CANT_RETRIEVE_NEXT_RECORD;
 
     try {
         RW_CreateTempBeside(engine.GetPath(), temp);
@@ -184,31 +224,23 @@ static int RewriteRecords(CEngine& engine, Rewrite how, CCrypto* cipher, ENGINE_
     out.StartHash();
     out.Append(file.data() + ENG_HEADER_SIZE, static_cast<size_t>(start - ENG_HEADER_SIZE));
     out.StartRecords();
-    u64 i = 0;
+    constexpr size_t kPer = 1024;  // records of a batch
+    const size_t count = (keep.size() + kPer - 1) / kPer;
+    std::vector<std::vector<u8>> done(count);
+    RW_Batches batches(
+        count,
+        [&](size_t b) { TransformBatch(how, *cipher, file, recs, keep, b * kPer, std::min(keep.size(), (b + 1) * kPer), done[b]); },
+        MSGID_NOT_ENOUGH_MEMORY_PERFOM, 2 * RW_Helpers());
     written = 0;
-    for (const RW_RECORD& r : recs) {
-        if (r.flag != ENG_REC_VALID) continue;
-        ++i;
-        if (progress && progress(ENG_Percent(i, valid), context)) return 0;
-        const u8* rec = file.data() + r.offset;
-        const u8* data = rec + ENG_REC_HEADER_SIZE;
-        u32 outLength = 0;
-        std::unique_ptr<u8[]> result;
-        if (how == Rewrite::Encrypt) {
-            if (!RW_PlainFieldsFit(data, r.stored, r.count)) throw MSGID_CANT_READ_RECORD_CONTENT;
-            result.reset(cipher->Encrypt(data, r.stored, &outLength));
-            if (!result) throw MSGID_CANT_ENCRYPT_DATA;
-        } else {
-            result.reset(cipher->Decrypt(data, r.stored, &outLength));
-            if (!result) throw MSGID_CANT_RETRIEVE_NEXT_RECORD;
-            if (!RW_PlainFieldsFit(result.get(), outLength, r.count)) throw MSGID_CANT_READ_RECORD_CONTENT;
-        }
-        u8 header[ENG_REC_HEADER_SIZE];
-        RW_PutRecordHeader(header, r.flag, r.count, outLength, rec + ENG_REC_OFS_ID,
-                           static_cast<s64>(ENG_GetU64(rec + ENG_REC_OFS_TIME)));
-        out.Append(header, sizeof header);
-        if (outLength) out.Append(result.get(), outLength);
-        ++written;
+    for (size_t b = 0; b < count; ++b) {
+        batches.Take(b);
+        const size_t end = std::min(keep.size(), (b + 1) * kPer);
+        if (progress)
+            for (size_t k = b * kPer; k < end; ++k)
+                if (progress(ENG_Percent(k + 1, keep.size()), context)) return 0;
+        out.Append(done[b].data(), done[b].size());
+        std::vector<u8>().swap(done[b]);
+        written += static_cast<u32>(end - b * kPer);
     }
     out.Flush();
     hash = out.Hash();

@@ -2,8 +2,9 @@
 //
 // The records are ordered by a first and a second field, each ascending or descending; equal
 // records keep the order of insertion into a list walked from its head: the first one read,
-// then the later ones in reverse reading order.  That order is built here with a stable sort
-// of (key, position) pairs, after which every run of equal records has its tail reversed.
+// then the later ones in reverse reading order.  That order is built here by sorting (key,
+// position) pairs, batch by batch on helper threads, and merging the batches; then every run
+// of equal records has its tail reversed.
 // Records are copied as stored: a database with a password stays encrypted under its
 // unchanged data key (zero IV: the same plain text gives the same cipher text), so only the
 // sort keys need the plain text.
@@ -18,38 +19,39 @@
 
 namespace {
 
-// One record to sort.  Both keys are held by their first 8 bytes as big-endian numbers, their
-// sizes and length bytes: that decides every comparison of keys up to 8 bytes (most names)
-// without touching anything else; longer keys with equal prefixes are compared in full in a
-// compact copy of all keys (the arena), never in the scattered record data.
+// A key held by its first 16 bytes as two big-endian numbers, its size and its length byte:
+// that decides every comparison of keys up to 16 bytes (nearly all names) without touching
+// anything else; longer keys with equal prefixes are compared in full through their
+// pointers (into the file, or into their batch's copies of decrypted keys).
+struct HeldKey {
+    u64 high, low;
+    const u8* bytes;
+};
+
+// One record to sort.
 struct SortItem {
-    u64 prefix1;
-    u64 prefix2;
-    u32 key;     // index of the full keys in the arena tables
+    HeldKey key1, key2;
     u32 record;  // index into the scanned records
     u8 size1, size2, length1, length2;
 };
 
-struct ArenaKey {
-    u32 offset;
-};
-
-// The first 8 bytes of a key, zero-padded: a smaller prefix means a smaller key (a padding
-// zero stands where the shorter key has ended).
-u64 Prefix(const RW_KEY& k)
+// The held form of a key, its first 16 bytes zero-padded: a smaller prefix means a smaller key
+// (a padding zero stands where the shorter key has ended).
+HeldKey Held(const RW_KEY& k)
 {
-    u64 v = 0;
-    for (u32 i = 0; i < 8; ++i) v = (v << 8) | (i < k.size ? k.bytes[i] : 0);
-    return v;
+    u64 v[2] = {0, 0};
+    for (u32 i = 0; i < 16; ++i) v[i / 8] = (v[i / 8] << 8) | (i < k.size ? k.bytes[i] : 0);
+    return HeldKey{v[0], v[1], k.bytes};
 }
 
 // RW_CompareKeys on the held form.
-inline int CompareHeld(u64 pa, u64 pb, u32 sa, u32 sb, u32 la, u32 lb, const u8* a, const u8* b)
+inline int CompareHeld(const HeldKey& a, const HeldKey& b, u32 sa, u32 sb, u32 la, u32 lb)
 {
-    if (pa != pb) return pa < pb ? -1 : 1;
-    if (sa > 8 && sb > 8) {
+    if (a.high != b.high) return a.high < b.high ? -1 : 1;
+    if (a.low != b.low) return a.low < b.low ? -1 : 1;
+    if (sa > 16 && sb > 16) {
         const u32 m = sa < sb ? sa : sb;
-        const int c = std::memcmp(a + 8, b + 8, m - 8);
+        const int c = std::memcmp(a.bytes + 16, b.bytes + 16, m - 16);
         if (c != 0) return c < 0 ? -1 : 1;
     }
     // Equal over the shorter one: the shorter key first, then the smaller length byte.
@@ -57,6 +59,36 @@ inline int CompareHeld(u64 pa, u64 pb, u32 sa, u32 sb, u32 la, u32 lb, const u8*
     if (la != lb) return la < lb ? -1 : 1;
     return 0;
 }
+
+// The order of the keys, each ascending or descending.
+struct KeyOrder {
+    bool descending1, descending2;
+    int operator()(const SortItem& a, const SortItem& b) const
+    {
+        int c = CompareHeld(a.key1, b.key1, a.size1, b.size1, a.length1, b.length1);
+        if (c != 0) return descending1 ? -c : c;
+        c = CompareHeld(a.key2, b.key2, a.size2, b.size2, a.length2, b.length2);
+        return descending2 ? -c : c;
+    }
+};
+
+// The order of a stable sort by the keys: equal keys by their place in the file.
+struct StableOrder {
+    KeyOrder keys;
+    bool operator()(const SortItem& a, const SortItem& b) const
+    {
+        const int c = keys(a, b);
+        return c != 0 ? c < 0 : a.record < b.record;
+    }
+};
+
+// The records of one batch: where they start in the order, how many were kept; with a
+// password the copies of their decrypted keys.
+struct SortBatch {
+    size_t begin = 0;
+    size_t count = 0;
+    std::vector<u8> keys;
+};
 
 }  // namespace
 
@@ -78,81 +110,100 @@ public:
     // The database into memory and its records checked (raises).
     void ReadFile(FILE* db)
     {
-        RW_ReadWholeFile(db, m_oFile);
-        const u64 start = m_rEngine.GetRecordAreaStart();
-        if (m_oFile.size() < start || start < ENG_HEADER_SIZE) throw MSGID_CANT_READ_DATABASE_HEADER;
-        RW_ScanRecords(m_oFile.data(), m_oFile.size(), start, m_oRecs);
+        RW_ReadRecords(db, m_rEngine.GetRecordAreaStart(), m_oFile, m_oRecs);
     }
 
-    // Phase 0: the keys of every record kept, copied into the arena.  With a password they
-    // come from the decrypted data.  false when the callback stopped the sort.
-    bool ReadKeys(u32 key1, u32 key2, bool purge)
+    // Phase 0: the keys of every record kept, each batch of records on a helper thread
+    // (with a password from the decrypted data, by a cipher of the batch's own) and sorted
+    // there; the progress is told record by record as the batches arrive, in file order.
+    // false when the callback stopped the sort.
+    bool ReadKeys(u32 key1, u32 key2, bool purge, bool descending1, bool descending2)
     {
         const ENGINE_SECURITY& security = m_rEngine.m_oSecurity;
         const bool decrypt = security.nAlgorithm != ENG_ALGO_NONE;
         if (decrypt && !security.pDataCipher) throw MSGID_CANT_RETRIEVE_NEXT_RECORD;
-        m_oItems.reserve(m_oRecs.size());
-        m_oKeys1.reserve(m_oRecs.size());
-        m_oKeys2.reserve(m_oRecs.size());
-        m_oArena.reserve(m_oRecs.size() * 32);
-        u64 denominator = m_oRecs.size();
+        const size_t records = m_oRecs.size();
+        const size_t per = std::max<size_t>(kBatchRecords, (records + 2 * RW_Helpers() - 1) / (2 * RW_Helpers()));
+        m_oBatches.assign((records + per - 1) / per, SortBatch());
+        if (!m_oItems.Reset(records) || !m_oMerged.Reset(records)) throw MSGID_CANT_READ_RECORD_CONTENT;
+        const StableOrder order{KeyOrder{descending1, descending2}};
+        RW_Batches batches(
+            m_oBatches.size(),
+            [&](size_t b) {
+                SortBatch& batch = m_oBatches[b];
+                batch.begin = b * per;
+                ReadBatch(batch, static_cast<u32>(batch.begin), static_cast<u32>(std::min(records, (b + 1) * per)), key1,
+                          key2, purge, decrypt ? security.pDataCipher : nullptr);
+                std::sort(m_oItems.data() + batch.begin, m_oItems.data() + batch.begin + batch.count, order);
+            },
+            MSGID_CANT_READ_RECORD_CONTENT);
+        u64 denominator = records;
         u64 n = 0;
-        for (u32 i = 0; i < m_oRecs.size(); ++i) {
-            const RW_RECORD& r = m_oRecs[i];
-            if (purge && r.flag != ENG_REC_VALID) {
-                --denominator;
-                continue;
+        for (size_t b = 0; b < m_oBatches.size(); ++b) {
+            batches.Take(b);
+            if (!m_pProgress) continue;
+            for (size_t i = b * per; i < std::min(records, (b + 1) * per); ++i) {
+                if (purge && m_oRecs[i].flag != ENG_REC_VALID) {
+                    --denominator;
+                    continue;
+                }
+                if (m_pProgress(0, ENG_Percent(++n, denominator), m_pContext)) return false;
             }
-            const u8* data = m_oFile.data() + r.offset + ENG_REC_HEADER_SIZE;
-            u32 length = r.stored;
-            std::unique_ptr<u8[]> plain;
-            if (decrypt) {
-                u32 plainLength = 0;
-                plain.reset(security.pDataCipher->Decrypt(data, r.stored, &plainLength));
-                if (!plain) throw MSGID_CANT_RETRIEVE_NEXT_RECORD;
-                data = plain.get();
-                length = plainLength;
-            }
-            if (!RW_PlainFieldsFit(data, length, r.count)) throw MSGID_CANT_READ_RECORD_CONTENT;
-            ++n;
-            if (m_pProgress && m_pProgress(0, ENG_Percent(n, denominator), m_pContext)) return false;
-            const RW_KEY k1 = RW_FieldKey(data, length, r.count, key1);
-            const RW_KEY k2 = RW_FieldKey(data, length, r.count, key2);
-            m_oKeys1.push_back(ArenaKey{static_cast<u32>(m_oArena.size())});
-            m_oArena.insert(m_oArena.end(), k1.bytes, k1.bytes + k1.size);
-            m_oKeys2.push_back(ArenaKey{static_cast<u32>(m_oArena.size())});
-            m_oArena.insert(m_oArena.end(), k2.bytes, k2.bytes + k2.size);
-            m_oItems.push_back(SortItem{Prefix(k1), Prefix(k2), static_cast<u32>(m_oItems.size()), i,
-                                        static_cast<u8>(k1.size), static_cast<u8>(k2.size),
-                                        static_cast<u8>(k1.lengthByte), static_cast<u8>(k2.lengthByte)});
         }
         return true;
     }
 
-    // The new order: a stable sort, then every run of equal records with its tail reversed.
+    // The new order: the sorted batches merged pair by pair between two arrays (the pairs of
+    // a round side by side), then every run of equal records with its tail reversed.
     void Order(bool descending1, bool descending2)
     {
-        const u8* base = m_oArena.data();
-        const std::vector<ArenaKey>& keys1 = m_oKeys1;
-        const std::vector<ArenaKey>& keys2 = m_oKeys2;
-        auto compare = [&](const SortItem& a, const SortItem& b) -> int {
-            int c = CompareHeld(a.prefix1, b.prefix1, a.size1, b.size1, a.length1, b.length1,
-                                base + keys1[a.key].offset, base + keys1[b.key].offset);
-            if (c != 0) return descending1 ? -c : c;
-            c = CompareHeld(a.prefix2, b.prefix2, a.size2, b.size2, a.length2, b.length2,
-                            base + keys2[a.key].offset, base + keys2[b.key].offset);
-            return descending2 ? -c : c;
+        const KeyOrder keys{descending1, descending2};
+        const StableOrder order{keys};
+        struct Run {
+            size_t begin, end;
         };
-        std::stable_sort(m_oItems.begin(), m_oItems.end(),
-                         [&compare](const SortItem& a, const SortItem& b) { return compare(a, b) < 0; });
-        for (size_t s = 0; s < m_oItems.size();) {
+        std::vector<Run> runs;
+        for (const SortBatch& b : m_oBatches) runs.push_back(Run{b.begin, b.begin + b.count});
+        while (runs.size() > 1) {
+            // Pair p goes to where its first run's items start in the packed order.
+            std::vector<Run> merged((runs.size() + 1) / 2);
+            size_t at = 0;
+            for (size_t p = 0; p < merged.size(); ++p) {
+                const size_t n = (runs[2 * p].end - runs[2 * p].begin) +
+                                 (2 * p + 1 < runs.size() ? runs[2 * p + 1].end - runs[2 * p + 1].begin : 0);
+                merged[p] = Run{at, at + n};
+                at += n;
+            }
+            SortItem* const from = m_oItems.data();
+            SortItem* const to = m_oMerged.data();
+            RW_Batches pairs(
+                merged.size(),
+                [&](size_t p) {
+                    const Run& a = runs[2 * p];
+                    if (2 * p + 1 == runs.size()) {
+                        std::copy(from + a.begin, from + a.end, to + merged[p].begin);
+                        return;
+                    }
+                    const Run& b = runs[2 * p + 1];
+                    std::merge(from + a.begin, from + a.end, from + b.begin, from + b.end, to + merged[p].begin, order);
+                },
+                MSGID_CANT_READ_RECORD_CONTENT);
+            pairs.TakeAll();
+            runs.swap(merged);
+            m_oItems.Swap(m_oMerged);
+        }
+        // What is left is one run from 0 (the first batch's items begin there).
+        m_nKept = runs.empty() ? 0 : runs.front().end;
+        SortItem* const items = m_oItems.data();
+        for (size_t s = 0; s < m_nKept;) {
             size_t e = s + 1;
-            while (e < m_oItems.size() && compare(m_oItems[s], m_oItems[e]) == 0) ++e;
-            if (e - s > 2) std::reverse(m_oItems.begin() + s + 1, m_oItems.begin() + e);
+            while (e < m_nKept && keys(items[s], items[e]) == 0) ++e;
+            if (e - s > 2) std::reverse(items + s + 1, items + e);
             s = e;
         }
-        m_oArena.clear();
-        m_oArena.shrink_to_fit();
+        m_oMerged.Reset(0);
+        m_oBatches.clear();  // the copied keys are no longer needed
+        m_oBatches.shrink_to_fit();
     }
 
     // Phase 1: header and descriptor table as they are, then the records in the new order,
@@ -178,17 +229,70 @@ public:
         return true;
     }
 
-    u32 Kept() const { return static_cast<u32>(m_oItems.size()); }
+    u32 Kept() const { return static_cast<u32>(m_nKept); }
 
 private:
+    // Batches of at least this many records: below it one batch does (no helper threads).
+    static constexpr size_t kBatchRecords = 2048;
+
+    // The records [from, to) kept, with their keys, into batch (raises).
+    void ReadBatch(SortBatch& batch, u32 from, u32 to, u32 key1, u32 key2, bool purge, const CCrypto* dataCipher)
+    {
+        std::unique_ptr<CCrypto> cipher;
+        if (dataCipher) {
+            cipher.reset(new CCrypto());
+            if (!cipher->Init(true) || !cipher->SetPassWord(dataCipher->m_pPassWord, dataCipher->m_nPassWordLength))
+                throw MSGID_CANT_RETRIEVE_NEXT_RECORD;
+        }
+        std::vector<u32> offsets;  // with a password: where each key starts in batch.keys
+        if (cipher) {
+            batch.keys.reserve(static_cast<size_t>(to - from) * 32);
+            offsets.reserve(2 * static_cast<size_t>(to - from));
+        }
+        std::unique_ptr<u8[]> plain;
+        for (u32 i = from; i < to; ++i) {
+            const RW_RECORD& r = m_oRecs[i];
+            if (purge && r.flag != ENG_REC_VALID) continue;
+            const u8* data = m_oFile.data() + r.offset + ENG_REC_HEADER_SIZE;
+            u32 length = r.stored;
+            if (cipher) {
+                u32 plainLength = 0;
+                plain.reset(cipher->Decrypt(data, r.stored, &plainLength));
+                if (!plain) throw MSGID_CANT_RETRIEVE_NEXT_RECORD;
+                data = plain.get();
+                length = plainLength;
+            }
+            if (!RW_PlainFieldsFit(data, length, r.count)) throw MSGID_CANT_READ_RECORD_CONTENT;
+            const RW_KEY k1 = RW_FieldKey(data, length, r.count, key1);
+            const RW_KEY k2 = RW_FieldKey(data, length, r.count, key2);
+            m_oItems[batch.begin + batch.count++] =
+                SortItem{Held(k1), Held(k2), i, static_cast<u8>(k1.size), static_cast<u8>(k2.size),
+                         static_cast<u8>(k1.lengthByte), static_cast<u8>(k2.lengthByte)};
+            if (cipher) {
+                offsets.push_back(static_cast<u32>(batch.keys.size()));
+                batch.keys.insert(batch.keys.end(), k1.bytes, k1.bytes + k1.size);
+                offsets.push_back(static_cast<u32>(batch.keys.size()));
+                batch.keys.insert(batch.keys.end(), k2.bytes, k2.bytes + k2.size);
+            }
+        }
+        if (cipher) {
+            // The copies are complete: point the keys at them.
+            for (size_t k = 0; k < batch.count; ++k) {
+                m_oItems[batch.begin + k].key1.bytes = batch.keys.data() + offsets[2 * k];
+                m_oItems[batch.begin + k].key2.bytes = batch.keys.data() + offsets[2 * k + 1];
+            }
+        }
+    }
+
     const CEngine& m_rEngine;
     ENGINE_PHASECALLBACK m_pProgress;
     const void* m_pContext;
     RW_Image m_oFile;
     std::vector<RW_RECORD> m_oRecs;
-    std::vector<SortItem> m_oItems;
-    std::vector<ArenaKey> m_oKeys1, m_oKeys2;
-    std::vector<u8> m_oArena;
+    std::vector<SortBatch> m_oBatches;
+    RW_LargeArray<SortItem> m_oItems;   // the order: kept records of each batch from its first index
+    RW_LargeArray<SortItem> m_oMerged;  // the other side of each merge round
+    size_t m_nKept = 0;
 };
 
 }  // namespace
@@ -206,7 +310,7 @@ bool CEngine::Sort(u32 key1, bool descending1, u32 key2, bool descending2, bool 
         db = OpenDatabase("rb");
         run.ReadFile(db);
         CloseFile(db);
-        if (!run.ReadKeys(key1, key2, purge)) return true;
+        if (!run.ReadKeys(key1, key2, purge, descending1, descending2)) return true;
         run.Order(descending1, descending2);
         writing = true;
         RW_CreateTempBeside(m_oPath.c_str(), temp);

@@ -198,6 +198,12 @@ const u8* OSAL_GetUUID();
 // count random (version 4) ids of 16 bytes each into out, from one request to the kernel;
 // false when it gives none (then out holds nothing to use).
 bool OSAL_GetUUIDs(u8* out, u32 count);
+// Memory for a large working copy (a whole file in memory, the order of its records): from
+// the system in large pages where it offers them, so that filling it does not fault page by
+// page, and in the usual way below 2 MiB.  Null when there is none.  Given back with
+// OSAL_FreeLarge and the same size.
+void* OSAL_AllocLarge(size_t n);
+void OSAL_FreeLarge(void* p, size_t n);
 // new[] copy of the login name of the effective user; null when it cannot be found.
 char* OSAL_GetUserName();
 

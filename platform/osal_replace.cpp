@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "osal.h"
 #include "osal_internal.h"
@@ -43,6 +44,25 @@ std::string Stem(const std::string& folder)
 void Lock(FILE* file)
 {
     (void)::flock(::fileno(file), LOCK_EX | LOCK_NB);
+}
+
+// A file replaced by a rename keeps its blocks while a descriptor holds it; the last close
+// frees them, which for a large file (and on a file system that discards what it frees)
+// takes tens of milliseconds.  The descriptor opened before the rename is closed on a thread
+// of its own, so the caller does not wait for that.
+int HoldReplaced(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+}
+
+void ReleaseReplaced(int fd)
+{
+    if (fd < 0) return;
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (...) {
+        ::close(fd);  // no thread to be had: close it here
+    }
 }
 
 // An unnamed file can be named later only through its entry in /proc.
@@ -225,7 +245,12 @@ bool OSAL_CommitReplacement(OSAL_REPLACEMENT& r, const char* target, bool keepMo
     const int closed = OSAL_FClose(r.file);
     r.file = nullptr;
     if (closed != 0) return FailAt(r, OSAL_STAGE_FLUSH);
-    if (OSAL_oFileIO.rename(r.path.c_str(), real.c_str()) != 0) return FailAt(r, OSAL_STAGE_RENAME);
+    const int replaced = HoldReplaced(real);
+    if (OSAL_oFileIO.rename(r.path.c_str(), real.c_str()) != 0) {
+        if (replaced >= 0) ::close(replaced);
+        return FailAt(r, OSAL_STAGE_RENAME);
+    }
+    ReleaseReplaced(replaced);
     r.path.clear();
     // The rename is durable once the folder is; the file is in place either way.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -70,6 +70,34 @@ TEST_P(FailureCause, EachStageShowsItsMessageAndTheSystemsReason)
 INSTANTIATE_TEST_SUITE_P(Rewrites, FailureCause, ::testing::Values(Op::Sort, Op::Encrypt, Op::Import),
                          [](const ::testing::TestParamInfo<Op>& info) { return std::string(name(info.param)); });
 
+// A file of more than 8 MiB is made durable piece by piece while it is written: a failure of
+// such an early fsync fails the rewrite with the records' message and its reason (the final
+// fsync of the same descriptor would no longer report it), and the database stays.
+TEST(FailureCause, AnEarlyFsyncOfALargeFile)
+{
+    tempFolder();
+    for (Op op : {Op::Sort}) {  // the writer every rewrite uses
+        Fixture f;
+        prepare(op, f, 5000, 150, 10);
+        ASSERT_GT(f.oldDb.size(), 12u << 20);  // more than 8 MiB kept
+        std::unique_ptr<CEngine> e = engineFor(op, f);
+        qbtest::boxes().clear();
+        qbtest::boxes().allowAny();
+        {
+            FileFaults faults;
+            faults.failCall(FileCall::Fsync, 1, EIO);
+            run(op, f, e.get());
+        }
+        const std::vector<qbtest::Box> log = qbtest::boxes().log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log[0].id, 651u);
+        EXPECT_EQ(log[0].detail, std::strerror(EIO));
+        EXPECT_TRUE(readBytes(f.db) == f.oldDb) << "the database changed";
+        EXPECT_EQ(leftOver(f), std::vector<std::string>{});
+        removeLeftOvers(f);
+    }
+}
+
 // A message shown without a cause has no detail text, and a cause is shown once only.
 TEST(FailureCause, ACauseBelongsToTheIdRaisedWithIt)
 {

@@ -302,6 +302,39 @@ TEST(Security, DamagedRecordFailsTheRewrite)
     }
 }
 
+// A file of several batches of records (rewritten on helper threads) with two damaged records
+// in different batches: the first of them in the file decides the message, as when the
+// records are rewritten one after the other, and nothing changes.
+TEST(Security, TheFirstDamagedRecordOfALargeFileDecides)
+{
+    struct Case {
+        u32 badFields;   // a record whose plain fields do not fill its data (643)
+        u32 badPadding;  // a record whose cipher text does not end in a padding (634)
+        u32 shown;
+    };
+    for (const Case& c : {Case{1500, 2600, 643}, Case{2600, 1500, 634}, Case{10, 2999, 643}}) {
+        SCOPED_TRACE(testing::Message() << "fields " << c.badFields << ", padding " << c.badPadding);
+        qbtest::TempDir d;
+        const std::string path = d.file("x.qbd");
+        Db plain = simpleDb(3000);
+        plain.recs[c.badFields].data[0] = 0xF0;
+        Bytes file = protectedFile(plain, kPassword);
+        Db parsed;
+        ASSERT_TRUE(parseDb(file, parsed));
+        const Rec& r = parsed.recs[c.badPadding];
+        for (u32 i = 1; i <= 16; ++i) file[r.offset + 30 + r.data.size() - i] ^= 0xA5;
+        putU64(file, 68, fileHash(file));
+        writeBytes(path, file);
+        auto e = openEngine(path, kPassword);
+        ASSERT_TRUE(e);
+        qbtest::boxes().expect(c.shown);
+        EXPECT_FALSE(e->DecryptBase(nullptr, nullptr, kPassword));
+        EXPECT_EQ(file, readBytes(path));
+        EXPECT_EQ(extraFiles(d.path(), {"x.qbd"}), std::vector<std::string>{});
+        EXPECT_TRUE(e->HasPassword());
+    }
+}
+
 // The key digest is compared in full (32 bytes) for the flag 0x02: a protected file whose
 // digest differs in any one byte is refused, also in its second half.
 TEST(Security, LoginComparesEveryByteOfTheDigest)

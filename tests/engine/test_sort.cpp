@@ -3,6 +3,7 @@
 // databases full of equal keys.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "box_recorder.h"
@@ -329,5 +330,71 @@ TEST(Sort, DamagedRecordFailsAndKeepsTheFile)
         EXPECT_EQ(file, readBytes(path));
         EXPECT_EQ(extraFiles(d.path(), {"x.qbd"}), std::vector<std::string>{});
         EXPECT_EQ(6u, e->m_nRecordCount);
+    }
+}
+
+// Databases large enough for the sort to split them into batches (of at least 2,048 records)
+// on helper threads and merge them: the list model's order still, with keys that differ only beyond their first 16 bytes,
+// keys cut by a NUL, many equal keys (whose runs cross the batches), with and without a
+// password.
+TEST(Sort, LargeDatabasesInBatchesMatchTheListModel)
+{
+    static const char* const texts[] = {"",
+                                        "b",
+                                        "abcdefghijklmno",
+                                        "abcdefghijklmnop",
+                                        "abcdefghijklmnopq",
+                                        "abcdefghijklmnopqrstu",
+                                        "abcdefghijklmnopqrstU",
+                                        std::string("abcdefghijklmnop\0z", 18).c_str(),
+                                        "abcdefghijklmnoq",
+                                        "Abcdefghijklmnopqrstuvwxyz0123456789",
+                                        "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f long umlauts here",
+                                        "zz"};
+    std::mt19937 rng(2026);
+    qbtest::TempDir d;
+    const std::string path = d.file("big.qbd");
+    struct Case {
+        u32 records;
+        bool password;
+    };
+    for (const Case& c : {Case{4500, false}, Case{6500, false}, Case{4500, true}}) {
+        std::vector<std::vector<std::string>> rows;
+        for (u32 i = 0; i < c.records; ++i) {
+            std::vector<std::string> row;
+            for (u32 f = 0; f < 3; ++f) {
+                const u32 t = rng() % (sizeof texts / sizeof texts[0]);
+                row.push_back(t == 7 ? std::string("abcdefghijklmnop\0z", 18) : std::string(texts[t]));
+            }
+            rows.push_back(row);
+        }
+        Db plain = textDb(rows, 3);
+        for (u32 i = 0; i < plain.recs.size(); ++i) {
+            plain.recs[i].id.fill(0);
+            std::memcpy(plain.recs[i].id.data(), &i, sizeof i);
+            plain.recs[i].flag = rng() % 5 == 0 ? 1 : 0;
+        }
+        for (int round = 0; round < 2; ++round) {
+            const u32 key1 = rng() % 4, key2 = rng() % 4;
+            const bool desc1 = rng() % 2, desc2 = rng() % 2, purge = rng() % 2;
+            SCOPED_TRACE(testing::Message() << c.records << " records, password " << c.password << ", keys " << key1
+                                            << (desc1 ? " down" : " up") << ", " << key2 << (desc2 ? " down" : " up")
+                                            << ", purge " << purge);
+            const Db stored = c.password ? protect(plain, "Secret pass", testDataKey(7)) : plain;
+            writeBytes(path, buildDb(stored));
+            auto e = openEngine(path, c.password ? "Secret pass" : nullptr);
+            ASSERT_TRUE(e);
+            ASSERT_TRUE(e->Sort(key1, desc1, key2, desc2, purge, nullptr, nullptr));
+            const Bytes after = readBytes(path);
+            Db out;
+            ASSERT_TRUE(parseDb(after, out));
+            const std::vector<size_t> order = refSort(plain.recs, key1, desc1, key2, desc2, purge);
+            ASSERT_EQ(order.size(), out.recs.size());
+            for (size_t i = 0; i < order.size(); ++i) {
+                ASSERT_EQ(stored.recs[order[i]].id, out.recs[i].id) << "position " << i;
+                ASSERT_EQ(stored.recs[order[i]].data, out.recs[i].data) << "position " << i;
+            }
+            EXPECT_EQ(fileHash(after), getU64(after, 68));
+        }
     }
 }

@@ -119,14 +119,21 @@ int refCompareFields(const Bytes& a, const Bytes& b)
 
 std::vector<size_t> refSort(const std::vector<Rec>& recs, u32 key1, bool desc1, u32 key2, bool desc2, bool purge)
 {
+    // Each record's two key fields, taken once.
+    std::vector<Bytes> k1(recs.size()), k2(recs.size());
+    for (size_t i = 0; i < recs.size(); ++i) {
+        k1[i] = refKeyField(recs[i], key1);
+        k2[i] = refKeyField(recs[i], key2);
+    }
     std::list<size_t> list;
     for (size_t i = 0; i < recs.size(); ++i) {
         if (purge && recs[i].flag != 0) continue;
-        Bytes n1 = refKeyField(recs[i], key1), n2 = refKeyField(recs[i], key2);
+        const Bytes& n1 = k1[i];
+        const Bytes& n2 = k2[i];
         auto it = list.begin();
         bool placed = false;
         for (; it != list.end(); ++it) {
-            int c = refCompareFields(n1, refKeyField(recs[*it], key1));
+            int c = refCompareFields(n1, k1[*it]);
             if (c < 0) {
                 if (!desc1) { list.insert(it, i); placed = true; break; }
                 continue;
@@ -135,7 +142,7 @@ std::vector<size_t> refSort(const std::vector<Rec>& recs, u32 key1, bool desc1, 
                 if (desc1) { list.insert(it, i); placed = true; break; }
                 continue;
             }
-            int c2 = refCompareFields(n2, refKeyField(recs[*it], key2));
+            int c2 = refCompareFields(n2, k2[*it]);
             if ((c2 < 0 && !desc2) || (c2 > 0 && desc2)) { list.insert(it, i); placed = true; break; }
             if (c2 == 0) { list.insert(std::next(it), i); placed = true; break; }
         }
