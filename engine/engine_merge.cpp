@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,29 @@ bool ReadRaw(CRecordReader& in, bool encrypted, RawRecord& r, std::vector<u8>& d
     return true;
 }
 
+// What the merge list needs of a record.
+struct Summary {
+    u8 id[ENG_ID_SIZE];
+    s64 time;
+    u32 offset;
+    u8 invalid;
+};
+
+// Every record of in, checked as ReadRaw checks it, into out (raises failure).
+void CollectRecords(CRecordReader& in, bool encrypted, std::vector<Summary>& out, int failure)
+{
+    std::vector<u8> data;
+    RawRecord r;
+    while (ReadRaw(in, encrypted, r, data, failure)) {
+        Summary s;
+        std::memcpy(s.id, r.header + ENG_REC_OFS_ID, ENG_ID_SIZE);
+        s.time = static_cast<s64>(ENG_GetU64(r.header + ENG_REC_OFS_TIME));
+        s.offset = r.offset;
+        s.invalid = r.header[ENG_REC_OFS_FLAG] != ENG_REC_VALID ? 1 : 0;
+        out.push_back(s);
+    }
+}
+
 // One merge, phase by phase.  Every phase raises the message id of its failure; the files
 // still open and the temporary files are closed and removed by Abandon (also by the
 // destructor).
@@ -123,9 +147,9 @@ public:
     void FetchDeviceCopy();
     // The desktop header: the current version, the device copy's security settings.
     void ReadDesktopHeader();
-    // Phase 1: the desktop records; phase 2: the device records.
-    void ReadDesktopRecords();
-    void ReadDeviceRecords();
+    // Phase 1: the desktop records; phase 2: the device records.  Both files are read side by
+    // side; their records join the merge list in that order.
+    void ReadRecords();
     // Phase 3: the merged file beside the desktop copy.
     void WriteMerged(bool deleteOld, bool deleteMature);
     // The even-second time on the merged file, which then replaces the desktop copy.
@@ -142,7 +166,7 @@ public:
 
 private:
     void Progress(u32 phase, u64 done, u64 total, int stop);
-    void AddRecords(CRecordReader& in, bool fromDesktop, u32 phase, int failure);
+    void AddRecords(const std::vector<Summary>& records, bool fromDesktop, u32 phase, u64 size, int failure);
 
     const char* m_pTempFolder;
     ENGINE_PHASECALLBACK m_pProgress;
@@ -237,31 +261,35 @@ void CMerge::ReadDesktopHeader()
     m_pList.reset(new CSyncLinkedList(capacity > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(capacity)));
 }
 
-void CMerge::AddRecords(CRecordReader& in, bool fromDesktop, u32 phase, int failure)
+void CMerge::AddRecords(const std::vector<Summary>& records, bool fromDesktop, u32 phase, u64 size, int failure)
 {
-    std::vector<u8> data;
-    RawRecord r;
-    const u64 size = in.FileSize();
-    while (ReadRaw(in, m_bEncrypted, r, data, failure)) {
-        if (!m_pList->AddToSyncLinkedList(r.header + ENG_REC_OFS_ID,
-                                          static_cast<s64>(ENG_GetU64(r.header + ENG_REC_OFS_TIME)), r.offset,
-                                          r.header[ENG_REC_OFS_FLAG] != ENG_REC_VALID ? 1 : 0, fromDesktop))
-            throw failure;
+    for (const Summary& r : records) {
+        if (!m_pList->AddToSyncLinkedList(r.id, r.time, r.offset, r.invalid, fromDesktop)) throw failure;
         Progress(phase, r.offset, size, FAILURE_SHOWN);
     }
 }
 
-void CMerge::ReadDesktopRecords()
+void CMerge::ReadRecords()
 {
-    m_nDesktopStart = SkipDescriptors(m_oDesktopIn, MSGID_CANT_READ_PC_FILE);
-    AddRecords(m_oDesktopIn, true, 1, MSGID_CANT_READ_PC_FILE);
-}
-
-void CMerge::ReadDeviceRecords()
-{
-    if (!m_oDeviceIn.Attach(m_oCopy.file, ENG_HEADER_SIZE)) throw MSGID_CANT_READ_DEVICE_FILE;
-    m_nDeviceStart = SkipDescriptors(m_oDeviceIn, MSGID_CANT_READ_DEVICE_FILE);
-    AddRecords(m_oDeviceIn, false, 2, MSGID_CANT_READ_DEVICE_FILE);
+    std::vector<Summary> desktop, device;
+    RW_Batches files(
+        2,
+        [&](size_t which) {
+            if (which == 0) {
+                m_nDesktopStart = SkipDescriptors(m_oDesktopIn, MSGID_CANT_READ_PC_FILE);
+                CollectRecords(m_oDesktopIn, m_bEncrypted, desktop, MSGID_CANT_READ_PC_FILE);
+            } else {
+                if (!m_oDeviceIn.Attach(m_oCopy.file, ENG_HEADER_SIZE)) throw MSGID_CANT_READ_DEVICE_FILE;
+                m_nDeviceStart = SkipDescriptors(m_oDeviceIn, MSGID_CANT_READ_DEVICE_FILE);
+                CollectRecords(m_oDeviceIn, m_bEncrypted, device, MSGID_CANT_READ_DEVICE_FILE);
+            }
+        },
+        MSGID_NOT_ENOUGH_MEMORY_PERFOM);
+    // The desktop's failure first, as when the files were read one after the other.
+    files.Take(0);
+    AddRecords(desktop, true, 1, m_oDesktopIn.FileSize(), MSGID_CANT_READ_PC_FILE);
+    files.Take(1);
+    AddRecords(device, false, 2, m_oDeviceIn.FileSize(), MSGID_CANT_READ_DEVICE_FILE);
 }
 
 void CMerge::WriteMerged(bool deleteOld, bool deleteMature)
@@ -297,15 +325,13 @@ void CMerge::WriteMerged(bool deleteOld, bool deleteMature)
         // Walk the element's source up to its record (dropped records are passed over).
         CRecordReader& in = e->fromDesktop ? m_oDesktopIn : m_oDeviceIn;
         const int failure = e->fromDesktop ? MSGID_CANT_READ_PC_FILE : MSGID_CANT_READ_DEVICE_FILE;
-        bool found = false;
-        while (ReadRaw(in, m_bEncrypted, r, data, failure)) {
-            if (r.offset == e->offset) {
-                found = true;
-                break;
-            }
-            if (r.offset > e->offset) break;
+        // The records before it (read and checked when the list was made) are passed over.
+        while (in.Remaining() && in.Position() < e->offset) {
+            u8 header[ENG_REC_HEADER_SIZE];
+            if (!in.Read(header, ENG_REC_HEADER_SIZE) || !in.Skip(ENG_GetU32(header + ENG_REC_OFS_LENGTH)))
+                throw failure;
         }
-        if (!found) throw failure;
+        if (in.Position() != e->offset || !ReadRaw(in, m_bEncrypted, r, data, failure)) throw failure;
         if (keep) {
             if (e->invalid) r.header[ENG_REC_OFS_FLAG] = ENG_REC_INVALID;
             out.Append(r.header, ENG_REC_HEADER_SIZE);
@@ -416,8 +442,7 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         }
         merge.FetchDeviceCopy();
         merge.ReadDesktopHeader();
-        merge.ReadDesktopRecords();
-        merge.ReadDeviceRecords();
+        merge.ReadRecords();
         merge.WriteMerged(deleteOld, deleteMature);
         merge.ReplaceDesktopCopy(fileTime);
         merge.SendToDevice(fileTime);

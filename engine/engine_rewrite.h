@@ -2,6 +2,7 @@
 // into memory, the checked scan of its record headers, the sort key of a field and a
 // buffered writer.  Every failure is raised as a message id (the caller's catch shows it).
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -168,6 +169,69 @@ private:
     bool m_bStop = false;
     std::vector<std::thread> m_oThreads;  // last: started when everything they use is ready
 };
+
+// Sorted runs [begin, end) of one array, in order and not overlapping.
+struct RW_RUN {
+    size_t begin, end;
+};
+
+// Merges the sorted runs of items pair by pair, the pairs of a round side by side on helper
+// threads, into one sorted run from 0 of all their items, which it returns the length of.
+// items and other (room for as many items) trade their memory every round, so the result is
+// in items.  less must be a strict order in which no two items tie (a position as the last
+// key): then the result does not depend on how the runs were cut.
+template <typename T, typename Less>
+size_t RW_MergeRuns(RW_LargeArray<T>& items, RW_LargeArray<T>& other, std::vector<RW_RUN> runs, const Less& less)
+{
+    while (runs.size() > 1) {
+        // Pair p goes where its first run's items start in the packed order.
+        std::vector<RW_RUN> merged((runs.size() + 1) / 2);
+        size_t at = 0;
+        for (size_t p = 0; p < merged.size(); ++p) {
+            size_t n = runs[2 * p].end - runs[2 * p].begin;
+            if (2 * p + 1 < runs.size()) n += runs[2 * p + 1].end - runs[2 * p + 1].begin;
+            merged[p] = RW_RUN{at, at + n};
+            at += n;
+        }
+        T* const from = items.data();
+        T* const to = other.data();
+        RW_Batches pairs(
+            merged.size(),
+            [&](size_t p) {
+                const RW_RUN& a = runs[2 * p];
+                if (2 * p + 1 == runs.size()) {
+                    std::copy(from + a.begin, from + a.end, to + merged[p].begin);
+                    return;
+                }
+                const RW_RUN& b = runs[2 * p + 1];
+                std::merge(from + a.begin, from + a.end, from + b.begin, from + b.end, to + merged[p].begin, less);
+            },
+            MSGID_NOT_ENOUGH_MEMORY_PERFOM);
+        pairs.TakeAll();
+        runs.swap(merged);
+        items.Swap(other);
+    }
+    if (runs.empty()) return 0;
+    if (runs.front().begin != 0) std::copy(items.data() + runs.front().begin, items.data() + runs.front().end, items.data());
+    return runs.front().end - runs.front().begin;
+}
+
+// Sorts the n items of items (less as for RW_MergeRuns; other: room for n) in batches of at
+// least minBatch on helper threads, then merges them.
+template <typename T, typename Less>
+void RW_SortInParallel(RW_LargeArray<T>& items, RW_LargeArray<T>& other, size_t n, const Less& less,
+                       size_t minBatch = 4096)
+{
+    const size_t parts = 2 * static_cast<size_t>(RW_Helpers());
+    const size_t per = std::max(minBatch, (n + parts - 1) / parts);
+    std::vector<RW_RUN> runs;
+    for (size_t b = 0; b < n; b += per) runs.push_back(RW_RUN{b, std::min(n, b + per)});
+    RW_Batches sorts(
+        runs.size(), [&](size_t b) { std::sort(items.data() + runs[b].begin, items.data() + runs[b].end, less); },
+        MSGID_NOT_ENOUGH_MEMORY_PERFOM);
+    sorts.TakeAll();
+    RW_MergeRuns(items, other, std::move(runs), less);
+}
 
 // Appends to an open file through two large buffers.  A failed write raises (FailureRaise,
 // with the errno of the failing call) recordsFailure for the records, headerFailure for the

@@ -153,47 +153,15 @@ public:
         return true;
     }
 
-    // The new order: the sorted batches merged pair by pair between two arrays (the pairs of
-    // a round side by side), then every run of equal records with its tail reversed.
+    // The new order: the sorted batches merged, then every run of equal records with its tail
+    // reversed.
     void Order(bool descending1, bool descending2)
     {
         const KeyOrder keys{descending1, descending2};
         const StableOrder order{keys};
-        struct Run {
-            size_t begin, end;
-        };
-        std::vector<Run> runs;
-        for (const SortBatch& b : m_oBatches) runs.push_back(Run{b.begin, b.begin + b.count});
-        while (runs.size() > 1) {
-            // Pair p goes to where its first run's items start in the packed order.
-            std::vector<Run> merged((runs.size() + 1) / 2);
-            size_t at = 0;
-            for (size_t p = 0; p < merged.size(); ++p) {
-                const size_t n = (runs[2 * p].end - runs[2 * p].begin) +
-                                 (2 * p + 1 < runs.size() ? runs[2 * p + 1].end - runs[2 * p + 1].begin : 0);
-                merged[p] = Run{at, at + n};
-                at += n;
-            }
-            SortItem* const from = m_oItems.data();
-            SortItem* const to = m_oMerged.data();
-            RW_Batches pairs(
-                merged.size(),
-                [&](size_t p) {
-                    const Run& a = runs[2 * p];
-                    if (2 * p + 1 == runs.size()) {
-                        std::copy(from + a.begin, from + a.end, to + merged[p].begin);
-                        return;
-                    }
-                    const Run& b = runs[2 * p + 1];
-                    std::merge(from + a.begin, from + a.end, from + b.begin, from + b.end, to + merged[p].begin, order);
-                },
-                MSGID_CANT_READ_RECORD_CONTENT);
-            pairs.TakeAll();
-            runs.swap(merged);
-            m_oItems.Swap(m_oMerged);
-        }
-        // What is left is one run from 0 (the first batch's items begin there).
-        m_nKept = runs.empty() ? 0 : runs.front().end;
+        std::vector<RW_RUN> runs;
+        for (const SortBatch& b : m_oBatches) runs.push_back(RW_RUN{b.begin, b.begin + b.count});
+        m_nKept = RW_MergeRuns(m_oItems, m_oMerged, std::move(runs), order);
         SortItem* const items = m_oItems.data();
         for (size_t s = 0; s < m_nKept;) {
             size_t e = s + 1;

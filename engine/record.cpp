@@ -126,6 +126,21 @@ bool CRecordReader::Read(void* out, u32 n)
     return true;
 }
 
+bool CRecordReader::Skip(u64 n)
+{
+    if (n > Remaining()) return false;
+    const u32 buffered = m_nFill - m_nHead;
+    if (n <= buffered) {
+        m_nHead += static_cast<u32>(n);
+        m_nPosition += n;
+        return true;
+    }
+    // Beyond the buffer: the stream goes on from there, the buffer is refilled on the next read.
+    m_nPosition += n;
+    m_nHead = m_nFill = 0;
+    return m_pFile && fseeko(m_pFile, static_cast<off_t>(m_nPosition), SEEK_SET) == 0;
+}
+
 // ---- CRecord ------------------------------------------------------------------------------
 
 CRecord::CRecord(const ENGINE_SECURITY* security)

@@ -60,6 +60,8 @@ public:
     FILE* File() const { return m_pFile; }
     // Exactly n bytes into out; false on a short read.
     bool Read(void* out, u32 n);
+    // Passes over n bytes (at most the bytes remaining); false when there are fewer.
+    bool Skip(u64 n);
     u64 Position() const { return m_nPosition; }
     u64 FileSize() const { return m_nSize; }
     u64 Remaining() const { return m_nSize > m_nPosition ? m_nSize - m_nPosition : 0; }

@@ -18,6 +18,7 @@
 #include <map>
 #include <new>
 
+#include "engine_rewrite.h"
 #include "record.h"
 
 namespace {
@@ -88,16 +89,9 @@ void CSyncLinkedList::Settle()
     m_bSettled = true;
     m_bLinked = false;
     const size_t n = m_oArrival.size();
-    // Every element starts over from the flag it arrived with (a later addition may have
-    // made an earlier newest element old).
-    for (size_t i = 0; i < n; ++i) {
-        m_oArrival[i]->invalid = m_oOwnFlag[i];
-        m_oArrival[i]->deviceOnly = m_oArrival[i]->fromDesktop ? 0 : 1;
-        m_oArrival[i]->next = nullptr;
-    }
     // Group by id, arrival order inside a group: the ids are sorted as two big-endian
     // numbers held, with the time, beside the arrival index, so that the sort and the walk
-    // through the groups stay inside one array.
+    // through the groups stay inside one array (sorted in parts on helper threads).
     struct Key {
         u64 high;
         u64 low;
@@ -105,7 +99,8 @@ void CSyncLinkedList::Settle()
         u32 arrival;
         u32 fromDesktop;
     };
-    std::vector<Key> keys(n);
+    RW_LargeArray<Key> keys(n), scratch(n);
+    if (n && (!keys.data() || !scratch.data())) throw std::bad_alloc();
     for (size_t i = 0; i < n; ++i) {
         const _ENGINE_SYNC_LL* e = m_oArrival[i];
         u64 high = 0, low = 0;
@@ -115,13 +110,17 @@ void CSyncLinkedList::Settle()
         }
         keys[i] = Key{high, low, e->time, static_cast<u32>(i), e->fromDesktop};
     }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    RW_SortInParallel(keys, scratch, n, [](const Key& a, const Key& b) {
         if (a.high != b.high) return a.high < b.high;
         if (a.low != b.low) return a.low < b.low;
         return a.arrival < b.arrival;
     });
+    scratch.Reset(0);
 
-    std::vector<u8> dropped(n, 0);
+    // What the walk through the groups decides, by arrival index (set afterwards in one
+    // pass in arrival order, the order the elements lie in memory).
+    enum : u8 { MARK_INVALID = 1, MARK_SEEN_ON_DESKTOP = 2, MARK_DROPPED = 4 };
+    std::vector<u8> marks(n, 0);
     std::vector<u32> kept;  // kept elements of the current group (indexes into keys), arrival order
     m_oChain.clear();
     m_oChain.reserve(n);
@@ -155,12 +154,12 @@ void CSyncLinkedList::Settle()
                 }
             }
             if (stop && stop->time == e.time) {
-                dropped[e.arrival] = 1;
+                marks[e.arrival] |= MARK_DROPPED;
                 continue;
             }
             if (!e.fromDesktop) {
                 if ((haveDesktop && oldestDesktop < e.time) || (stop && stop->fromDesktop))
-                    m_oArrival[e.arrival]->deviceOnly = 0;
+                    marks[e.arrival] |= MARK_SEEN_ON_DESKTOP;
             } else if (!haveDesktop || e.time < oldestDesktop) {
                 haveDesktop = true;
                 oldestDesktop = e.time;
@@ -171,16 +170,22 @@ void CSyncLinkedList::Settle()
         // Chain order inside the group: by time; all but the newest are invalid.
         std::sort(kept.begin(), kept.end(), [&keys](u32 a, u32 b) { return keys[a].time < keys[b].time; });
         for (size_t k = 0; k < kept.size(); ++k) {
-            _ENGINE_SYNC_LL* e = m_oArrival[keys[kept[k]].arrival];
-            if (k + 1 < kept.size()) e->invalid = 1;
-            m_oChain.push_back(e);
+            const u32 arrival = keys[kept[k]].arrival;
+            if (k + 1 < kept.size()) marks[arrival] |= MARK_INVALID;
+            m_oChain.push_back(m_oArrival[arrival]);
         }
         g = end;
     }
 
+    // Every element starts over from the flag it arrived with (a later addition may have
+    // made an earlier newest element old), then takes what the walk decided.
     size_t w = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (dropped[i]) continue;
+        _ENGINE_SYNC_LL* e = m_oArrival[i];
+        e->invalid = (m_oOwnFlag[i] || (marks[i] & MARK_INVALID)) ? 1 : 0;
+        e->deviceOnly = (e->fromDesktop || (marks[i] & MARK_SEEN_ON_DESKTOP)) ? 0 : 1;
+        e->next = nullptr;
+        if (marks[i] & MARK_DROPPED) continue;
         m_oArrival[w] = m_oArrival[i];
         m_oOwnFlag[w] = m_oOwnFlag[i];
         ++w;
