@@ -68,30 +68,33 @@ u64 SkipDescriptors(CRecordReader& in, int failure)
     return in.Position();
 }
 
-// One record as stored: header and data (data points into buffer).
+// Where a record read lies in its file, and its stored data length.
 struct RawRecord {
-    u8 header[ENG_REC_HEADER_SIZE];
     u32 offset;
     u32 stored;
 };
 
-// Reads the next record; false at the end of the file.  A record cut off, too long for
-// the file or with data that cannot be a record (plain fields that do not fill it, a cipher
-// text that is no whole number of blocks) raises failure.
-bool ReadRaw(CRecordReader& in, bool encrypted, RawRecord& r, std::vector<u8>& data, int failure)
+// Room for any record as stored: its header and the longest data.
+constexpr size_t kRecordRoom = ENG_REC_HEADER_SIZE + ENG_MAX_STORED_DATA;
+
+// Reads the next record as stored (header, then data) into out, which has room for
+// kRecordRoom bytes; false at the end of the file.  A record cut off, too long for the file or
+// with data that cannot be a record (plain fields that do not fill it, a cipher text that is
+// no whole number of blocks) raises failure.
+bool ReadRaw(CRecordReader& in, bool encrypted, u8* out, RawRecord& r, int failure)
 {
     if (in.Remaining() == 0) return false;
     const u64 at = in.Position();
     if (at > ENG_MAX_OFFSET) throw failure;
-    if (!in.Read(r.header, ENG_REC_HEADER_SIZE)) throw failure;
+    if (!in.Read(out, ENG_REC_HEADER_SIZE)) throw failure;
     r.offset = static_cast<u32>(at);
-    r.stored = ENG_GetU32(r.header + ENG_REC_OFS_LENGTH);
+    r.stored = ENG_GetU32(out + ENG_REC_OFS_LENGTH);
     if (r.stored > ENG_MAX_STORED_DATA || r.stored > in.Remaining()) throw failure;
-    data.resize(r.stored);
-    if (r.stored && !in.Read(data.data(), r.stored)) throw failure;
+    u8* data = out + ENG_REC_HEADER_SIZE;
+    if (r.stored && !in.Read(data, r.stored)) throw failure;
     if (encrypted) {
         if (r.stored == 0 || r.stored % 16 != 0) throw failure;
-    } else if (!RW_PlainFieldsFit(data.data(), r.stored, r.header[ENG_REC_OFS_COUNT])) {
+    } else if (!RW_PlainFieldsFit(data, r.stored, out[ENG_REC_OFS_COUNT])) {
         throw failure;
     }
     return true;
@@ -105,19 +108,23 @@ struct Summary {
     u8 invalid;
 };
 
-// Every record of in, checked as ReadRaw checks it, into out (raises failure).
-void CollectRecords(CRecordReader& in, bool encrypted, std::vector<Summary>& out, int failure)
+// Every record of in, checked as ReadRaw checks it, into out (raises failure); returns how
+// many.  out has room for one per header's size of the rest of the file.
+size_t CollectRecords(CRecordReader& in, bool encrypted, RW_LargeArray<Summary>& out, int failure)
 {
-    std::vector<u8> data;
+    if (!out.Reset(static_cast<size_t>(in.Remaining() / ENG_REC_HEADER_SIZE) + 1)) throw MSGID_NOT_ENOUGH_MEMORY_PERFOM;
+    size_t n = 0;
+    std::vector<u8> record(kRecordRoom);
     RawRecord r;
-    while (ReadRaw(in, encrypted, r, data, failure)) {
+    while (ReadRaw(in, encrypted, record.data(), r, failure)) {
         Summary s;
-        std::memcpy(s.id, r.header + ENG_REC_OFS_ID, ENG_ID_SIZE);
-        s.time = static_cast<s64>(ENG_GetU64(r.header + ENG_REC_OFS_TIME));
+        std::memcpy(s.id, record.data() + ENG_REC_OFS_ID, ENG_ID_SIZE);
+        s.time = static_cast<s64>(ENG_GetU64(record.data() + ENG_REC_OFS_TIME));
         s.offset = r.offset;
-        s.invalid = r.header[ENG_REC_OFS_FLAG] != ENG_REC_VALID ? 1 : 0;
-        out.push_back(s);
+        s.invalid = record[ENG_REC_OFS_FLAG] != ENG_REC_VALID ? 1 : 0;
+        out[n++] = s;
     }
+    return n;
 }
 
 // One merge, phase by phase.  Every phase raises the message id of its failure; the files
@@ -148,7 +155,8 @@ public:
     // The desktop header: the current version, the device copy's security settings.
     void ReadDesktopHeader();
     // Phase 1: the desktop records; phase 2: the device records.  Both files are read side by
-    // side; their records join the merge list in that order.
+    // side (the device copy on a helper thread); their records join the merge list in that
+    // order.
     void ReadRecords();
     // Phase 3: the merged file beside the desktop copy.
     void WriteMerged(bool deleteOld, bool deleteMature);
@@ -166,7 +174,6 @@ public:
 
 private:
     void Progress(u32 phase, u64 done, u64 total, int stop);
-    void AddRecords(const std::vector<Summary>& records, bool fromDesktop, u32 phase, u64 size, int failure);
 
     const char* m_pTempFolder;
     ENGINE_PHASECALLBACK m_pProgress;
@@ -261,35 +268,46 @@ void CMerge::ReadDesktopHeader()
     m_pList.reset(new CSyncLinkedList(capacity > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(capacity)));
 }
 
-void CMerge::AddRecords(const std::vector<Summary>& records, bool fromDesktop, u32 phase, u64 size, int failure)
-{
-    for (const Summary& r : records) {
-        if (!m_pList->AddToSyncLinkedList(r.id, r.time, r.offset, r.invalid, fromDesktop)) throw failure;
-        Progress(phase, r.offset, size, FAILURE_SHOWN);
-    }
-}
-
 void CMerge::ReadRecords()
 {
-    std::vector<Summary> desktop, device;
-    RW_Batches files(
-        2,
-        [&](size_t which) {
-            if (which == 0) {
-                m_nDesktopStart = SkipDescriptors(m_oDesktopIn, MSGID_CANT_READ_PC_FILE);
-                CollectRecords(m_oDesktopIn, m_bEncrypted, desktop, MSGID_CANT_READ_PC_FILE);
-            } else {
+    // The device copy on a helper thread, the desktop file here, straight into the list.
+    RW_LargeArray<Summary> device;
+    size_t devices = 0;
+    int deviceFailure = 0;
+    {
+        RW_HelperThread helper;
+        helper.Hand([&] {
+            try {
                 if (!m_oDeviceIn.Attach(m_oCopy.file, ENG_HEADER_SIZE)) throw MSGID_CANT_READ_DEVICE_FILE;
                 m_nDeviceStart = SkipDescriptors(m_oDeviceIn, MSGID_CANT_READ_DEVICE_FILE);
-                CollectRecords(m_oDeviceIn, m_bEncrypted, device, MSGID_CANT_READ_DEVICE_FILE);
+                devices = CollectRecords(m_oDeviceIn, m_bEncrypted, device, MSGID_CANT_READ_DEVICE_FILE);
+            } catch (int id) {
+                deviceFailure = id;
+            } catch (...) {
+                deviceFailure = MSGID_NOT_ENOUGH_MEMORY_PERFOM;
             }
-        },
-        MSGID_NOT_ENOUGH_MEMORY_PERFOM);
+        });
+        m_nDesktopStart = SkipDescriptors(m_oDesktopIn, MSGID_CANT_READ_PC_FILE);
+        std::vector<u8> record(kRecordRoom);
+        RawRecord r;
+        const u64 size = m_oDesktopIn.FileSize();
+        while (ReadRaw(m_oDesktopIn, m_bEncrypted, record.data(), r, MSGID_CANT_READ_PC_FILE)) {
+            if (!m_pList->AddToSyncLinkedList(record.data() + ENG_REC_OFS_ID,
+                                              static_cast<s64>(ENG_GetU64(record.data() + ENG_REC_OFS_TIME)), r.offset,
+                                              record[ENG_REC_OFS_FLAG] != ENG_REC_VALID ? 1 : 0, true))
+                throw MSGID_CANT_READ_PC_FILE;
+            Progress(1, r.offset, size, FAILURE_SHOWN);
+        }
+        helper.Wait();
+    }
     // The desktop's failure first, as when the files were read one after the other.
-    files.Take(0);
-    AddRecords(desktop, true, 1, m_oDesktopIn.FileSize(), MSGID_CANT_READ_PC_FILE);
-    files.Take(1);
-    AddRecords(device, false, 2, m_oDeviceIn.FileSize(), MSGID_CANT_READ_DEVICE_FILE);
+    if (deviceFailure) throw deviceFailure;
+    const u64 size = m_oDeviceIn.FileSize();
+    for (size_t i = 0; i < devices; ++i) {
+        const Summary& d = device[i];
+        if (!m_pList->AddToSyncLinkedList(d.id, d.time, d.offset, d.invalid, false)) throw MSGID_CANT_READ_DEVICE_FILE;
+        Progress(2, d.offset, size, FAILURE_SHOWN);
+    }
 }
 
 void CMerge::WriteMerged(bool deleteOld, bool deleteMature)
@@ -318,24 +336,24 @@ void CMerge::WriteMerged(bool deleteOld, bool deleteMature)
     const u32 elements = m_pList->GetCount();
     u32 k = 0;
     u32 written = 0;
-    std::vector<u8> data;
     RawRecord r;
     for (_ENGINE_SYNC_LL* e = m_pList->GetFirstElement(); e; e = m_pList->GetNextElement(), ++k) {
         const bool keep = (!e->invalid || !deleteOld) && (!e->deviceOnly || !deleteMature);
-        // Walk the element's source up to its record (dropped records are passed over).
+        // Walk the element's source up to its record: the records before it (read and checked
+        // when the list was made, then dropped) are passed over.
         CRecordReader& in = e->fromDesktop ? m_oDesktopIn : m_oDeviceIn;
         const int failure = e->fromDesktop ? MSGID_CANT_READ_PC_FILE : MSGID_CANT_READ_DEVICE_FILE;
-        // The records before it (read and checked when the list was made) are passed over.
         while (in.Remaining() && in.Position() < e->offset) {
             u8 header[ENG_REC_HEADER_SIZE];
             if (!in.Read(header, ENG_REC_HEADER_SIZE) || !in.Skip(ENG_GetU32(header + ENG_REC_OFS_LENGTH)))
                 throw failure;
         }
-        if (in.Position() != e->offset || !ReadRaw(in, m_bEncrypted, r, data, failure)) throw failure;
+        // The record is read (and checked again) straight into the writer's buffer.
+        u8* record = out.Room(kRecordRoom);
+        if (in.Position() != e->offset || !ReadRaw(in, m_bEncrypted, record, r, failure)) throw failure;
         if (keep) {
-            if (e->invalid) r.header[ENG_REC_OFS_FLAG] = ENG_REC_INVALID;
-            out.Append(r.header, ENG_REC_HEADER_SIZE);
-            if (r.stored) out.Append(data.data(), r.stored);
+            if (e->invalid) record[ENG_REC_OFS_FLAG] = ENG_REC_INVALID;
+            out.Commit(ENG_REC_HEADER_SIZE + r.stored);
             ++written;
         }
         Progress(3, k, elements, MSGID_CANCEL_SYNCHRONIZATION);
@@ -358,6 +376,9 @@ void CMerge::ReplaceDesktopCopy(OSAL_FILETIME* fileTime)
 {
     OSAL_AdjustFileTime(fileTime);
     if (!OSAL_SetFileDate(m_oOutput.file, fileTime)) throw MSGID_CANT_WRITE_DESTINATION_FILE;
+    // The old desktop file is let go once the device has its copy: freeing its blocks would
+    // slow down the device file's truncation.
+    m_oOutput.keepReplaced = true;
     try {
         RW_CommitTemp(m_oOutput, m_oDesktopPath.c_str());
     } catch (int raised) {
@@ -389,6 +410,7 @@ void CMerge::SendToDevice(const OSAL_FILETIME* fileTime)
     const bool setTime = HALSetFileTime(m_nDevice, fileTime, m_pConnection);
     const bool closed = HALCloseFile(m_nDevice, m_pConnection);
     m_nDevice = 0;
+    OSAL_ReleaseReplaced(m_oOutput);
     if (m_bLocalDevice && (!setTime || !closed)) throw MSGID_CANT_WRITE_DEVICE_FILE;
 }
 

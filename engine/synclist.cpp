@@ -22,11 +22,18 @@
 #include "record.h"
 
 namespace {
-enum : u32 { SYNC_BLOCK = 4096, SYNC_SMALL_GROUP = 16 };
+enum : u32 { SYNC_FIRST_BLOCK = 4096, SYNC_LARGEST_BLOCK = 65536, SYNC_SMALL_GROUP = 16 };
+
+// Elements in block k: the blocks double up to the largest size (a large list takes large,
+// reused memory; a small one stays small).
+u32 BlockSize(size_t k)
+{
+    return k >= 4 ? SYNC_LARGEST_BLOCK : SYNC_FIRST_BLOCK << k;
+}
 }
 
 CSyncLinkedList::CSyncLinkedList(u32 capacity)
-    : m_pHead(nullptr), m_nBlockUsed(SYNC_BLOCK), m_nCursor(0), m_bSettled(true), m_bLinked(true)
+    : m_pHead(nullptr), m_nBlockUsed(0), m_nCursor(0), m_bSettled(true), m_bLinked(true)
 {
     // The capacity comes from two headers that may be damaged: reserve only a sane amount.
     u32 reserve = capacity < (1u << 20) ? capacity : (1u << 20);
@@ -39,7 +46,7 @@ CSyncLinkedList::CSyncLinkedList(u32 capacity)
 
 CSyncLinkedList::~CSyncLinkedList()
 {
-    for (_ENGINE_SYNC_LL* block : m_oBlocks) delete[] block;
+    for (size_t k = 0; k < m_oBlocks.size(); ++k) OSAL_FreeLarge(m_oBlocks[k], BlockSize(k) * sizeof(_ENGINE_SYNC_LL));
 }
 
 bool CSyncLinkedList::AddToSyncLinkedList(CRecord* record, bool fromDesktop)
@@ -54,9 +61,10 @@ bool CSyncLinkedList::AddToSyncLinkedList(const u8* id, s64 time, u32 offset, u8
     // The arrays grow as vectors do, geometrically: the header counts that sized them may
     // announce too few records (0 among them).
     try {
-        if (m_nBlockUsed == SYNC_BLOCK) {
+        if (m_oBlocks.empty() || m_nBlockUsed == BlockSize(m_oBlocks.size() - 1)) {
             m_oBlocks.push_back(nullptr);
-            m_oBlocks.back() = new _ENGINE_SYNC_LL[SYNC_BLOCK];
+            m_oBlocks.back() = static_cast<_ENGINE_SYNC_LL*>(OSAL_AllocLarge(BlockSize(m_oBlocks.size() - 1) * sizeof(_ENGINE_SYNC_LL)));
+            if (!m_oBlocks.back()) throw std::bad_alloc();
             m_nBlockUsed = 0;
         }
         m_oArrival.push_back(nullptr);

@@ -26,7 +26,7 @@ struct LargeBlock {
     void* p;
     size_t size;
 };
-constexpr size_t kKeptBlocks = 4;
+constexpr size_t kKeptBlocks = 8;
 std::mutex oLargeLock;
 std::vector<LargeBlock> oKept;             // given back, ready for reuse
 std::vector<LargeBlock> oLent;             // in use: their sizes, for the way back

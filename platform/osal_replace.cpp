@@ -250,7 +250,12 @@ bool OSAL_CommitReplacement(OSAL_REPLACEMENT& r, const char* target, bool keepMo
         if (replaced >= 0) ::close(replaced);
         return FailAt(r, OSAL_STAGE_RENAME);
     }
-    ReleaseReplaced(replaced);
+    if (r.keepReplaced) {
+        OSAL_ReleaseReplaced(r);  // one held before
+        r.replaced = replaced;
+    } else {
+        ReleaseReplaced(replaced);
+    }
     r.path.clear();
     // The rename is durable once the folder is; the file is in place either way.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -292,8 +297,15 @@ bool OSAL_CommitReplacementAsNew(OSAL_REPLACEMENT& r, const char* target)
     return true;
 }
 
+void OSAL_ReleaseReplaced(OSAL_REPLACEMENT& r)
+{
+    ReleaseReplaced(r.replaced);
+    r.replaced = -1;
+}
+
 void OSAL_DiscardReplacement(OSAL_REPLACEMENT& r)
 {
+    OSAL_ReleaseReplaced(r);
     if (r.file) OSAL_FClose(r.file);
     r.file = nullptr;
     if (!r.path.empty()) OSAL_oFileIO.remove(r.path.c_str());

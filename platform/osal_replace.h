@@ -56,6 +56,12 @@ struct OSAL_REPLACEMENT {
     FILE* file = nullptr;  // open for reading and writing until committed or discarded
     std::string path;      // its name; empty while it has none
     std::string shown;     // the last name it had, for messages
+    // The replaced file's blocks are freed on a helper thread once the new file is in place;
+    // a caller that goes on writing large files at once asks to hold them (keepReplaced) and
+    // lets them go with OSAL_ReleaseReplaced when done, so that the two do not wait for each
+    // other.
+    bool keepReplaced = false;
+    int replaced = -1;  // the replaced file, held (keepReplaced) after a commit
     OSAL_REPLACE_STAGE stage = OSAL_STAGE_NONE;  // the first step that failed
     int error = 0;                               // errno of that step's failing call (0: none known)
     // The name to show in a message about it: the last name it had, else fallback.
@@ -114,5 +120,8 @@ bool OSAL_CommitReplacement(OSAL_REPLACEMENT& r, const char* target, bool keepMo
 // as above.
 bool OSAL_CommitReplacementAsNew(OSAL_REPLACEMENT& r, const char* target);
 
-// Closes and removes the new file (nothing reported); the stage and errno stay.
+// Closes and removes the new file (nothing reported), and lets a replaced file held go; the
+// stage and errno stay.
 void OSAL_DiscardReplacement(OSAL_REPLACEMENT& r);
+// Lets the replaced file held after a commit go (its blocks freed on a helper thread).
+void OSAL_ReleaseReplaced(OSAL_REPLACEMENT& r);

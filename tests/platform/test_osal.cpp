@@ -566,6 +566,40 @@ TEST(OsalReplacement, PutsTheNewFileInPlaceByRenameWithTheTargetsMode)
     EXPECT_EQ(Entries(dir.path()).size(), 2u);
 }
 
+// The replaced file lives on while the caller holds it (keepReplaced) with its old bytes, and a
+// second commit or a discard lets the one held before go; without keepReplaced nothing is
+// held.
+TEST(OsalReplacement, AReplacedFileIsHeldOnlyWhenAsked)
+{
+    qbtest::TempDir dir;
+    const std::string target = dir.file("a.txt");
+    qbtest::writeFile(target, "old");
+    struct stat old {};
+    ASSERT_EQ(stat(target.c_str(), &old), 0);
+    OSAL_REPLACEMENT r;
+    ASSERT_TRUE(OSAL_BeginReplacement(target.c_str(), r));
+    ASSERT_TRUE(OSAL_WriteReplacement(r, "new", 3));
+    r.keepReplaced = true;
+    ASSERT_TRUE(OSAL_CommitReplacement(r, target.c_str()));
+    ASSERT_GE(r.replaced, 0);
+    struct stat held {};
+    ASSERT_EQ(fstat(r.replaced, &held), 0);
+    EXPECT_EQ(held.st_ino, old.st_ino);
+    EXPECT_EQ(held.st_nlink, 0u);
+    char bytes[4] = {};
+    EXPECT_EQ(pread(r.replaced, bytes, 3, 0), 3);
+    EXPECT_STREQ(bytes, "old");
+    EXPECT_EQ(qbtest::readFile(target), "new");
+    OSAL_ReleaseReplaced(r);
+    EXPECT_EQ(r.replaced, -1);
+
+    // Not asked: nothing held after the commit.
+    OSAL_REPLACEMENT plain;
+    ASSERT_TRUE(Replace(target, "newer", plain));
+    EXPECT_EQ(plain.replaced, -1);
+    EXPECT_EQ(qbtest::readFile(target), "newer");
+}
+
 // Each step failing (a full disk where it can be) keeps the old file byte for byte, leaves
 // nothing beside it, and tells the stage and the errno of the call that failed.
 TEST(OsalReplacement, AFailingStepKeepsTheTargetAndTellsItsStageAndErrno)
