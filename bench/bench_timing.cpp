@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+#include "osal.h"
+
 namespace bench {
 
 bool g_settle = true;
@@ -89,9 +91,10 @@ long PeakRssKB(const Op& op)
     pid_t pid = fork();
     if (pid == 0) {
         ::close(pipefd[0]);
-        // Free heap pages inherited from the parent go back first, so that memory the
-        // operation takes shows up as its own even where the allocator reuses them.
+        // Free heap pages and kept large blocks inherited from the parent go back first, so
+        // that memory the operation takes shows up as its own even where it is reused.
         malloc_trim(0);
+        OSAL_ReleaseLargeCache();
         const bool reset = ResetHighWater();
         long start = StatusKB("VmRSS");
         long before = reset ? start : StatusKB("VmHWM");

@@ -204,6 +204,9 @@ bool OSAL_GetUUIDs(u8* out, u32 count);
 // OSAL_FreeLarge and the same size.
 void* OSAL_AllocLarge(size_t n);
 void OSAL_FreeLarge(void* p, size_t n);
+// Large blocks given back are kept for the next large working copy (the system may take their
+// pages whenever it needs them); this returns the kept ones to the system at once.
+void OSAL_ReleaseLargeCache();
 // new[] copy of the login name of the effective user; null when it cannot be found.
 char* OSAL_GetUserName();
 

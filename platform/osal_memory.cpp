@@ -103,3 +103,10 @@ void OSAL_FreeLarge(void* p, size_t n)
         oKept.erase(oKept.begin());
     }
 }
+
+void OSAL_ReleaseLargeCache()
+{
+    std::lock_guard<std::mutex> lock(oLargeLock);
+    for (const LargeBlock& block : oKept) ::munmap(block.p, block.size);
+    oKept.clear();
+}
