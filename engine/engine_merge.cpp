@@ -1,7 +1,8 @@
 // Record-level merge of the desktop copy and the device copy of one database.
 //
-// The device file is fetched through the device file access into a temporary copy, the
-// records of both copies are merged by id and time (CSyncLinkedList), and the result is
+// The device file is fetched through the device file access into a temporary copy (while
+// the desktop file is read on a helper thread), the records of both copies are merged by id
+// and time (CSyncLinkedList), and the result is
 // written beside the desktop file.  That file gets the even-second file time and replaces
 // the desktop copy (rename) before the same bytes are sent to the device: a send that fails
 // halfway leaves every record of both sides on the desktop, and the failure is reported.
@@ -151,12 +152,16 @@ public:
     CMerge& operator=(const CMerge&) = delete;
 
     // Phase 0: the device copy's header, checked, then the rest of it into a local copy.
+    void FetchDeviceHeader();
     void FetchDeviceCopy();
     // The desktop header: the current version, the device copy's security settings.
     void ReadDesktopHeader();
-    // Phase 1: the desktop records; phase 2: the device records.  Both files are read side by
-    // side (the device copy on a helper thread); their records join the merge list in that
-    // order.
+    // Phase 1: the desktop records; phase 2: the device records.  The desktop file is read on
+    // a helper thread from StartDesktopRecords on, while the device copy is fetched; the
+    // device copy is read here once it is complete.  The records join the merge list desktop
+    // first; a failure of the fetch comes before one of the desktop records, which comes
+    // before one of the device records.
+    void StartDesktopRecords();
     void ReadRecords();
     // Phase 3: the merged file beside the desktop copy.
     void WriteMerged(bool deleteOld, bool deleteMature);
@@ -190,6 +195,7 @@ private:
     OSAL_REPLACEMENT m_oOutput;         // the merged file, beside the desktop file
     FILE* m_pSent = nullptr;   // the merged desktop file while it is sent
     std::unique_ptr<CSyncLinkedList> m_pList;
+    u64 m_nDeviceSize = 0;
     CRecordReader m_oDesktopIn;
     CRecordReader m_oDeviceIn;
     u8 m_oDeviceHeader[ENG_HEADER_SIZE] = {};
@@ -197,6 +203,10 @@ private:
     bool m_bEncrypted = false;
     u64 m_nDesktopStart = 0;
     u64 m_nDeviceStart = 0;
+    RW_LargeArray<Summary> m_oDesktopRecords;  // read by the helper
+    size_t m_nDesktopRecords = 0;
+    int m_nDesktopFailure = 0;
+    std::unique_ptr<RW_HelperThread> m_pDesktopReader;  // last: ends before what it uses
 };
 
 void CMerge::Progress(u32 phase, u64 done, u64 total, int stop)
@@ -204,7 +214,7 @@ void CMerge::Progress(u32 phase, u64 done, u64 total, int stop)
     if (m_pProgress && m_pProgress(phase, ENG_Percent(done, total), m_pContext)) throw stop;
 }
 
-void CMerge::FetchDeviceCopy()
+void CMerge::FetchDeviceHeader()
 {
     const char* device = m_oDevicePath.c_str();
     m_nDevice = HALCreateFile(false, false, device, m_pConnection);
@@ -238,7 +248,12 @@ void CMerge::FetchDeviceCopy()
     }
     if (OSAL_FWrite(m_oDeviceHeader, 1, ENG_HEADER_SIZE, m_oCopy.file) != ENG_HEADER_SIZE)
         throw MSGID_CANT_WRITE_DESTINATION_FILE;
-    const u64 total = static_cast<u64>(size);
+    m_nDeviceSize = static_cast<u64>(size);
+}
+
+void CMerge::FetchDeviceCopy()
+{
+    const u64 total = m_nDeviceSize;
     u64 copied = ENG_HEADER_SIZE;
     while (copied < total) {
         const u64 left = total - copied;
@@ -268,46 +283,54 @@ void CMerge::ReadDesktopHeader()
     m_pList.reset(new CSyncLinkedList(capacity > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(capacity)));
 }
 
+void CMerge::StartDesktopRecords()
+{
+    m_pDesktopReader.reset(new RW_HelperThread());
+    m_pDesktopReader->Hand([this] {
+        try {
+            m_nDesktopStart = SkipDescriptors(m_oDesktopIn, MSGID_CANT_READ_PC_FILE);
+            m_nDesktopRecords = CollectRecords(m_oDesktopIn, m_bEncrypted, m_oDesktopRecords, MSGID_CANT_READ_PC_FILE);
+        } catch (int id) {
+            m_nDesktopFailure = id;
+        } catch (...) {
+            m_nDesktopFailure = MSGID_NOT_ENOUGH_MEMORY_PERFOM;
+        }
+    });
+}
+
 void CMerge::ReadRecords()
 {
-    // The device copy on a helper thread, the desktop file here, straight into the list.
     RW_LargeArray<Summary> device;
     size_t devices = 0;
     int deviceFailure = 0;
-    {
-        RW_HelperThread helper;
-        helper.Hand([&] {
-            try {
-                if (!m_oDeviceIn.Attach(m_oCopy.file, ENG_HEADER_SIZE)) throw MSGID_CANT_READ_DEVICE_FILE;
-                m_nDeviceStart = SkipDescriptors(m_oDeviceIn, MSGID_CANT_READ_DEVICE_FILE);
-                devices = CollectRecords(m_oDeviceIn, m_bEncrypted, device, MSGID_CANT_READ_DEVICE_FILE);
-            } catch (int id) {
-                deviceFailure = id;
-            } catch (...) {
-                deviceFailure = MSGID_NOT_ENOUGH_MEMORY_PERFOM;
-            }
-        });
-        m_nDesktopStart = SkipDescriptors(m_oDesktopIn, MSGID_CANT_READ_PC_FILE);
-        std::vector<u8> record(kRecordRoom);
-        RawRecord r;
-        const u64 size = m_oDesktopIn.FileSize();
-        while (ReadRaw(m_oDesktopIn, m_bEncrypted, record.data(), r, MSGID_CANT_READ_PC_FILE)) {
-            if (!m_pList->AddToSyncLinkedList(record.data() + ENG_REC_OFS_ID,
-                                              static_cast<s64>(ENG_GetU64(record.data() + ENG_REC_OFS_TIME)), r.offset,
-                                              record[ENG_REC_OFS_FLAG] != ENG_REC_VALID ? 1 : 0, true))
-                throw MSGID_CANT_READ_PC_FILE;
-            Progress(1, r.offset, size, FAILURE_SHOWN);
-        }
-        helper.Wait();
+    try {
+        if (!m_oDeviceIn.Attach(m_oCopy.file, ENG_HEADER_SIZE)) throw MSGID_CANT_READ_DEVICE_FILE;
+        m_nDeviceStart = SkipDescriptors(m_oDeviceIn, MSGID_CANT_READ_DEVICE_FILE);
+        devices = CollectRecords(m_oDeviceIn, m_bEncrypted, device, MSGID_CANT_READ_DEVICE_FILE);
+    } catch (int id) {
+        deviceFailure = id;
     }
-    // The desktop's failure first, as when the files were read one after the other.
+    if (m_pDesktopReader) m_pDesktopReader->Wait();
+    m_pDesktopReader.reset();
+    if (m_nDesktopFailure) throw m_nDesktopFailure;
     if (deviceFailure) throw deviceFailure;
-    const u64 size = m_oDeviceIn.FileSize();
-    for (size_t i = 0; i < devices; ++i) {
-        const Summary& d = device[i];
-        if (!m_pList->AddToSyncLinkedList(d.id, d.time, d.offset, d.invalid, false)) throw MSGID_CANT_READ_DEVICE_FILE;
-        Progress(2, d.offset, size, FAILURE_SHOWN);
+    struct Source {
+        const RW_LargeArray<Summary>& records;
+        size_t count;
+        bool fromDesktop;
+        u32 phase;
+        u64 size;
+        int failure;
+    };
+    for (const Source& from : {Source{m_oDesktopRecords, m_nDesktopRecords, true, 1, m_oDesktopIn.FileSize(), MSGID_CANT_READ_PC_FILE},
+                               Source{device, devices, false, 2, m_oDeviceIn.FileSize(), MSGID_CANT_READ_DEVICE_FILE}}) {
+        for (size_t i = 0; i < from.count; ++i) {
+            const Summary& r = from.records[i];
+            if (!m_pList->AddToSyncLinkedList(r.id, r.time, r.offset, r.invalid, from.fromDesktop)) throw from.failure;
+            Progress(from.phase, r.offset, from.size, FAILURE_SHOWN);
+        }
     }
+    m_oDesktopRecords.Reset(0);
 }
 
 void CMerge::WriteMerged(bool deleteOld, bool deleteMature)
@@ -416,6 +439,7 @@ void CMerge::SendToDevice(const OSAL_FILETIME* fileTime)
 
 void CMerge::Abandon()
 {
+    m_pDesktopReader.reset();  // it reads the desktop file until it ends
     m_oDesktopIn.Detach();
     m_oDeviceIn.Detach();
     if (m_nDevice) HALCloseFile(m_nDevice, m_pConnection);
@@ -462,8 +486,10 @@ bool CEngine::SyncFiles(ENGINE_PHASECALLBACK progress, const void* context, cons
         } catch (int raised) {
             FailureRaiseAs(MSGID_CANT_OPEN_PC_FILE, raised);
         }
-        merge.FetchDeviceCopy();
+        merge.FetchDeviceHeader();
         merge.ReadDesktopHeader();
+        merge.StartDesktopRecords();
+        merge.FetchDeviceCopy();
         merge.ReadRecords();
         merge.WriteMerged(deleteOld, deleteMature);
         merge.ReplaceDesktopCopy(fileTime);
