@@ -26,7 +26,6 @@ void RW_ReadRecords(FILE* file, u64 start, RW_Image& image, std::vector<RW_RECOR
     if (size > 0xFFFFFFFFull) throw MSGID_CANT_READ_DATABASE_HEADER;
     if (start < ENG_HEADER_SIZE || start > size) throw MSGID_CANT_READ_DATABASE_HEADER;
     if (!image.m_oData.Reset(static_cast<size_t>(size))) throw MSGID_CANT_READ_DATABASE_HEADER;
-    image.m_nSize = size;
     // A record takes at least its header: this bounds the count.
     try {
         records.reserve(static_cast<size_t>((size - start) / ENG_REC_HEADER_SIZE));

@@ -67,14 +67,9 @@ private:
 class RW_Image {
 public:
     const u8* data() const { return m_oData.data(); }
-    u64 size() const { return m_nSize; }
-    void clear()
-    {
-        m_oData.Reset(0);
-        m_nSize = 0;
-    }
+    u64 size() const { return m_oData.size(); }
+    void clear() { m_oData.Reset(0); }
     RW_LargeArray<u8> m_oData;
-    u64 m_nSize = 0;
 };
 
 // Reads the whole open file from offset 0 (a database is at most 4 GiB) and splits its record

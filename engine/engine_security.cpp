@@ -155,7 +155,7 @@ static void TransformBatch(Rewrite how, const CCrypto& key, const RW_Image& file
                            const std::vector<u32>& keep, size_t from, size_t to, std::vector<u8>& out)
 {
     CCrypto cipher;
-    if (!cipher.Init(true) || !cipher.SetPassWord(key.m_pPassWord, key.m_nPassWordLength))
+    if (!cipher.InitAs(key))
         throw how == Rewrite::Encrypt ? MSGID_CANT_ENCRYPT_DATA : MSGID_CANT_RETRIEVE_NEXT_RECORD;
     size_t room = 0;
     for (size_t k = from; k < to; ++k) room += ENG_REC_HEADER_SIZE + recs[keep[k]].stored + OSAL_CRYPTO_AES_BLOCK;

@@ -209,7 +209,7 @@ private:
         std::unique_ptr<CCrypto> cipher;
         if (dataCipher) {
             cipher.reset(new CCrypto());
-            if (!cipher->Init(true) || !cipher->SetPassWord(dataCipher->m_pPassWord, dataCipher->m_nPassWordLength))
+            if (!cipher->InitAs(*dataCipher))
                 throw MSGID_CANT_RETRIEVE_NEXT_RECORD;
         }
         std::vector<u32> offsets;  // with a password: where each key starts in batch.keys

@@ -338,6 +338,11 @@ bool CCrypto::SetRandomPassWord()
     return DeriveKey();
 }
 
+bool CCrypto::InitAs(const CCrypto& other)
+{
+    return other.IsReady() && Init(other.m_bMode) && SetPassWord(other.m_pPassWord, other.m_nPassWordLength);
+}
+
 u8* CCrypto::Encrypt(const u8* data, u32 n, u32* outLength)
 {
     if (outLength) *outLength = 0;

@@ -76,6 +76,9 @@ public:
     bool SetPassWord(const u8* bytes, u32 n);
     // The pass phrase becomes 32 random bytes (16 in mode false).  Then the key is derived.
     bool SetRandomPassWord();
+    // Makes this a second cipher of other's (its mode and pass phrase), for another thread:
+    // Init and SetPassWord with other's bytes.  false when other has none or it fails.
+    bool InitAs(const CCrypto& other);
     // Cipher text of the n bytes in a new[] buffer of n + 16 - (n mod 16) bytes;
     // *outLength = its length.  Null and 0 on failure.  The caller frees it with delete[].
     u8* Encrypt(const u8* data, u32 n, u32* outLength);
