@@ -1,11 +1,17 @@
 // Record-level merge of the desktop copy and the device copy of one database.
 //
-// The device file is fetched through the device file access into a temporary copy (while
-// the desktop file is read on a helper thread), the records of both copies are merged by id
-// and time (CSyncLinkedList), and the result is
-// written beside the desktop file.  That file gets the even-second file time and replaces
-// the desktop copy (rename) before the same bytes are sent to the device: a send that fails
-// halfway leaves every record of both sides on the desktop, and the failure is reported.
+// A device reached over the network: its file is fetched through the device file access into
+// a temporary copy (while the desktop file is read on a helper thread), the records of both
+// copies are merged by id and time (CSyncLinkedList), and the result is written beside the
+// desktop file.  That file gets the even-second file time and replaces the desktop copy
+// (rename) before the same bytes are sent to the device: a send that fails halfway leaves
+// every record of both sides on the desktop, and the failure is reported.
+//
+// A device whose files lie on this machine (the local file system, the virtual folder): its
+// file is read where it lies, and the merged file is written beside it as it is written
+// beside the desktop file, both at once.  It replaces the device file only once the desktop
+// copy has been replaced, so the device keeps its old file, whole, when anything fails before
+// (a failure of the device side alone is reported once the desktop holds the merge).
 //
 // Records are merged as stored (no decryption), so both copies must hold their records
 // under one data key: copies whose security settings differ are refused.  The device copy
@@ -19,7 +25,6 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
 #include <string>
 #include <vector>
 
@@ -32,7 +37,6 @@ namespace {
 
 enum : u32 {
     SYNC_CHUNK = 8192,
-    SYNC_LOCAL_CHUNK = 1u << 20,
     SYNC_QUESTION = ENG_REPORT_INFO | OSAL_BTN_YES | OSAL_BTN_NO,
 };
 
@@ -142,16 +146,17 @@ public:
           m_oDesktopPath(desktopPath ? desktopPath : ""),
           m_pConnection(connection)
     {
-        // Network transfers go in chunks of 8192 bytes; a local file (the local file system,
-        // the virtual folder) in larger ones.
+        // Network transfers go in chunks of 8192 bytes; a local device's file (the local file
+        // system, the virtual folder) is read and written where it lies.
         m_bLocalDevice = HALIsLocal(connection);
-        m_oChunk.resize(m_bLocalDevice ? SYNC_LOCAL_CHUNK : SYNC_CHUNK);
+        if (!m_bLocalDevice) m_oChunk.resize(SYNC_CHUNK);
     }
     ~CMerge() { Abandon(); }
     CMerge(const CMerge&) = delete;
     CMerge& operator=(const CMerge&) = delete;
 
-    // Phase 0: the device copy's header, checked, then the rest of it into a local copy.
+    // Phase 0: the device copy's header, checked, then the rest of it into a local copy (a
+    // local device's file is read where it lies).
     void FetchDeviceHeader();
     void FetchDeviceCopy();
     // The desktop header: the current version, the device copy's security settings.
@@ -163,11 +168,12 @@ public:
     // before one of the device records.
     void StartDesktopRecords();
     void ReadRecords();
-    // Phase 3: the merged file beside the desktop copy.
+    // Phase 3: the merged file beside the desktop copy (and beside a local device's file).
     void WriteMerged(bool deleteOld, bool deleteMature);
     // The even-second time on the merged file, which then replaces the desktop copy.
     void ReplaceDesktopCopy(OSAL_FILETIME* fileTime);
-    // Phase 4: the same bytes to the device, with the same time.
+    // Phase 4: the same bytes to the device, with the same time (a local device's file is
+    // replaced by the one written beside it).
     void SendToDevice(const OSAL_FILETIME* fileTime);
 
     // Closes every file still open and removes the temporary files.
@@ -179,6 +185,9 @@ public:
 
 private:
     void Progress(u32 phase, u64 done, u64 total, int stop);
+    // Where the device records are read: the local copy, or a local device's own file.
+    FILE* DeviceSource() const { return m_bLocalDevice ? m_pDeviceFile : m_oCopy.file; }
+    void PlaceOnLocalDevice(const OSAL_FILETIME* fileTime);
 
     const char* m_pTempFolder;
     ENGINE_PHASECALLBACK m_pProgress;
@@ -191,6 +200,9 @@ private:
 
     u64 m_nDevice = 0;         // the device file (through the connection)
     OSAL_REPLACEMENT m_oCopy;           // local copy of the device file
+    FILE* m_pDeviceFile = nullptr;      // a local device's file
+    OSAL_REPLACEMENT m_oDeviceOutput;   // the merged file, beside a local device's file
+    int m_nDeviceOutputFailure = 0;     // why that file cannot replace the device's (0: it can)
     FILE* m_pDesktop = nullptr;
     OSAL_REPLACEMENT m_oOutput;         // the merged file, beside the desktop file
     FILE* m_pSent = nullptr;   // the merged desktop file while it is sent
@@ -217,16 +229,24 @@ void CMerge::Progress(u32 phase, u64 done, u64 total, int stop)
 void CMerge::FetchDeviceHeader()
 {
     const char* device = m_oDevicePath.c_str();
+    if (m_bLocalDevice) {
+        m_pDeviceFile = OSAL_CreateFile(false, false, device);
+        if (!m_pDeviceFile) throw MSGID_CANT_OPEN_DEVICE_FILE;
+        // A local "device" file that is the desktop file itself: nothing to merge.
+        struct stat a, b;
+        if (::fstat(::fileno(m_pDeviceFile), &a) == 0 && ::stat(m_oDesktopPath.c_str(), &b) == 0 &&
+            a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+            throw MSGID_CANT_SYNCHRONIZE_DATABASE;
+        const long long size = OSAL_GetFileSize(m_pDeviceFile);
+        if (size < static_cast<long long>(ENG_HEADER_SIZE) || static_cast<u64>(size) > ENG_MAX_OFFSET ||
+            !m_oDeviceIn.Attach(m_pDeviceFile, 0) || !m_oDeviceIn.Read(m_oDeviceHeader, ENG_HEADER_SIZE) ||
+            !IsCurrentHeader(m_oDeviceHeader))
+            throw MSGID_CANT_READ_DEVICE_FILE;
+        m_nDeviceSize = static_cast<u64>(size);
+        return;
+    }
     m_nDevice = HALCreateFile(false, false, device, m_pConnection);
     if (!m_nDevice) throw MSGID_CANT_OPEN_DEVICE_FILE;
-    if (m_bLocalDevice) {
-        // A local "device" file that is the desktop file itself would be emptied by the
-        // send below: nothing to merge.
-        struct stat a, b;
-        if (::stat(device, &a) == 0 && ::stat(m_oDesktopPath.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-            a.st_ino == b.st_ino)
-            throw MSGID_CANT_SYNCHRONIZE_DATABASE;
-    }
     const long long size = HALGetFileSize(m_nDevice, m_pConnection);
     if (size < static_cast<long long>(ENG_HEADER_SIZE) || static_cast<u64>(size) > ENG_MAX_OFFSET)
         throw MSGID_CANT_READ_DEVICE_FILE;
@@ -254,6 +274,10 @@ void CMerge::FetchDeviceHeader()
 void CMerge::FetchDeviceCopy()
 {
     const u64 total = m_nDeviceSize;
+    if (m_bLocalDevice) {
+        Progress(0, total, total, MSGID_CANCEL_SYNCHRONIZATION);  // at hand already
+        return;
+    }
     u64 copied = ENG_HEADER_SIZE;
     while (copied < total) {
         const u64 left = total - copied;
@@ -304,7 +328,7 @@ void CMerge::ReadRecords()
     size_t devices = 0;
     int deviceFailure = 0;
     try {
-        if (!m_oDeviceIn.Attach(m_oCopy.file, ENG_HEADER_SIZE)) throw MSGID_CANT_READ_DEVICE_FILE;
+        if (!m_oDeviceIn.Attach(DeviceSource(), ENG_HEADER_SIZE)) throw MSGID_CANT_READ_DEVICE_FILE;
         m_nDeviceStart = SkipDescriptors(m_oDeviceIn, MSGID_CANT_READ_DEVICE_FILE);
         devices = CollectRecords(m_oDeviceIn, m_bEncrypted, device, MSGID_CANT_READ_DEVICE_FILE);
     } catch (int id) {
@@ -342,8 +366,20 @@ void CMerge::WriteMerged(bool deleteOld, bool deleteMature)
     }
     // The desktop header and descriptor table, then the elements in arrival order (the
     // desktop records in file order, then the device's).  The writer ends before the file
-    // is put in place.
+    // is put in place.  A local device's copy is written beside it at the same time; what
+    // fails there stops the device side only.
     RW_Writer out(m_oOutput.file, MSGID_CANT_WRITE_DESTINATION_FILE, MSGID_CANT_WRITE_DESTINATION_FILE);
+    if (m_bLocalDevice) {
+        if (OSAL_BeginReplacement(m_oDevicePath.c_str(), m_oDeviceOutput)) {
+            // The files the virtual folder is given are made durable, as its copies are; on
+            // the plain local file system the device file is written without an fsync, as
+            // every copy to it is.
+            m_oDeviceOutput.durable = m_pConnection != nullptr;
+            out.MirrorTo(m_oDeviceOutput.file, m_oDeviceOutput.durable);
+        } else {
+            m_nDeviceOutputFailure = MSGID_CANT_OPEN_DEVICE_FILE;
+        }
+    }
     out.Append(m_oDesktopHeader, ENG_HEADER_SIZE);
     out.StartHash();
     {
@@ -355,7 +391,7 @@ void CMerge::WriteMerged(bool deleteOld, bool deleteMature)
     }
     out.StartRecords();
     if (!m_oDesktopIn.Attach(m_pDesktop, m_nDesktopStart)) throw MSGID_CANT_READ_PC_FILE;
-    if (!m_oDeviceIn.Attach(m_oCopy.file, m_nDeviceStart)) throw MSGID_CANT_READ_DEVICE_FILE;
+    if (!m_oDeviceIn.Attach(DeviceSource(), m_nDeviceStart)) throw MSGID_CANT_READ_DEVICE_FILE;
     const u32 elements = m_pList->GetCount();
     u32 k = 0;
     u32 written = 0;
@@ -382,13 +418,23 @@ void CMerge::WriteMerged(bool deleteOld, bool deleteMature)
         Progress(3, k, elements, MSGID_CANCEL_SYNCHRONIZATION);
     }
     out.Flush();
-    RW_FinishHeader(m_oOutput.file, out.Hash(), written, ENG_GetU32(m_oDesktopHeader + ENG_OFS_RESERVED),
-                    ENG_GetU32(m_oDesktopHeader + ENG_OFS_SECURITY));
+    const u32 reserved = ENG_GetU32(m_oDesktopHeader + ENG_OFS_RESERVED);
+    const u32 security = ENG_GetU32(m_oDesktopHeader + ENG_OFS_SECURITY);
+    RW_FinishHeader(m_oOutput.file, out.Hash(), written, reserved, security);
+    if (m_oDeviceOutput.file && !m_nDeviceOutputFailure) {
+        try {
+            if (out.MirrorError()) throw MSGID_CANT_WRITE_DEVICE_FILE;
+            RW_FinishHeader(m_oDeviceOutput.file, out.Hash(), written, reserved, security);
+        } catch (int) {
+            m_nDeviceOutputFailure = MSGID_CANT_WRITE_DEVICE_FILE;
+        }
+    }
 
     // The sources are no longer needed.
     m_oDesktopIn.Detach();
     m_oDeviceIn.Detach();
     CEngine::CloseFile(m_pDesktop);
+    CEngine::CloseFile(m_pDeviceFile);
     m_pList.reset();
     CEngine::CloseFile(m_oCopy.file);
     if (!m_oCopy.path.empty() && !OSAL_Remove(m_oCopy.path.c_str())) throw MSGID_CANT_REMOVE_TEMPORARY_DATABASE;
@@ -400,7 +446,7 @@ void CMerge::ReplaceDesktopCopy(OSAL_FILETIME* fileTime)
     OSAL_AdjustFileTime(fileTime);
     if (!OSAL_SetFileDate(m_oOutput.file, fileTime)) throw MSGID_CANT_WRITE_DESTINATION_FILE;
     // The old desktop file is let go once the device has its copy: freeing its blocks would
-    // slow down the device file's truncation.
+    // slow down the writing of the device's.
     m_oOutput.keepReplaced = true;
     try {
         RW_CommitTemp(m_oOutput, m_oDesktopPath.c_str());
@@ -409,8 +455,24 @@ void CMerge::ReplaceDesktopCopy(OSAL_FILETIME* fileTime)
     }
 }
 
+void CMerge::PlaceOnLocalDevice(const OSAL_FILETIME* fileTime)
+{
+    // Written already, with the desktop copy: what is left is putting it in place (a stop
+    // here leaves the device its old file).
+    Progress(4, 1, 1, MSGID_CANCEL_SYNCHRONIZATION);
+    if (m_nDeviceOutputFailure) throw m_nDeviceOutputFailure;
+    if (!OSAL_SetFileDate(m_oDeviceOutput.file, fileTime) ||
+        !OSAL_CommitReplacement(m_oDeviceOutput, m_oDevicePath.c_str()))
+        throw MSGID_CANT_WRITE_DEVICE_FILE;
+    OSAL_ReleaseReplaced(m_oOutput);
+}
+
 void CMerge::SendToDevice(const OSAL_FILETIME* fileTime)
 {
+    if (m_bLocalDevice) {
+        PlaceOnLocalDevice(fileTime);
+        return;
+    }
     m_pSent = OSAL_FOpen(m_oDesktopPath.c_str(), "rb");
     if (!m_pSent) throw MSGID_CANT_READ_PC_FILE;
     const long long total = OSAL_GetFileSize(m_pSent);
@@ -446,9 +508,11 @@ void CMerge::Abandon()
     m_nDevice = 0;
     CEngine::CloseFile(m_pDesktop);
     CEngine::CloseFile(m_pSent);
+    CEngine::CloseFile(m_pDeviceFile);
     m_pList.reset();
     OSAL_DiscardReplacement(m_oCopy);
     OSAL_DiscardReplacement(m_oOutput);
+    OSAL_DiscardReplacement(m_oDeviceOutput);
 }
 
 const char* CMerge::FileOf(int id) const

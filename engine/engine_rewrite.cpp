@@ -262,6 +262,7 @@ RW_Writer::~RW_Writer()
     // The helper threads (if any) finish their jobs and end; the write thread first, since it
     // hands work to the sync thread.
     m_pWriter.reset();
+    m_pMirrorWriter.reset();
     m_pHasher.reset();
     m_pSyncer.reset();
 }
@@ -319,6 +320,28 @@ void RW_Writer::WritePart(const u8* data, size_t n, u64 start)
     }
 }
 
+// Writes one buffer to the mirror (in the mirror thread, or in the caller's for small files).
+void RW_Writer::MirrorPart(const u8* data, size_t n, u64 start)
+{
+    if (m_nMirrorError || !n) return;
+    errno = 0;
+    if (OSAL_FWrite(data, 1, n, m_pMirror) != n) {
+        m_nMirrorError = errno ? errno : EIO;
+        return;
+    }
+    const u64 done = start + n;
+    if (m_bMirrorEarly && done - m_nMirrorSynced >= (2u << 20)) {
+        errno = 0;
+        if (OSAL_FFlush(m_pMirror) != 0) {
+            m_nMirrorError = errno ? errno : EIO;
+            return;
+        }
+        ::sync_file_range(::fileno(m_pMirror), static_cast<off64_t>(m_nMirrorSynced),
+                          static_cast<off64_t>(done - m_nMirrorSynced), SYNC_FILE_RANGE_WRITE);
+        m_nMirrorSynced = done;
+    }
+}
+
 bool RW_Writer::Write(const u8* data, size_t n, u64 start)
 {
     errno = 0;
@@ -344,22 +367,26 @@ void RW_Writer::HandOff(bool last)
     if (last && !m_pHasher) {
         HashPart(data, n, start);  // a small file: no helper threads
         WritePart(data, n, start);
+        if (m_pMirror) MirrorPart(data, n, start);
     } else {
         if (!m_pHasher) {
             m_oBuffer[1].resize(m_oBuffer[0].size());
             m_pHasher.reset(new RW_HelperThread());
             m_pWriter.reset(new RW_HelperThread());
+            if (m_pMirror) m_pMirrorWriter.reset(new RW_HelperThread());
         }
-        // The hash and the write of a buffer run side by side; the buffer handed before is
-        // free once both helpers have taken this one.
+        // The hash and the writes of a buffer run side by side; the buffer handed before is
+        // free once every helper has taken this one.
         if (n) {
             m_pHasher->Hand([this, data, n, start] { HashPart(data, n, start); });
             m_pWriter->Hand([this, data, n, start] { WritePart(data, n, start); });
+            if (m_pMirrorWriter) m_pMirrorWriter->Hand([this, data, n, start] { MirrorPart(data, n, start); });
         }
         m_nCurrent ^= 1;
         if (last) {
             m_pHasher->Wait();
             m_pWriter->Wait();
+            if (m_pMirrorWriter) m_pMirrorWriter->Wait();
         }
     }
     if (m_bFailed) Raise();
@@ -397,7 +424,10 @@ void RW_Writer::Flush()
     HandOff(true);
     m_pHasher.reset();
     m_pWriter.reset();
+    m_pMirrorWriter.reset();
     m_pSyncer.reset();
+    errno = 0;
+    if (m_pMirror && !m_nMirrorError && OSAL_FFlush(m_pMirror) != 0) m_nMirrorError = errno ? errno : EIO;
     if (const int error = m_nSyncError) {
         m_nError = error;
         m_bHeaderFailed = false;

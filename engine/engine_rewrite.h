@@ -243,6 +243,11 @@ void RW_SortInParallel(RW_LargeArray<T>& items, RW_LargeArray<T>& other, size_t 
 // Flush() ends the writer: everything is written, the helper threads have ended and the
 // stream is flushed.  A writer must end (Flush, or its destructor) before its file is
 // committed or discarded: the write thread writes to the file until then.
+//
+// A mirror (MirrorTo, before the first byte) gets every byte the file gets, at the same
+// place, from a helper thread of its own (handed to the system's write-out as the file is when
+// it is to be made durable).  Its failure is kept apart: the file is written on, and MirrorError() tells the
+// errno of the mirror's first failing call (0: none) once the writer has ended.
 class RW_Writer {
 public:
     RW_Writer(FILE* file, int recordsFailure, int headerFailure = MSGID_CANT_WRITE_DATABASE_HEADER,
@@ -259,6 +264,12 @@ public:
     // complete afterwards.
     void Flush();
     void StartHash();
+    void MirrorTo(FILE* mirror, bool writeOutEarly)
+    {
+        m_pMirror = mirror;
+        m_bMirrorEarly = writeOutEarly;
+    }
+    int MirrorError() const { return m_nMirrorError; }
     // The bytes appended from here on are the records.
     void StartRecords() { m_nRecordsFrom = m_nWritten; }
     u64 Hash() const { return m_nHash; }
@@ -268,6 +279,7 @@ private:
     void HandOff(bool last);
     void HashPart(const u8* data, size_t n, u64 start);
     void WritePart(const u8* data, size_t n, u64 start);
+    void MirrorPart(const u8* data, size_t n, u64 start);
     bool Write(const u8* data, size_t n, u64 start);
     [[noreturn]] void Raise() const;
 
@@ -291,6 +303,11 @@ private:
     std::unique_ptr<RW_HelperThread> m_pHasher;  // hashes the buffers in order
     std::unique_ptr<RW_HelperThread> m_pWriter;  // writes them in order, beside the hash
     std::unique_ptr<RW_HelperThread> m_pSyncer;  // makes what is written durable, beside both
+    FILE* m_pMirror = nullptr;
+    bool m_bMirrorEarly = false;  // the mirror's parts go to early write-out
+    u64 m_nMirrorSynced = 0;  // mirror bytes handed to early write-out
+    int m_nMirrorError = 0;   // written by the mirror thread, read after a hand-over
+    std::unique_ptr<RW_HelperThread> m_pMirrorWriter;  // writes the mirror, beside the others
 };
 
 // After the writer's Flush: count and reserved word at offset 8 and the data area's hash

@@ -236,7 +236,7 @@ bool OSAL_CommitReplacement(OSAL_REPLACEMENT& r, const char* target, bool keepMo
     const std::string real = RealPath(target);
     struct stat st;
     if (keepMode && ::stat(real.c_str(), &st) == 0) (void)::fchmod(::fileno(r.file), st.st_mode & 07777);
-    if (OSAL_FSync(r.file) != 0) return FailAt(r, OSAL_STAGE_FLUSH);
+    if ((r.durable ? OSAL_FSync(r.file) : OSAL_FFlush(r.file)) != 0) return FailAt(r, OSAL_STAGE_FLUSH);
     const std::string folder = OSAL_TargetFolder(real.c_str());
     if (r.path.empty() && !NameUnnamed(r, folder)) {
         OSAL_DiscardReplacement(r);
@@ -257,6 +257,7 @@ bool OSAL_CommitReplacement(OSAL_REPLACEMENT& r, const char* target, bool keepMo
         ReleaseReplaced(replaced);
     }
     r.path.clear();
+    if (!r.durable) return true;
     // The rename is durable once the folder is; the file is in place either way.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {

@@ -61,6 +61,10 @@ struct OSAL_REPLACEMENT {
     // lets them go with OSAL_ReleaseReplaced when done, so that the two do not wait for each
     // other.
     bool keepReplaced = false;
+    // A commit flushes the new file and fsyncs it, then the folder; a caller that never kept the
+    // target durable (a file a device's stand-in folder is given) may leave the fsyncs out: the
+    // rename still puts the whole new file in place, or nothing.
+    bool durable = true;
     int replaced = -1;  // the replaced file, held (keepReplaced) after a commit
     OSAL_REPLACE_STAGE stage = OSAL_STAGE_NONE;  // the first step that failed
     int error = 0;                               // errno of that step's failing call (0: none known)
@@ -107,9 +111,9 @@ std::string OSAL_ReplacementPath(const OSAL_REPLACEMENT& r);
 bool OSAL_WriteReplacement(OSAL_REPLACEMENT& r, const void* data, size_t n);
 
 // Puts the finished file in place of the file target names in the end: the target's mode
-// (keepMode; else the new file's own 0600), flush and fsync (stage FLUSH), a name beside the
-// target (LINK), close (FLUSH), rename(2) over the target (RENAME) and fsync of the folder
-// (best effort: the file is in place by then).  True when it is in place.  On failure the
+// (keepMode; else the new file's own 0600), flush and fsync (stage FLUSH; the fsync only when
+// durable), a name beside the target (LINK), close (FLUSH), rename(2) over the target (RENAME)
+// and fsync of the folder (when durable; best effort: the file is in place by then).  True when it is in place.  On failure the
 // target stays as it was and the new file is gone.  A replacement whose stage already holds a
 // failure is not committed.
 bool OSAL_CommitReplacement(OSAL_REPLACEMENT& r, const char* target, bool keepMode = true);

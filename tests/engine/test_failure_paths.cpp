@@ -3,16 +3,14 @@
 // left behind.
 //   632  a record of a protected database written without its data key
 //   633  the file hash of a converted file cannot be written
-//   646  the merge cannot write its copy of the device file
 //   647  the conversion cannot write the descriptor count
 //   648  the conversion cannot write a descriptor's header; a column width rewritten in place
 //   649  the conversion cannot write a descriptor's name
-//   626  the merge cannot remove its copy of the device file (a named one)
 //   627  the merge cannot put the merged file in place
+// (646 and 626, the merge's copy of a device file that cannot be written or removed, concern
+// a device reached over the network: its merge tests show them.)
 // (625, the old desktop file that cannot be removed, cannot occur: the merged file is
 // renamed over it, the old one is never removed first.)
-#include <fcntl.h>
-
 #include <stdlib.h>
 
 #include <cerrno>
@@ -66,8 +64,6 @@ TEST(FailurePaths, EachShowsItsMessageAndKeepsTheDatabase)
         {"633 hash of the converted file", Op::Convert,
          [](FileFaults& ff, const Fixture&) { ff.failWriteOf(8, 3); },  // two descriptors, then the hash
          nullptr, {633}},
-        {"646 copy of the device file", Op::Merge, [](FileFaults& ff, const Fixture&) { ff.failWriteOf(180); },
-         nullptr, {646}},
         {"647 descriptor count", Op::Convert, [](FileFaults& ff, const Fixture&) { ff.failWriteOf(1); }, nullptr,
          {647}},
         {"648 descriptor header", Op::Convert, [](FileFaults& ff, const Fixture&) { ff.failWriteOf(8); }, nullptr,
@@ -89,12 +85,6 @@ TEST(FailurePaths, EachShowsItsMessageAndKeepsTheDatabase)
              EXPECT_TRUE(raised);
          },
          {648}},
-        {"626 named copy of the device file", Op::Merge,
-         [](FileFaults& ff, const Fixture&) {
-             ff.failOpens(O_TMPFILE, EOPNOTSUPP);
-             ff.failCall(FileCall::Remove, 1);
-         },
-         nullptr, {626}},
         {"627 merged file", Op::Merge, [](FileFaults& ff, const Fixture&) { ff.failCall(FileCall::Rename, 1); },
          nullptr, {627}},
     };
@@ -123,9 +113,6 @@ TEST(FailurePaths, EachShowsItsMessageAndKeepsTheDatabase)
             EXPECT_TRUE(readBytes(f.device) == f.oldDevice) << "the device file changed";
         }
         EXPECT_EQ(leftOver(f), std::vector<std::string>{});
-        if (!log.empty() && log[0].id == 626) {
-            EXPECT_EQ(0u, log[0].argument.find(tempFolder())) << log[0].argument;
-        }
         if (!log.empty() && log[0].id == 627) {
             // The new file beside the desktop copy.
             EXPECT_EQ(folderOf(f.db), log[0].argument.substr(0, log[0].argument.rfind('/')));

@@ -62,8 +62,10 @@ std::string realPath(const std::string& path)
     return out;
 }
 
-// The messages a failure of that call shows (file: what the failing read read).
-void expectMessages(Op op, FileCall call, const std::string& file, const Fixture& f, const std::vector<u32>& ids)
+// The messages a failure of that call shows (the k-th of its kind; file: what the failing
+// read read).
+void expectMessages(Op op, FileCall call, long k, const std::string& file, const Fixture& f,
+                    const std::vector<u32>& ids)
 {
     const bool readsDatabase = file == realPath(f.db);
     switch (call) {
@@ -74,7 +76,8 @@ void expectMessages(Op op, FileCall call, const std::string& file, const Fixture
         return;
     case FileCall::Link:
     case FileCall::Rename:
-        EXPECT_EQ(ids, std::vector<u32>{op == Op::Export ? 673u : 627u});
+        // The merge renames the desktop file first, then the device's new file.
+        EXPECT_EQ(ids, std::vector<u32>{op == Op::Export ? 673u : op == Op::Merge && k > 1 ? 650u : 627u});
         return;
     default:
         break;
@@ -161,15 +164,14 @@ TEST_P(FileFaultsIn, EveryOperationKeepsTheOldOrTheNewFile)
             const bool old = out.db == f.oldDb;
             const bool fresh = isNew(op, f, out.db, expected);
             EXPECT_TRUE(old || fresh) << "partial database, " << out.db.size() << " bytes";
-            expectMessages(op, call, file, f, idsOf(out.boxes));
+            expectMessages(op, call, k, file, f, idsOf(out.boxes));
             EXPECT_EQ(out.left, std::vector<std::string>{});
             if (op == Op::Merge) {
-                // The device copy changes only once the desktop holds the merge, into a prefix of it.
+                // The device file changes only once the desktop holds the merge, into the whole of it.
                 if (old) {
                     EXPECT_EQ(out.device, f.oldDevice);
                 } else {
-                    EXPECT_TRUE(out.device.size() <= out.db.size() &&
-                                std::equal(out.device.begin(), out.device.end(), out.db.begin()));
+                    EXPECT_TRUE(out.device == f.oldDevice || out.device == out.db);
                 }
             }
             removeLeftOvers(f);

@@ -1,6 +1,6 @@
 // Record-level merge of two copies through the local backend (and the virtual folder): the
 // scenario table, the merge model on random copies, refused copies, cancel in every phase,
-// damaged device copies and a device write that fails halfway.
+// damaged device copies and a device file that cannot be written.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -313,9 +313,10 @@ TEST(Merge, StopInEveryPhase)
                 EXPECT_FALSE(qbtest::boxes().log()[0].hasArgument);
             }
         }
+        // The device file is replaced only at the very end: a stop before leaves it as it was.
+        EXPECT_EQ(dv, readBytes(s.device));
         if (!c.desktopMerged) {
             EXPECT_EQ(dk, readBytes(s.desktop));
-            EXPECT_EQ(dv, readBytes(s.device));
         } else {
             Db dka, dva;
             ASSERT_TRUE(parseDb(dk, dka));
@@ -328,48 +329,59 @@ TEST(Merge, StopInEveryPhase)
     }
 }
 
-TEST(Merge, DeviceWriteFailingHalfwayLosesNoRecord)
+// The device's new file fills up halfway (its folder has no room): the desktop holds the
+// merge, the device keeps its old file whole, and the failure is shown.  Through the virtual
+// folder, where the new file is made durable, an fsync failing there ends the same way.
+TEST(Merge, ADeviceFileThatCannotBeWrittenStaysWhole)
 {
-    Sides s;
-    std::vector<Rec> a, b;
-    for (u32 i = 0; i < 100; ++i) a.push_back(rec(u8(i), 100, 0, std::string(150, 'a')));
-    for (u32 i = 50; i < 200; ++i) b.push_back(rec(u8(i), 200, 0, std::string(150, 'b')));
-    const Db desktop = dbOf(a);
-    writeBytes(s.desktop, buildDb(desktop));
-    writeBytes(s.device, buildDb(dbOf(b)));
-    Db dk, dv;
-    ASSERT_TRUE(parseDb(buildDb(desktop), dk));
-    ASSERT_TRUE(parseDb(buildDb(dbOf(b)), dv));
-    const std::vector<Rec> want = refMerge(dk.recs, dv.recs, false, false);
-
-    // On the first chunk sent to the device, every file may grow to 12 KiB only: the
-    // merged desktop file is complete by then, the device file cannot be.
-    typedef std::unique_ptr<qbtest::FileSizeLimit> Limit;
-    struct Limiter {
-        static bool at(unsigned phase, unsigned, const void* context)
-        {
-            Limit& limit = *static_cast<Limit*>(const_cast<void*>(context));
-            if (phase == 4 && !limit) limit.reset(new qbtest::FileSizeLimit(12 * 1024));
-            return false;
-        }
+    FakeFolder folder;
+    HAL_HANDLE virtualFolder =
+        HALInitMobile(CON_METHOD_LOCALFS, CON_PARTNER_VIRTUALFOLDER, static_cast<VC_CONTEXT*>(&folder), 0, nullptr,
+                      nullptr, false);
+    ASSERT_NE(nullptr, virtualFolder);
+    struct Case {
+        const char* what;
+        HAL_HANDLE connection;
+        bool full;  // else the second fsync fails (the desktop's is the first)
     };
-    Limit limit;
-    qbtest::boxes().expect(650, OSAL_BTN_NO);
-    const bool result = merge(s, false, false, Limiter::at, &limit);
-    ASSERT_TRUE(limit && limit->ok());
-    limit.reset();
-    EXPECT_FALSE(result);
+    for (const Case& c : {Case{"full, local file system", nullptr, true}, Case{"full, virtual folder", virtualFolder, true},
+                          Case{"fsync, virtual folder", virtualFolder, false}}) {
+        SCOPED_TRACE(c.what);
+        qbtest::boxes().clear();
+        Sides s;
+        std::vector<Rec> a, b;
+        for (u32 i = 0; i < 100; ++i) a.push_back(rec(u8(i), 100, 0, std::string(150, 'a')));
+        for (u32 i = 50; i < 200; ++i) b.push_back(rec(u8(i), 200, 0, std::string(150, 'b')));
+        const Db desktop = dbOf(a);
+        const Bytes oldDevice = buildDb(dbOf(b));
+        writeBytes(s.desktop, buildDb(desktop));
+        writeBytes(s.device, oldDevice);
+        Db dk, dv;
+        ASSERT_TRUE(parseDb(buildDb(desktop), dk));
+        ASSERT_TRUE(parseDb(oldDevice, dv));
+        const std::vector<Rec> want = refMerge(dk.recs, dv.recs, false, false);
 
-    const Bytes merged = readBytes(s.desktop);
-    Db out;
-    ASSERT_TRUE(parseDb(merged, out));
-    ASSERT_EQ(want.size(), out.recs.size());
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i].data, out.recs[i].data);
-    EXPECT_EQ(1700000000, mtimeOf(s.desktop));
-    const Bytes partial = readBytes(s.device);
-    EXPECT_LT(partial.size(), merged.size());
-    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), merged.begin()));
-    expectNoTemporaryFiles(s);
+        qbtest::boxes().expect(650, OSAL_BTN_NO);
+        bool result = true;
+        {
+            qbtest::FileFaults faults;
+            if (c.full)
+                faults.failWritesIn(s.dev.path(), 12 * 1024);
+            else
+                faults.failCall(qbtest::FileCall::Fsync, 2);
+            result = merge(s, false, false, nullptr, nullptr, c.connection);
+        }
+        EXPECT_FALSE(result);
+        const Bytes merged = readBytes(s.desktop);
+        Db out;
+        ASSERT_TRUE(parseDb(merged, out));
+        ASSERT_EQ(want.size(), out.recs.size());
+        for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i].data, out.recs[i].data);
+        EXPECT_EQ(1700000000, mtimeOf(s.desktop));
+        EXPECT_EQ(oldDevice, readBytes(s.device));
+        expectNoTemporaryFiles(s);
+    }
+    HALUninitMobile(virtualFolder);
 }
 
 TEST(Merge, ThroughTheVirtualFolder)

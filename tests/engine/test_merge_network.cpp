@@ -1,8 +1,9 @@
 // The merge with the device reached over the sync protocol (a loopback sync server serving
-// a folder): a normal merge, replies that carry fewer bytes than asked or none at all, and a
-// write to the device that fails.
+// a folder): a normal merge, replies that carry fewer bytes than asked or none at all, the
+// local copy of the device file failing, and a write to the device that fails.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -147,6 +148,46 @@ TEST_F(MergeNetwork, AFailedWriteToTheDeviceKeepsEveryRecordOnTheDesktop)
     EXPECT_EQ(650u, ids.back());
     expectDesktopMerged();
     expectNoTemporaryFiles();
+}
+
+// The merge's local copy of the device file cannot be written (646), or, named, cannot be
+// removed at the end (626, naming that copy): the desktop file stays as it was, nothing is
+// left behind.
+TEST_F(MergeNetwork, TheLocalCopyOfTheDeviceFileFails)
+{
+    const Bytes dk = readBytes(pc.file("Data.qbd")), dv = readBytes(dev.file("DATA.QBD"));
+    struct Case {
+        const char* what;
+        void (*arm)(qbtest::FileFaults&);
+        u32 message;
+    };
+    const Case cases[] = {
+        {"646 its header cannot be written", [](qbtest::FileFaults& ff) { ff.failWriteOf(180); }, 646},
+        {"626 a named copy cannot be removed",
+         [](qbtest::FileFaults& ff) {
+             ff.failOpens(O_TMPFILE, EOPNOTSUPP);
+             ff.failCall(qbtest::FileCall::Remove, 1);
+         },
+         626},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qbtest::boxes().clear();
+        qbtest::boxes().expect(c.message, OSAL_BTN_NO);
+        {
+            qbtest::FileFaults faults;
+            c.arm(faults);
+            EXPECT_FALSE(merge());
+        }
+        const std::vector<qbtest::Box> log = qbtest::boxes().log();
+        ASSERT_EQ(1u, log.size());
+        if (c.message == 626) {
+            EXPECT_EQ(0u, log[0].argument.find(tempFolder())) << log[0].argument;
+        }
+        EXPECT_EQ(dk, readBytes(pc.file("Data.qbd")));
+        EXPECT_EQ(dv, readBytes(dev.file("DATA.QBD")));
+        expectNoTemporaryFiles();
+    }
 }
 
 // The device copy is outside input: its header is read and checked before anything else is

@@ -132,13 +132,13 @@ TEST_P(RewriteFaults, OldOrNewFileAfterFailedWritesAndDeaths)
         EXPECT_EQ(extraFiles(f.pc.path(), {"Base.qbd"}), std::vector<std::string>{});
         EXPECT_EQ(extraFiles(tempFolder(), {}), std::vector<std::string>{});
         if (op == Op::Merge) {
-            // The device copy is untouched until the desktop holds the merge, then a
-            // prefix of it.
+            // The device file is untouched until the desktop holds the merge, then it is
+            // the old file or the whole merged one.
             const Bytes dev = readBytes(f.device);
             if (old) {
                 EXPECT_EQ(f.oldDevice, dev);
             } else {
-                EXPECT_TRUE(dev.size() <= now.size() && std::equal(dev.begin(), dev.end(), now.begin()));
+                EXPECT_TRUE(dev == f.oldDevice || dev == now);
             }
         }
         cleanTemporaryFiles(f);
@@ -162,8 +162,9 @@ TEST_P(RewriteFaults, OldOrNewFileAfterFailedWritesAndDeaths)
             // nothing behind (the conversion has no progress to die in).
             EXPECT_EQ(extraFiles(f.pc.path(), {"Base.qbd"}), std::vector<std::string>{});
             EXPECT_EQ(extraFiles(tempFolder(), {}), std::vector<std::string>{});
-            if (op == Op::Merge && now == f.oldDb) {
-                EXPECT_EQ(f.oldDevice, readBytes(f.device));
+            if (op == Op::Merge) {
+                const Bytes dev = readBytes(f.device);
+                EXPECT_TRUE(dev == f.oldDevice || (now != f.oldDb && dev == now));
             }
             cleanTemporaryFiles(f);
         }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -35,6 +36,10 @@ struct State {
     std::atomic<long long> space{-1};
     std::atomic<unsigned> writeDelay{0};
     std::map<FILE*, int> writing;  // streams with writes under way
+    std::string fullFolder;        // writes to files there fail beyond fullAfter bytes
+    size_t fullAfter = 0;
+    int fullError = 0;
+    std::map<FILE*, size_t> taken;  // bytes each stream in fullFolder has taken
     std::atomic<long> closedWhileWriting{0};
 };
 
@@ -109,9 +114,22 @@ size_t FakeWrite(const void* buffer, size_t size, size_t count, FILE* file)
         (void)fd;
     }
     int error = Chosen(FileCall::Write);
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(g_state.lock);
+        folder = g_state.fullFolder;
+    }
+    const std::string name = folder.empty() ? std::string() : NameOf(file);
     {
         std::lock_guard<std::mutex> lock(g_state.lock);
         const size_t bytes = size * count;
+        if (!error && !folder.empty() && name.compare(0, folder.size() + 1, folder + "/") == 0) {
+            size_t& taken = g_state.taken[file];
+            if (taken + bytes > g_state.fullAfter)
+                error = g_state.fullError;
+            else
+                taken += bytes;
+        }
         const long n = ++g_state.writesOf[bytes];
         auto it = g_state.chosenWrites.find({bytes, n});
         if (!error && it != g_state.chosenWrites.end()) error = it->second;
@@ -245,12 +263,25 @@ void FileFaults::reset()
     g_state.writeDelay = 0;
     g_state.writing.clear();
     g_state.closedWhileWriting = 0;
+    g_state.fullFolder.clear();
+    g_state.taken.clear();
 }
 
 void FileFaults::failCall(FileCall call, long n, int error)
 {
     std::lock_guard<std::mutex> lock(g_state.lock);
     g_state.chosen[{static_cast<int>(call), n}] = error;
+}
+
+void FileFaults::failWritesIn(const std::string& folder, size_t bytes, int error)
+{
+    char* real = ::realpath(folder.c_str(), nullptr);
+    std::lock_guard<std::mutex> lock(g_state.lock);
+    g_state.fullFolder = real ? real : folder;
+    std::free(real);
+    g_state.fullAfter = bytes;
+    g_state.fullError = error;
+    g_state.taken.clear();
 }
 
 void FileFaults::failWriteOf(size_t bytes, long n, int error)

@@ -32,6 +32,9 @@ public:
     // The n-th write of exactly `bytes` bytes fails with error (a write told by what it
     // writes: a count byte, a descriptor's header).
     void failWriteOf(size_t bytes, long n = 1, int error = 5 /* EIO */);
+    // Writes to files in folder (an unnamed one among them) fail with error once the stream has
+    // taken `bytes` bytes: a file there that fills up halfway.  One such rule at a time.
+    void failWritesIn(const std::string& folder, size_t bytes, int error = 28 /* ENOSPC */);
     // Opens whose flags hold every bit of flags fail with error, the first `times` of them
     // (-1: all).  Several such rules may stand side by side.
     void failOpens(int flags, int error, long times = -1);
