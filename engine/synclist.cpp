@@ -143,6 +143,24 @@ void CSyncLinkedList::Settle()
             g = end;
             continue;
         }
+        if (end - g == 2) {  // the other usual case: an id met on both sides (or twice on one)
+            const Key& first = keys[g];
+            const Key& second = keys[g + 1];
+            if (first.time == second.time) {
+                marks[second.arrival] |= MARK_DROPPED;
+                m_oChain.push_back(m_oArrival[first.arrival]);
+            } else {
+                // The second stops at the first or passes it: either way it meets the first's side.
+                if (!second.fromDesktop && first.fromDesktop) marks[second.arrival] |= MARK_SEEN_ON_DESKTOP;
+                const Key& older = first.time < second.time ? first : second;
+                const Key& newer = first.time < second.time ? second : first;
+                marks[older.arrival] |= MARK_INVALID;
+                m_oChain.push_back(m_oArrival[older.arrival]);
+                m_oChain.push_back(m_oArrival[newer.arrival]);
+            }
+            g = end;
+            continue;
+        }
         kept.clear();
         const bool large = end - g > SYNC_SMALL_GROUP;
         times.clear();

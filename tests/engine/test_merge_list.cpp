@@ -107,7 +107,8 @@ TEST(MergeList, MatchesTheChainWalkOnRandomSequences)
     struct Shape {
         u32 n, ids, times;
     };
-    const Shape shapes[] = {{1, 1, 1}, {6, 1, 2}, {12, 2, 3}, {20, 3, 4}, {40, 5, 6}, {60, 2, 40}, {200, 4, 8}};
+    // The last: most ids met twice, the shape of a real merge.
+    const Shape shapes[] = {{1, 1, 1}, {6, 1, 2}, {12, 2, 3}, {20, 3, 4}, {40, 5, 6}, {60, 2, 40}, {200, 4, 8}, {80, 40, 3}};
     for (const Shape& s : shapes) {
         for (int round = 0; round < 150; ++round) {
             for (bool desktopFirst : {true, false}) {
