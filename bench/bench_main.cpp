@@ -566,8 +566,9 @@ void SizeRun::Rewrites()
         pc.start = NowMs();
         Call("SyncFiles", [&] { return m.SyncFiles(PhaseTick, &pc, dev.c_str(), desk.c_str(), false, false, &t, nullptr); });
         pc.end = NowMs();
-        m_r.notes.push_back("merge: " + pc.Split({"copy device file", "read desktop", "read device", "write merged",
-                                                  "send to device", "file times and rename"}));
+        m_r.notes.push_back("merge: " + pc.Split({"device header", "read both copies, list the desktop's",
+                                                  "list the device's", "write both merged files",
+                                                  "flush, fsync and rename the desktop's", "device file in place"}));
     }
     // The merge result: per id the newest copy valid, the desktop copy of an edited record invalidated.
     if (Done(OP_MERGE)) {
