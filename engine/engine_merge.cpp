@@ -23,6 +23,7 @@
 // answers Yes (go on with the remaining synchronisation).
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -203,6 +204,7 @@ private:
     FILE* m_pDeviceFile = nullptr;      // a local device's file
     OSAL_REPLACEMENT m_oDeviceOutput;   // the merged file, beside a local device's file
     int m_nDeviceOutputFailure = 0;     // why that file cannot replace the device's (0: it can)
+    int m_nDeviceOutputError = 0;       // with it: the errno of the failing call
     FILE* m_pDesktop = nullptr;
     OSAL_REPLACEMENT m_oOutput;         // the merged file, beside the desktop file
     FILE* m_pSent = nullptr;   // the merged desktop file while it is sent
@@ -378,6 +380,7 @@ void CMerge::WriteMerged(bool deleteOld, bool deleteMature)
             out.MirrorTo(m_oDeviceOutput.file, m_oDeviceOutput.durable);
         } else {
             m_nDeviceOutputFailure = MSGID_CANT_OPEN_DEVICE_FILE;
+            m_nDeviceOutputError = m_oDeviceOutput.error;
         }
     }
     out.Append(m_oDesktopHeader, ENG_HEADER_SIZE);
@@ -422,12 +425,14 @@ void CMerge::WriteMerged(bool deleteOld, bool deleteMature)
     const u32 security = ENG_GetU32(m_oDesktopHeader + ENG_OFS_SECURITY);
     RW_FinishHeader(m_oOutput.file, out.Hash(), written, reserved, security);
     if (m_oDeviceOutput.file && !m_nDeviceOutputFailure) {
+        m_nDeviceOutputError = out.MirrorError();
         try {
-            if (out.MirrorError()) throw MSGID_CANT_WRITE_DEVICE_FILE;
-            RW_FinishHeader(m_oDeviceOutput.file, out.Hash(), written, reserved, security);
+            if (!m_nDeviceOutputError) RW_FinishHeader(m_oDeviceOutput.file, out.Hash(), written, reserved, security);
         } catch (int) {
-            m_nDeviceOutputFailure = MSGID_CANT_WRITE_DEVICE_FILE;
+            m_nDeviceOutputError = FailureLastCause().error;
+            if (!m_nDeviceOutputError) m_nDeviceOutputError = EIO;
         }
+        if (m_nDeviceOutputError) m_nDeviceOutputFailure = MSGID_CANT_WRITE_DEVICE_FILE;
     }
 
     // The sources are no longer needed.
@@ -460,10 +465,16 @@ void CMerge::PlaceOnLocalDevice(const OSAL_FILETIME* fileTime)
     // Written already, with the desktop copy: what is left is putting it in place (a stop
     // here leaves the device its old file).
     Progress(4, 1, 1, MSGID_CANCEL_SYNCHRONIZATION);
-    if (m_nDeviceOutputFailure) throw m_nDeviceOutputFailure;
-    if (!OSAL_SetFileDate(m_oDeviceOutput.file, fileTime) ||
-        !OSAL_CommitReplacement(m_oDeviceOutput, m_oDevicePath.c_str()))
-        throw MSGID_CANT_WRITE_DEVICE_FILE;
+    // A failure of the device side carries its reason ("No space left on device").
+    if (m_nDeviceOutputFailure)
+        FailureRaise(m_nDeviceOutputFailure,
+                     m_nDeviceOutputFailure == MSGID_CANT_OPEN_DEVICE_FILE ? FAILURE_STAGE_CREATE : FAILURE_STAGE_RECORDS,
+                     m_nDeviceOutputError);
+    errno = 0;
+    if (!OSAL_SetFileDate(m_oDeviceOutput.file, fileTime))
+        FailureRaise(MSGID_CANT_WRITE_DEVICE_FILE, FAILURE_STAGE_FLUSH, errno);
+    if (!OSAL_CommitReplacement(m_oDeviceOutput, m_oDevicePath.c_str()))
+        FailureRaise(MSGID_CANT_WRITE_DEVICE_FILE, FAILURE_STAGE_RENAME, m_oDeviceOutput.error);
     OSAL_ReleaseReplaced(m_oOutput);
 }
 

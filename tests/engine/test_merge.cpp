@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 
 #include "box_recorder.h"
@@ -330,7 +332,7 @@ TEST(Merge, StopInEveryPhase)
 }
 
 // The device's new file fills up halfway (its folder has no room): the desktop holds the
-// merge, the device keeps its old file whole, and the failure is shown.  Through the virtual
+// merge, the device keeps its old file whole, and the failure is shown with its reason.  Through the virtual
 // folder, where the new file is made durable, an fsync failing there ends the same way.
 TEST(Merge, ADeviceFileThatCannotBeWrittenStaysWhole)
 {
@@ -372,6 +374,10 @@ TEST(Merge, ADeviceFileThatCannotBeWrittenStaysWhole)
             result = merge(s, false, false, nullptr, nullptr, c.connection);
         }
         EXPECT_FALSE(result);
+        // The box names the device file and the system's reason.
+        ASSERT_EQ(1u, qbtest::boxes().log().size());
+        EXPECT_EQ(s.device, qbtest::boxes().log()[0].argument);
+        EXPECT_EQ(std::strerror(c.full ? ENOSPC : EIO), qbtest::boxes().log()[0].detail);
         const Bytes merged = readBytes(s.desktop);
         Db out;
         ASSERT_TRUE(parseDb(merged, out));
