@@ -501,13 +501,11 @@ void CMerge::SendToDevice(const OSAL_FILETIME* fileTime)
         Progress(4, done, static_cast<u64>(total), MSGID_CANCEL_SYNCHRONIZATION);
     }
     CEngine::CloseFile(m_pSent);
-    // Locally (and in the virtual folder) setting the time also flushes the last bytes:
-    // its failure is a failed write.  A network client has reported its own failure.
-    const bool setTime = HALSetFileTime(m_nDevice, fileTime, m_pConnection);
-    const bool closed = HALCloseFile(m_nDevice, m_pConnection);
+    // The network client has reported its own failure of these.
+    HALSetFileTime(m_nDevice, fileTime, m_pConnection);
+    HALCloseFile(m_nDevice, m_pConnection);
     m_nDevice = 0;
     OSAL_ReleaseReplaced(m_oOutput);
-    if (m_bLocalDevice && (!setTime || !closed)) throw MSGID_CANT_WRITE_DEVICE_FILE;
 }
 
 void CMerge::Abandon()

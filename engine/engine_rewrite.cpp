@@ -282,6 +282,26 @@ void RW_Writer::HashPart(const u8* data, size_t n, u64 start)
     }
 }
 
+namespace {
+
+// Once a few megabytes beyond synced are written (done bytes in all), flushes the stream and
+// hands them to the system's write-out (handed tells whether it did); the errno of a failed
+// flush, else 0.
+int HandToWriteOut(FILE* file, u64& synced, u64 done, bool& handed)
+{
+    handed = false;
+    if (done - synced < (2u << 20)) return 0;
+    errno = 0;
+    if (OSAL_FFlush(file) != 0) return errno ? errno : EIO;
+    ::sync_file_range(::fileno(file), static_cast<off64_t>(synced), static_cast<off64_t>(done - synced),
+                      SYNC_FILE_RANGE_WRITE);
+    synced = done;
+    handed = true;
+    return 0;
+}
+
+}  // namespace
+
 // Writes one buffer (in the write thread, or in the caller's for small files) and hands
 // what is written to the system's write-out every few megabytes.
 void RW_Writer::WritePart(const u8* data, size_t n, u64 start)
@@ -291,17 +311,14 @@ void RW_Writer::WritePart(const u8* data, size_t n, u64 start)
     const size_t header = start < m_nRecordsFrom ? static_cast<size_t>(std::min<u64>(m_nRecordsFrom - start, n)) : 0;
     if (!Write(data, header, start) || !Write(data + header, n - header, start + header)) return;
     const u64 done = start + n;
-    if (done - m_nSynced >= (2u << 20)) {
-        errno = 0;
-        if (OSAL_FFlush(m_pFile) != 0) {
-            m_nError = errno ? errno : EIO;
-            m_bHeaderFailed = done <= m_nRecordsFrom;
-            m_bFailed = true;
-            return;
-        }
-        ::sync_file_range(::fileno(m_pFile), static_cast<off64_t>(m_nSynced), static_cast<off64_t>(done - m_nSynced),
-                          SYNC_FILE_RANGE_WRITE);
-        m_nSynced = done;
+    bool handed = false;
+    if (const int error = HandToWriteOut(m_pFile, m_nSynced, done, handed)) {
+        m_nError = error;
+        m_bHeaderFailed = done <= m_nRecordsFrom;
+        m_bFailed = true;
+        return;
+    }
+    if (handed) {
         // Every few more megabytes the disk is asked, on a thread of its own, to keep what it
         // has: its caches are emptied while the next buffers are made and written, instead of
         // all at once in the final fsync.  A failure there is the writer's failure (the
@@ -329,17 +346,8 @@ void RW_Writer::MirrorPart(const u8* data, size_t n, u64 start)
         m_nMirrorError = errno ? errno : EIO;
         return;
     }
-    const u64 done = start + n;
-    if (m_bMirrorEarly && done - m_nMirrorSynced >= (2u << 20)) {
-        errno = 0;
-        if (OSAL_FFlush(m_pMirror) != 0) {
-            m_nMirrorError = errno ? errno : EIO;
-            return;
-        }
-        ::sync_file_range(::fileno(m_pMirror), static_cast<off64_t>(m_nMirrorSynced),
-                          static_cast<off64_t>(done - m_nMirrorSynced), SYNC_FILE_RANGE_WRITE);
-        m_nMirrorSynced = done;
-    }
+    bool handed = false;
+    if (m_bMirrorEarly) m_nMirrorError = HandToWriteOut(m_pMirror, m_nMirrorSynced, start + n, handed);
 }
 
 bool RW_Writer::Write(const u8* data, size_t n, u64 start)
