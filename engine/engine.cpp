@@ -476,6 +476,20 @@ void CEngine::CheckRecordsReachEnd(FILE* file)
     m_nCheckedEnd = static_cast<u64>(size);
 }
 
+bool CEngine::RecordsStopBeforeTheEnd()
+{
+    FILE* f = nullptr;
+    try {
+        f = OpenDatabase("rb");
+        CheckRecordsReachEnd(f);
+        CloseFile(f);
+        return false;
+    } catch (int id) {
+        CloseFile(f);
+        return id == ENG_NOTICE_DAMAGED_TAIL;
+    }
+}
+
 void CEngine::CheckCountCanGrow() const
 {
     if (m_nRecordCount == 0xFFFFFFFFu) throw ENG_NOTICE_COUNT_FULL;

@@ -262,21 +262,6 @@ bool CEngine::ImportDataBase(const char* csvPath, const char* databasePath, char
     }
 }
 
-bool CEngine::RecordsStopBeforeTheEnd()
-{
-    FILE* f = nullptr;
-    try {
-        f = OpenDatabase("rb");
-        const long long size = OSAL_FSize(f);
-        const bool stops = size >= 0 && !RW_RecordsReachEnd(f, m_nRecordStart, static_cast<u64>(size));
-        CloseFile(f);
-        return stops;
-    } catch (int) {
-        CloseFile(f);
-        return false;
-    }
-}
-
 bool CEngine::ExportDataBase(const char* csvPath, const char* databasePath, char separator,
                              ENGINE_PROGRESSCALLBACK progress, const void* context, CSV_LINEBREAK lineBreak,
                              u32 encoding)

@@ -97,6 +97,27 @@ bool FailAt(OSAL_REPLACEMENT& r, OSAL_REPLACE_STAGE stage)
     return false;
 }
 
+// Whether a replacement may be committed: it has its file and no failure yet (else it is
+// discarded).
+bool CanCommit(OSAL_REPLACEMENT& r)
+{
+    if (r.file && r.stage == OSAL_STAGE_NONE) return true;
+    if (!r.file) r.Fail(OSAL_STAGE_RENAME, EBADF);
+    OSAL_DiscardReplacement(r);
+    return false;
+}
+
+// A name put in a folder is durable once the folder is (best effort: the name is there either
+// way).
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 long OSAL_ReplacementOwner(const char* name)
@@ -228,11 +249,7 @@ bool OSAL_WriteReplacement(OSAL_REPLACEMENT& r, const void* data, size_t n)
 
 bool OSAL_CommitReplacement(OSAL_REPLACEMENT& r, const char* target, bool keepMode)
 {
-    if (!r.file || r.stage != OSAL_STAGE_NONE) {
-        if (!r.file) r.Fail(OSAL_STAGE_RENAME, EBADF);
-        OSAL_DiscardReplacement(r);
-        return false;
-    }
+    if (!CanCommit(r)) return false;
     const std::string real = RealPath(target);
     struct stat st;
     if (keepMode && ::stat(real.c_str(), &st) == 0) (void)::fchmod(::fileno(r.file), st.st_mode & 07777);
@@ -257,23 +274,13 @@ bool OSAL_CommitReplacement(OSAL_REPLACEMENT& r, const char* target, bool keepMo
         ReleaseReplaced(replaced);
     }
     r.path.clear();
-    if (!r.durable) return true;
-    // The rename is durable once the folder is; the file is in place either way.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
-    }
+    if (r.durable) SyncFolder(folder);
     return true;
 }
 
 bool OSAL_CommitReplacementAsNew(OSAL_REPLACEMENT& r, const char* target)
 {
-    if (!r.file || r.stage != OSAL_STAGE_NONE) {
-        if (!r.file) r.Fail(OSAL_STAGE_RENAME, EBADF);
-        OSAL_DiscardReplacement(r);
-        return false;
-    }
+    if (!CanCommit(r)) return false;
     if (OSAL_FSync(r.file) != 0) return FailAt(r, OSAL_STAGE_FLUSH);
     // link(2) never replaces: a name taken meanwhile fails with EEXIST, and another may be tried.
     if (OSAL_oFileIO.link(::fileno(r.file), target) != 0) {
@@ -289,12 +296,7 @@ bool OSAL_CommitReplacementAsNew(OSAL_REPLACEMENT& r, const char* target)
         OSAL_oFileIO.remove(target);
         return false;
     }
-    const std::string folder = OSAL_TargetFolder(target);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
-    }
+    SyncFolder(OSAL_TargetFolder(target));
     return true;
 }
 
