@@ -6,8 +6,6 @@
 #include <QSettings>
 #include <QString>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 #include <string>
 
 #include "credentials.h"
@@ -52,50 +50,15 @@ QSettings* PairingSettings()
     return new QSettings(APP_Product.makerName, APP_Product.productName);
 }
 
-// The numbers the credential store refused, kept until the program ends so that the same run
-// does not ask for them again.  Never written anywhere.
-class RunNumbers {
-public:
-    bool Find(const std::string& name, unsigned* pairing)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        const auto found = m_numbers.find(name);
-        if (found == m_numbers.end())
-            return false;
-        *pairing = found->second;
-        return true;
-    }
-    void Keep(const std::string& name, unsigned pairing)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_numbers[name] = pairing;
-    }
-    void Drop(const std::string& name)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_numbers.erase(name);
-    }
-
-private:
-    std::mutex m_lock;
-    std::map<std::string, unsigned> m_numbers;
-};
-
-RunNumbers& KeptForTheRun()
-{
-    static RunNumbers numbers;
-    return numbers;
-}
-
 // Hands the number to the credential store; one it refuses is kept for the run, and the user
 // is told (once in a run) that it will not be remembered.
 void StoreNumber(const char* recordName, unsigned pairing)
 {
     if (OSAL_Credentials().Store(CRED_KIND_PAIRING, recordName, std::to_string(pairing))) {
-        KeptForTheRun().Drop(recordName);
+        OSAL_RunSecrets().Drop(CRED_KIND_PAIRING, recordName);
         return;
     }
-    KeptForTheRun().Keep(recordName, pairing);
+    OSAL_RunSecrets().Keep(CRED_KIND_PAIRING, recordName, std::to_string(pairing));
     APP_TellSecretNotKept();
 }
 
@@ -105,10 +68,9 @@ unsigned CPairingStore::ReadPairing(const char* recordName)
 {
     if (!DEV_IsValidRecordName(recordName))
         return 0;
-    unsigned kept = 0;
-    if (KeptForTheRun().Find(recordName, &kept))
-        return kept;  // newer than anything the credential store may hold
     std::string secret;
+    if (OSAL_RunSecrets().Find(CRED_KIND_PAIRING, recordName, secret))
+        return ParsePairing(secret);  // newer than anything the credential store may hold
     if (OSAL_Credentials().Lookup(CRED_KIND_PAIRING, recordName, secret))
         return ParsePairing(secret);
 

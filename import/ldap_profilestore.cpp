@@ -4,8 +4,6 @@
 
 #include <QByteArray>
 #include <QSettings>
-#include <map>
-#include <mutex>
 #include <set>
 #include <string>
 
@@ -32,35 +30,6 @@ void WriteStored(const QByteArray& bytes)
     settings.setValue(kProfilesKey, bytes);
 }
 
-// Passwords the credential store refused, by profile name: kept until the program ends.
-struct RunSecrets {
-    std::mutex lock;
-    std::map<std::string, std::string> byName;
-};
-RunSecrets& Kept()
-{
-    static RunSecrets kept;
-    return kept;
-}
-
-void KeepForTheRun(const std::string& name, const char* password)
-{
-    const std::lock_guard<std::mutex> lock(Kept().lock);
-    if (password)
-        Kept().byName[name] = password;
-    else
-        Kept().byName.erase(name);
-}
-
-bool KeptForTheRun(const std::string& name, std::string& password)
-{
-    const std::lock_guard<std::mutex> lock(Kept().lock);
-    const auto found = Kept().byName.find(name);
-    if (found == Kept().byName.end()) return false;
-    password = found->second;
-    return true;
-}
-
 // The names of the profiles in the stored list (as far as it can be read).
 std::set<std::string> StoredNames()
 {
@@ -82,6 +51,7 @@ bool LDAP_LoadLogin(CLDAPLogin& login)
     const bool read = login.DeSerialize(reinterpret_cast<const unsigned char*>(GLB_oLDAPLogin.constData()),
                                         static_cast<unsigned int>(GLB_oLDAPLogin.size()));
     CCredentialStore& store = OSAL_Credentials();
+    CRunSecrets& kept = OSAL_RunSecrets();
     bool legacy = false;
     bool allMoved = true;
     for (int i = before; i < login.GetCount(); ++i) {
@@ -93,7 +63,7 @@ bool LDAP_LoadLogin(CLDAPLogin& login)
             continue;
         }
         std::string password;
-        if (name && (store.Lookup(CRED_KIND_LDAP, name, password) || KeptForTheRun(name, password)))
+        if (name && (store.Lookup(CRED_KIND_LDAP, name, password) || kept.Find(CRED_KIND_LDAP, name, password)))
             profile->SetPassWord(password.c_str());
     }
     // A password written by an earlier version stays where it is until the store has taken it.
@@ -111,6 +81,7 @@ void LDAP_StoreLogin(const CLDAPLogin& login)
 {
     std::set<std::string> gone = StoredNames();
     CCredentialStore& store = OSAL_Credentials();
+    CRunSecrets& kept = OSAL_RunSecrets();
     bool refused = false;
     for (int i = 0; i < login.GetCount(); ++i) {
         const CLDAPProfile* profile = login.GetProfile(i);
@@ -120,17 +91,17 @@ void LDAP_StoreLogin(const CLDAPLogin& login)
         // An anonymous profile binds without a password: none is kept for it.
         const char* password = profile->m_bAnonymous ? nullptr : profile->GetPassWord();
         if (password && store.Store(CRED_KIND_LDAP, name, password)) {
-            KeepForTheRun(name, nullptr);
+            kept.Drop(CRED_KIND_LDAP, name);
         } else if (password) {
-            KeepForTheRun(name, password);
+            kept.Keep(CRED_KIND_LDAP, name, password);
             refused = true;
         } else {
-            KeepForTheRun(name, nullptr);
+            kept.Drop(CRED_KIND_LDAP, name);
             store.Remove(CRED_KIND_LDAP, name);
         }
     }
     for (const std::string& name : gone) {
-        KeepForTheRun(name, nullptr);
+        kept.Drop(CRED_KIND_LDAP, name);
         store.Remove(CRED_KIND_LDAP, name);
     }
     WriteStored(SerializeLogin(login));

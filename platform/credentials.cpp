@@ -117,3 +117,31 @@ CCredentialStore& OSAL_Credentials()
 }
 
 void OSAL_SetCredentialStore(CCredentialStore* store) { g_pInstalled.store(store); }
+
+bool CRunSecrets::Find(const char* kind, const std::string& name, std::string& secret) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_secrets.find({kind, name});
+    if (found == m_secrets.end())
+        return false;
+    secret = found->second;
+    return true;
+}
+
+void CRunSecrets::Keep(const char* kind, const std::string& name, const std::string& secret)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_secrets[{kind, name}] = secret;
+}
+
+void CRunSecrets::Drop(const char* kind, const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_secrets.erase({kind, name});
+}
+
+CRunSecrets& OSAL_RunSecrets()
+{
+    static CRunSecrets kept;
+    return kept;
+}

@@ -7,7 +7,10 @@
 // is simply not kept: the user types it again next time.  A session without a bus has no
 // store: nothing is launched to find one.  Tests install an in-memory store.
 #pragma once
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 
 // What a secret belongs to.
 extern const char* const CRED_KIND_PAIRING;  // name: the device record name
@@ -29,3 +32,23 @@ public:
 CCredentialStore& OSAL_Credentials();
 // Installs store (not owned) in place of the Secret Service; null goes back to it.
 void OSAL_SetCredentialStore(CCredentialStore* store);
+
+// Secrets the credential store refused, kept in memory until the program ends so that the same
+// run does not ask for them again.  Never written anywhere.  Each caller decides whether its
+// kept copy or the credential store is asked first.
+class CRunSecrets {
+public:
+    // The secret kept under (kind, name); false (secret untouched) when there is none.
+    bool Find(const char* kind, const std::string& name, std::string& secret) const;
+    // Keeps secret under (kind, name), replacing an earlier one.
+    void Keep(const char* kind, const std::string& name, const std::string& secret);
+    // Forgets the secret under (kind, name), if any.
+    void Drop(const char* kind, const std::string& name);
+
+private:
+    mutable std::mutex m_lock;
+    std::map<std::pair<std::string, std::string>, std::string> m_secrets;
+};
+
+// The secrets kept for this run, shared by every kind.
+CRunSecrets& OSAL_RunSecrets();
