@@ -37,6 +37,23 @@ bool HasProblem(const SYNC_INFO& row)
            (row.deviceUnlisted && !row.deviceName);
 }
 
+// The same header on both sides but not the same length: the shorter copy stopped half-way
+// (the header is written first, and the time last); the sound one is copied over it.
+void MarkTorn(SYNC_INFO& row)
+{
+    if (row.deviceSize < row.desktopSize) {
+        row.torn = SYNC_SIDE_DEVICE;
+        row.comment = QCoreApplication::translate(
+            "CSyncfiles", "The copy on the device is incomplete (damaged): copy the desktop file to the device.");
+        row.syncType = SYNC_TODEVICE;
+    } else {
+        row.torn = SYNC_SIDE_PC;
+        row.comment = QCoreApplication::translate(
+            "CSyncfiles", "The copy on the PC is incomplete (damaged): copy the device file to the PC.");
+        row.syncType = SYNC_TOPC;
+    }
+}
+
 }  // namespace
 
 void SYNC_FreeInfo(SYNC_INFO* row)
@@ -116,37 +133,23 @@ void SYNC_Classify(SYNC_INFO& row, bool noReSync)
     else if (row.passwordMismatch)
         row.comment = APP_Message(MSGID_DIFFERENT_PASSWORTS_ASSIGNED);
 
-    if (row.deviceName && row.desktopName && Value(row.deviceTime) != Value(row.desktopTime) &&
-        row.deviceHash != 0 && row.deviceHash == row.desktopHash && row.deviceSize != row.desktopSize) {
-        // The same header on both sides but not the same length: the shorter copy stopped
-        // half-way (the header is written first, and the time last); the sound one is copied over it.
-        if (row.deviceSize < row.desktopSize) {
-            row.torn = SYNC_SIDE_DEVICE;
-            row.comment = QCoreApplication::translate(
-                "CSyncfiles", "The copy on the device is incomplete (damaged): copy the desktop file to the device.");
-            row.syncType = SYNC_TODEVICE;
-        } else {
-            row.torn = SYNC_SIDE_PC;
-            row.comment = QCoreApplication::translate(
-                "CSyncfiles", "The copy on the PC is incomplete (damaged): copy the device file to the PC.");
-            row.syncType = SYNC_TOPC;
-        }
-        return;
-    }
-
     const bool copyOnly = row.securityMismatch || noReSync;
-    if (!row.desktopName)
+    if (!row.desktopName) {
         row.syncType = SYNC_TOPC;
-    else if (!row.deviceName)
+    } else if (!row.deviceName) {
         row.syncType = SYNC_TODEVICE;
-    else if (Value(row.deviceTime) == Value(row.desktopTime))
+    } else if (Value(row.deviceTime) == Value(row.desktopTime)) {
         row.syncType = row.deviceSize == row.desktopSize ? SYNC_EQUAL : SYNC_UNEQUAL;
-    else if (row.deviceHash != 0 && row.deviceHash == row.desktopHash && row.deviceSize == row.desktopSize)
-        row.syncType = SYNC_EQUAL;
-    else if (Value(row.deviceTime) > Value(row.desktopTime))
+    } else if (row.deviceHash != 0 && row.deviceHash == row.desktopHash) {
+        if (row.deviceSize == row.desktopSize)
+            row.syncType = SYNC_EQUAL;
+        else
+            MarkTorn(row);
+    } else if (Value(row.deviceTime) > Value(row.desktopTime)) {
         row.syncType = copyOnly ? SYNC_TOPC : SYNC_MERGE_DEVICE;
-    else
+    } else {
         row.syncType = copyOnly ? SYNC_TODEVICE : SYNC_MERGE_PC;
+    }
 }
 
 u32 SYNC_OfferedTypes(const SYNC_INFO& row, bool noReSync)
