@@ -417,7 +417,7 @@ bool CSyncfiles::ScanFolders(const std::atomic<bool>& cancel)
     m_bDeviceGap = false;
     CON_LISTING device;
     if (m_pConnection)
-        device = CON_ListFolder(devicePattern.constData(), Handle(), &cancel);
+        device = m_pConnection->MobileListFolder(devicePattern.constData(), &cancel);
     else
         device.end = CON_END::FAILED;
     if (device.end == CON_END::CANCELLED)

@@ -390,6 +390,35 @@ TEST_F(SyncScan, StalledDeviceDuringTheScan)
     }
 }
 
+// A scan after the connection has ended (the controller cleaned it, the dialog still bound
+// to it) lists nothing: not the local disk under the device folder's name.  The listing
+// counts as failed, so no desktop file is proposed for the device.
+TEST_F(SyncScan, ScanAfterTheConnectionEndedListsNothing)
+{
+    const std::string db = Database({{1, 100, "one"}});
+    Put(Dev("Local.QBD"), db, T0 + 10);
+    Put(Desk("Local.qbd"), db, T0);
+    Put(Desk("Mine.qbd"), db, T0);
+    ConnectNetwork();
+    Scan();
+    EXPECT_EQ(Types(), (std::map<std::string, u32>{{"local.qbd", 5}, {"mine.qbd", 1}}));
+
+    m_controller->Clean();
+    ASSERT_EQ(m_controller->m_pConnection, nullptr);
+    m_server->clearLog();
+    // The device folder named as the folder of this disk that holds the device's files.
+    Dialog()->IDCDeviceFolder->setText(QString::fromStdString(m_device));
+    Scan();
+    ASSERT_EQ(Rows(), 2);
+    for (int i = 0; i < Rows(); ++i) {
+        EXPECT_EQ(Row(i)->deviceName, nullptr) << Row(i)->desktopName;
+        EXPECT_EQ(Row(i)->syncType, 0u) << Row(i)->desktopName;
+        EXPECT_TRUE(Row(i)->deviceUnlisted) << Row(i)->desktopName;
+    }
+    EXPECT_TRUE(m_server->requests().empty());
+    EXPECT_NE(Dialog()->cursor().shape(), Qt::WaitCursor);
+}
+
 // The comparison after a scan, the progress dialog with the paths of a pair, and the folder
 // picker show their texts whole, in English and in German.
 TEST_F(SyncScan, DialogsShowTheirWholeTexts)
