@@ -53,13 +53,6 @@ QString FolderAndName(u32 id, const char* folder, const char* name)
     return text;
 }
 
-// Whether the connection keeps its files on this machine (none: the local file system; the
-// virtual folder).
-bool IsLocal(HAL_HANDLE connection)
-{
-    return HALIsLocal(connection);
-}
-
 bool SameFile(const std::string& a, const std::string& b)
 {
     struct stat sa, sb;
@@ -216,7 +209,7 @@ bool CSyncManager::CopyToDevice(const SYNC_INFO& row)
     COPY_SOURCE in;
     if (!OpenSource(std::string(m_pDesktopFolder) + row.desktopName, nullptr, &in))
         return Ask(MSGID_UNABLE_OPEN_SOURCE_FILE, in.path.c_str());
-    if (IsLocal(device) && SameFile(in.path, destination)) {
+    if (HALIsLocal(device) && SameFile(in.path, destination)) {
         // The virtual folder holding the desktop file itself: nothing to copy (creating the
         // destination would empty the source).
         CloseSource(in);
@@ -239,7 +232,7 @@ bool CSyncManager::CopyToDevice(const SYNC_INFO& row)
         // Locally (the virtual folder) setting the time puts the finished file in place and
         // closing writes it: either failing is a failed write.  A network client has
         // reported its own failure.
-        if (IsLocal(device) && (!set || !closed))
+        if (HALIsLocal(device) && (!set || !closed))
             end = COPY_END::FAILED_WRITE;
         else
             HALSetFileTime(in.file, &time, nullptr);

@@ -1,7 +1,6 @@
 // Device file access: the dispatch of every file and search function to the local file
 // system, the sync protocol client or the virtual folder.
 #include "hal.h"
-#include "hal_internal.h"
 
 #include <sys/stat.h>
 
@@ -11,6 +10,18 @@
 
 #include "nc.h"
 #include "vc.h"
+
+// The connection behind a HAL_HANDLE: the dispatch's own (callers ask hal.h what kind it is).
+struct HAL_CONTEXT {
+    HAL_CALLBACK connect;     // stored here only for ActiveSync (no backend here)
+    HAL_CALLBACK disconnect;  // stored here only for ActiveSync
+    u32 method;               // CON_METHOD
+    u32 partner;              // CON_PARTNER
+    s64 argument;             // the value both callbacks get
+    NC_CONTEXT* nc;           // network methods
+    VC_CONTEXT* vc;           // virtual folder and cloud file system
+    u8 closing;               // set while HALUninitMobile runs (a callback may re-enter it)
+};
 
 namespace {
 
@@ -212,6 +223,23 @@ int HALLogin(HAL_HANDLE connection, unsigned pairing)
     if (BackendOf(context) != &kNetworkBackend || !context)
         return 0;
     return NCLogin(context->nc, pairing);
+}
+
+CON_METHOD HALConnectionMethod(HAL_HANDLE connection)
+{
+    const HAL_CONTEXT* context = Context(connection);
+    return context ? context->method : CON_METHOD_NONE;
+}
+
+bool HALIsLocal(HAL_HANDLE connection)
+{
+    const CON_METHOD method = HALConnectionMethod(connection);
+    return method == CON_METHOD_NONE || method == CON_METHOD_LOCALFS;
+}
+
+bool HALIsNetwork(HAL_HANDLE connection)
+{
+    return IsNetworkMethod(HALConnectionMethod(connection));
 }
 
 bool HALIsMobileDeviceConnected(HAL_HANDLE connection, bool)
