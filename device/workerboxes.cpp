@@ -34,10 +34,8 @@ u32 CWorkerBoxes::Present(const OSAL_BOX& box)
     CWorkerBoxes* guard = g_guard.load();
     const OSAL_PRESENTER previous = g_previous.load();
     if (guard && !OnGuiThread()) {
-        if (guard->m_bSilent || guard->m_nShown.fetch_add(1) >= guard->m_nLimit) {
-            ++guard->m_nWithheld;
+        if (guard->m_bSilent || guard->m_nShown.fetch_add(1) >= guard->m_nLimit)
             return OSAL_EscapeButton(box.flags);
-        }
     }
     return previous ? previous(box) : OSAL_EscapeButton(box.flags);
 }

@@ -22,8 +22,6 @@ public:
 
     // From now on the worker's boxes are answered without being shown.  Any thread.
     void Silence() { m_bSilent = true; }
-    // The worker's boxes that were not shown.
-    unsigned Withheld() const { return m_nWithheld; }
 
 private:
     static u32 Present(const OSAL_BOX& box);
@@ -31,6 +29,5 @@ private:
     OSAL_PRESENTER m_pPrevious;
     const unsigned m_nLimit;
     std::atomic<unsigned> m_nShown{0};
-    std::atomic<unsigned> m_nWithheld{0};
     std::atomic<bool> m_bSilent{false};
 };
