@@ -151,24 +151,16 @@ void CloseSocket(NC_CONTEXT* context)
 }
 
 // A broken or unreliable stream: nothing more can be read from it in step, so the
-// connection ends here and every later command fails at once.
-void Break(NC_CONTEXT* context, u32 id)
+// connection ends here and every later command fails at once.  The failure is id; it is
+// shown unless show is false (the user ended the wait, or only the failure value reports it).
+void Break(NC_CONTEXT* context, u32 id, bool show = true)
 {
     context->lastFailure = id;
     CloseSocket(context);
     context->loggedIn = 0;
     context->connected = 0;
-    Show(id);
-}
-
-// The same when the user ended the wait: nothing is shown (the user asked for it), and the
-// failure is that of a read (554).
-void BreakQuietly(NC_CONTEXT* context)
-{
-    context->lastFailure = MSG_READ;
-    CloseSocket(context);
-    context->loggedIn = 0;
-    context->connected = 0;
+    if (show)
+        Show(id);
 }
 
 void TuneSocket(int fd)
@@ -237,7 +229,7 @@ bool Receive(NC_CONTEXT* context, u32 command, Reply* reply)
                 continue;
             const Waited waited = WaitFor(wake.get(), context->socket, POLLIN, deadline);
             if (waited == Waited::ABORTED) {
-                BreakQuietly(context);  // the user ended the wait: the reply is given up
+                Break(context, MSG_READ, false);  // the user ended the wait: the reply is given up
                 return false;
             }
             if (waited != Waited::READY) {
@@ -297,10 +289,8 @@ bool Transact(NC_CONTEXT* context, u32 command, u32 handle, u32 value, const voi
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_replyTimeoutMs.load());
     if (!WriteAll(WakeOf(context).get(), context->socket, frame, length, deadline)) {
         // A half-written request leaves the stream out of step: the connection ends, and
-        // the failure is only the failure value.
-        CloseSocket(context);
-        context->loggedIn = 0;
-        context->connected = 0;
+        // the failure is only the failure value (that of a read).
+        Break(context, MSG_READ, false);
         return false;
     }
     return Receive(context, command, reply);
