@@ -55,18 +55,30 @@ int ConnectionMade(LDAP*, Sockbuf* sb, LDAPURLDesc*, struct sockaddr*, struct ld
     return LDAP_SUCCESS;
 }
 
-void ConnectionGone(LDAP*, Sockbuf*, struct ldap_conncb*)
+void ForgetSocket()
 {
     const std::lock_guard<std::mutex> lock(g_socketLock);
     g_socket = -1;
 }
 
+void ConnectionGone(LDAP*, Sockbuf*, struct ldap_conncb*)
+{
+    ForgetSocket();
+}
+
 ldap_conncb g_connectionCallbacks{ConnectionMade, ConnectionGone, nullptr};
 
-void ForgetSocket()
+// Whether the TLS layer's words on a failed connection say that it refused the server's
+// certificate.
+bool IsCertificateRefusal(const std::string& diagnostic)
 {
-    const std::lock_guard<std::mutex> lock(g_socketLock);
-    g_socket = -1;
+    // What the TLS layer says of a certificate it would not accept (GnuTLS and OpenSSL).
+    static const char* const said[] = {"cert", "Cert", "CERT", "self-signed", "self signed", "unknown ca",
+                                       "untrusted"};
+    if (diagnostic.rfind("TLS", 0) != 0 && diagnostic.find("SSL") == std::string::npos) return false;
+    for (const char* s : said)
+        if (diagnostic.find(s) != std::string::npos) return true;
+    return false;
 }
 
 // The library's own words on a failed call: the code, its text and, when the server or the
@@ -82,7 +94,7 @@ std::string LibraryText(LDAP* ld, int rc, bool certificateRefused = false)
         ldap_memfree(diagnostic);
     }
     if (said == "(unknown error code)") said.clear();  // the TLS layer had no words for it
-    if (certificateRefused || LDAP_IsCertificateRefusal(said))
+    if (certificateRefused || IsCertificateRefusal(said))
         text += std::string("; ") +
                 QCoreApplication::translate("CLDAPWrapper", "the server's certificate was refused").toStdString();
     if (!said.empty()) text += ": " + said;
@@ -283,27 +295,11 @@ bool IsHostCharacter(char c)
 
 }  // namespace
 
-bool LDAP_IsCertificateRefusal(const std::string& diagnostic)
-{
-    // What the TLS layer says of a certificate it would not accept (GnuTLS and OpenSSL).
-    static const char* const said[] = {"cert", "Cert", "CERT", "self-signed", "self signed", "unknown ca",
-                                       "untrusted"};
-    if (diagnostic.rfind("TLS", 0) != 0 && diagnostic.find("SSL") == std::string::npos) return false;
-    for (const char* s : said)
-        if (diagnostic.find(s) != std::string::npos) return true;
-    return false;
-}
-
 void LDAP_Interrupt()
 {
     g_interrupted = true;
     const std::lock_guard<std::mutex> lock(g_socketLock);
     if (g_socket >= 0) shutdown(g_socket, SHUT_RDWR);
-}
-
-bool LDAP_Interrupted()
-{
-    return g_interrupted;
 }
 
 void LDAP_ClearInterrupt()

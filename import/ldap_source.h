@@ -139,8 +139,4 @@ bool LDAP_MakeURI(const CLDAPProfile& profile, std::string& uri);
 // question MSGID_SERVER_NOT_SUPPORT_SEARCHING is answered No and no further search is sent.  The session is
 // of no further use; the next Logon opens a new one.
 void LDAP_Interrupt();
-bool LDAP_Interrupted();
 void LDAP_ClearInterrupt();
-// Whether the TLS layer's words on a failed connection say that it refused the server's
-// certificate.
-bool LDAP_IsCertificateRefusal(const std::string& diagnostic);
