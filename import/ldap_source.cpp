@@ -156,20 +156,30 @@ void SetOption(LDAP* ld, int option, const void* value)
     if (rc != LDAP_OPT_SUCCESS) Fail(MSGID_CANT_SET_PROPPER_OPTIONS, rc);
 }
 
+// What every connection of ours is set to, the session's and the certificate probe's: the
+// protocol version, no referrals chased, the time-outs of the settings, and the callbacks
+// that make the connection interruptible.  The result of the first option refused, else
+// LDAP_OPT_SUCCESS.
+int ApplyConnectionOptions(LDAP* ld, int version, const SessionSettings& settings)
+{
+    int rc = ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    if (rc == LDAP_OPT_SUCCESS) rc = ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    if (rc == LDAP_OPT_SUCCESS) rc = ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &settings.timeout);
+    if (rc == LDAP_OPT_SUCCESS) rc = ldap_set_option(ld, LDAP_OPT_TIMEOUT, &settings.timeout);
+    if (rc == LDAP_OPT_SUCCESS) rc = ldap_set_option(ld, LDAP_OPT_CONNECT_CB, &g_connectionCallbacks);
+    return rc;
+}
+
 void ApplyOptions(LDAP* ld, const CLDAPProfile& profile)
 {
-    const int version = static_cast<int>(profile.m_nVersion);
-    SetOption(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    const SessionSettings settings = ReadSettings();
+    const int rc = ApplyConnectionOptions(ld, static_cast<int>(profile.m_nVersion), settings);
+    if (rc != LDAP_OPT_SUCCESS) Fail(MSGID_CANT_SET_PROPPER_OPTIONS, rc);
     const int sizeLimit = LDAP_SESSION_SIZELIMIT;
     SetOption(ld, LDAP_OPT_SIZELIMIT, &sizeLimit);
-    SetOption(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
     const int deref = profile.m_nDereferencing <= LDAP_DEREF_ALWAYS ? static_cast<int>(profile.m_nDereferencing)
                                                                     : LDAP_DEREF_NEVER;
     SetOption(ld, LDAP_OPT_DEREF, &deref);
-    const SessionSettings settings = ReadSettings();
-    SetOption(ld, LDAP_OPT_NETWORK_TIMEOUT, &settings.timeout);
-    SetOption(ld, LDAP_OPT_TIMEOUT, &settings.timeout);
-    SetOption(ld, LDAP_OPT_CONNECT_CB, &g_connectionCallbacks);
     // The socket is handed over (to the callback) while its connection is still being made, so
     // that a wait for a server that never completes it can be ended too.
     SetOption(ld, LDAP_OPT_CONNECT_ASYNC, LDAP_OPT_ON);
@@ -222,15 +232,10 @@ bool HandshakeWithoutCheck(const std::string& uri)
 {
     LDAP* probe = nullptr;
     if (ldap_initialize(&probe, uri.c_str()) != LDAP_SUCCESS || !probe) return false;
-    const int version = 3;
     const SessionSettings settings = ReadSettings();
     const int allow = LDAP_OPT_X_TLS_ALLOW;
     const int isServer = 0;
-    const bool set = ldap_set_option(probe, LDAP_OPT_PROTOCOL_VERSION, &version) == LDAP_OPT_SUCCESS &&
-                     ldap_set_option(probe, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) == LDAP_OPT_SUCCESS &&
-                     ldap_set_option(probe, LDAP_OPT_NETWORK_TIMEOUT, &settings.timeout) == LDAP_OPT_SUCCESS &&
-                     ldap_set_option(probe, LDAP_OPT_TIMEOUT, &settings.timeout) == LDAP_OPT_SUCCESS &&
-                     ldap_set_option(probe, LDAP_OPT_CONNECT_CB, &g_connectionCallbacks) == LDAP_OPT_SUCCESS &&
+    const bool set = ApplyConnectionOptions(probe, 3, settings) == LDAP_OPT_SUCCESS &&
                      ldap_set_option(probe, LDAP_OPT_X_TLS_REQUIRE_CERT, &allow) == LDAP_OPT_SUCCESS &&
                      ldap_set_option(probe, LDAP_OPT_X_TLS_NEWCTX, &isServer) == LDAP_OPT_SUCCESS;
     const bool connected = set && !g_interrupted && ldap_connect(probe) == LDAP_SUCCESS;
