@@ -90,7 +90,7 @@ public:
 // looked at.
 class CInputGuard : public QObject {
 public:
-    CInputGuard(const QWidget* dialog, std::function<void()> cancel) : m_pDialog(dialog), m_cancel(std::move(cancel))
+    CInputGuard(const QWidget* dialog, std::function<void()> cancel) : m_cancel(std::move(cancel))
     {
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window != dialog) m_held.append(QPointer<QWidget>(window));
@@ -141,7 +141,6 @@ private:
         return false;
     }
 
-    const QWidget* m_pDialog;
     std::function<void()> m_cancel;
     QList<QPointer<QWidget>> m_held;
     QList<QPointer<QWidget>> m_closed;
