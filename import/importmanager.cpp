@@ -158,9 +158,11 @@ CImportManager::Plan CImportManager::MakePlan() const
 {
     const CPDSArray& properties = *m_pProperties;
     Plan plan;
-    for (int i = 0; i < properties.GetCount(); ++i)
-        if (properties.GetSelectState(i)) plan.marked.push_back(i);
-    for (int i : plan.marked) plan.ids.push_back(properties.GetItem(i) ? properties.GetItem(i)->id : 0);
+    for (int i = 0; i < properties.GetCount(); ++i) {
+        if (!properties.GetSelectState(i)) continue;
+        plan.marked.push_back(i);
+        plan.ids.push_back(properties.GetItem(i) ? properties.GetItem(i)->id : 0);
+    }
     return plan;
 }
 
@@ -188,7 +190,6 @@ PDS_OBJECT* CImportManager::FirstEntry()
 
 void CImportManager::ReadProperties(PDS_OBJECT* entry, CPDSArray& entryList)
 {
-    entryList.RemoveAll(false);
     for (PDSA_PROPERTY* p = m_pObjectList->GetFirstProperty(entry); p; p = m_pObjectList->GetNextProperty())
         entryList.Add(p, m_pWrapper->GetFieldTypeForProperty(p->id));
 }
@@ -216,25 +217,23 @@ bool CImportManager::FillRecord(CRecord& record, CPDSArray& entryList, const Pla
     return true;
 }
 
-void CImportManager::ImportEntry(CEngine& engine, PDS_OBJECT* entry, CPDSArray& entryList, const Plan& plan)
+void CImportManager::ImportEntry(CEngine& engine, PDS_OBJECT* entry, const Plan& plan)
 {
+    CPDSArray entryList;  // the entry's properties, freed with the list
     ReadProperties(entry, entryList);
     CRecord record(nullptr);
-    const bool keep = FillRecord(record, entryList, plan);
-    entryList.RemoveAll(false);
-    if (!keep) return;
+    if (!FillRecord(record, entryList, plan)) return;
     if (!engine.RecordNew(&record)) throw static_cast<int>(MSGID_CANT_CREATE_NEW_RECORDS);
     m_nRecords.fetch_add(1);
 }
 
 void CImportManager::ImportEntries(CEngine& engine, const Plan& plan)
 {
-    CPDSArray entryList;  // the properties of the entry being imported
     for (EntryPtr entry(FirstEntry()); entry;) {
         m_nCount.fetch_add(1);
         Post(EVT_IMPORT_COUNT);
         if (m_bCancel.load()) break;
-        ImportEntry(engine, entry.get(), entryList, plan);
+        ImportEntry(engine, entry.get(), plan);
         entry.reset();
         if (m_bCancel.load()) break;
         entry.reset(m_pObjectList->GetNextEntry(true));

@@ -85,7 +85,8 @@ private:
     // The first entry (null after Cancel), with the total the source knows.
     PDS_OBJECT* FirstEntry();
     // One entry as one record, unless the rules for missing and over-long values drop it.
-    void ImportEntry(CEngine& engine, PDS_OBJECT* entry, CPDSArray& entryList, const Plan& plan);
+    void ImportEntry(CEngine& engine, PDS_OBJECT* entry, const Plan& plan);
+    // The entry's properties into an empty list.
     void ReadProperties(PDS_OBJECT* entry, CPDSArray& entryList);
     // The fields of the plan from the entry's values; false: the record is dropped.
     bool FillRecord(CRecord& record, CPDSArray& entryList, const Plan& plan) const;
