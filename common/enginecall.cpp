@@ -73,10 +73,6 @@ u32 CShownBoxes::Present(const OSAL_BOX& box)
     return OSAL_EscapeButton(box.flags);
 }
 
-static_assert(APP_NOTICE_DAMAGED_TAIL == ENG_NOTICE_DAMAGED_TAIL && APP_NOTICE_TOO_LARGE == ENG_NOTICE_TOO_LARGE &&
-                  APP_NOTICE_COUNT_FULL == ENG_NOTICE_COUNT_FULL && APP_NOTICE_PARTIAL_EXPORT == ENG_NOTICE_PARTIAL_EXPORT,
-              "the engine's notices are the window layer's ids");
-
 namespace {
 
 // The translated texts of the engine's notices ("%s": the file), for the engine's reports.
@@ -84,23 +80,23 @@ const char* EngineNoticeText(int id)
 {
     QString text;
     switch (id) {
-    case APP_NOTICE_DAMAGED_TAIL:
+    case ENG_NOTICE_DAMAGED_TAIL:
         text = QCoreApplication::translate(
             "Engine", "The data base %s is damaged: its records cannot be read to the end of the file, so a "
                       "change would be stored where it cannot be listed. It is open for reading and export only; "
                       "export it to a CSV file to keep the records that can be read.");
         break;
-    case APP_NOTICE_TOO_LARGE:
+    case ENG_NOTICE_TOO_LARGE:
         text = QCoreApplication::translate(
             "Engine", "The file %s is larger than 4 GiB: too large for the Quillbox data base format, which "
                       "cannot address records beyond that size. It cannot be opened.");
         break;
-    case APP_NOTICE_COUNT_FULL:
+    case ENG_NOTICE_COUNT_FULL:
         text = QCoreApplication::translate(
             "Engine", "The record count of the data base %s cannot grow any further, so no record can be added. "
                       "Compress and sort the data base to count its records anew.");
         break;
-    case APP_NOTICE_PARTIAL_EXPORT:
+    case ENG_NOTICE_PARTIAL_EXPORT:
         text = QCoreApplication::translate(
             "Engine", "The data base is damaged: the CSV file %s holds its records up to the damaged part. The "
                       "records behind it cannot be read.");
