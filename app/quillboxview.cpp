@@ -283,8 +283,10 @@ void CQuillboxView::FitUnsetColumns()
     for (int i = 0; i < n; ++i) {
         if (fields->GetField(i)->m_nWidth != 0)
             continue;  // the user's own width
-        const int wanted = qMax(sizeHintForColumn(i), header()->sectionSizeHint(i));
-        setColumnWidth(i, qMin(wanted, widest));
+        // The header is always shown here, so the fit takes in its label as well as the rows.
+        resizeColumnToContents(i);
+        if (columnWidth(i) > widest)
+            setColumnWidth(i, widest);
     }
 }
 
