@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <QWizard>
 
+#include "screenroom.h"
+
 namespace {
 
 // The room the window may take: the screen's.
@@ -74,15 +76,8 @@ void KeepOnScreen(QWidget* window)
     const QScreen* screen = window->screen();
     if (!screen || !window->isVisible())
         return;
-    const QRect room = screen->availableGeometry();
     const QRect frame = window->frameGeometry();
-    QPoint at = frame.topLeft();
-    if (frame.right() > room.right())
-        at.setX(room.right() - frame.width() + 1);
-    if (frame.bottom() > room.bottom())
-        at.setY(room.bottom() - frame.height() + 1);
-    at.setX(qMax(at.x(), room.left()));
-    at.setY(qMax(at.y(), room.top()));
+    const QPoint at = GLB_TopLeftWithin(frame, screen->availableGeometry());
     if (at != frame.topLeft())
         window->move(at);
 }

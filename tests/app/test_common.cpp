@@ -1,8 +1,10 @@
-// What the window layers share: the field-type delegate and the engine-call adapter with its
-// busy guard.
+// What the window layers share: the field-type delegate, the engine-call adapter with its
+// busy guard and the placing of a frame within its screen's room.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPoint>
+#include <QRect>
 #include <QCoreApplication>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
@@ -12,6 +14,7 @@
 #include "box_recorder.h"
 #include "enginecall.h"
 #include "fieldtype.h"
+#include "screenroom.h"
 #include "settingskey.h"
 #include "strres.h"
 
@@ -158,6 +161,25 @@ TEST(SettingsKey, OutsideNamesNeverSplitAKey)
         EXPECT_FALSE(encoded.contains('\\')) << name.toStdString();
         EXPECT_EQ(APP_DecodeKeyPart(encoded), name);
     }
+}
+
+TEST(ScreenRoom, AFrameInsideKeepsItsCornerAndOneOutsideComesBack)
+{
+    const QRect room(100, 50, 800, 600);  // right 899, bottom 649
+    EXPECT_EQ(GLB_TopLeftWithin(QRect(200, 100, 300, 200), room), QPoint(200, 100));
+    EXPECT_EQ(GLB_TopLeftWithin(QRect(600, 450, 300, 200), room), QPoint(600, 450));  // touches both edges
+    EXPECT_EQ(GLB_TopLeftWithin(QRect(601, 100, 300, 200), room), QPoint(600, 100));
+    EXPECT_EQ(GLB_TopLeftWithin(QRect(200, 451, 300, 200), room), QPoint(200, 450));
+    EXPECT_EQ(GLB_TopLeftWithin(QRect(-500, 10, 300, 200), room), QPoint(100, 50));
+    EXPECT_EQ(GLB_TopLeftWithin(QRect(2000, 2000, 300, 200), room), QPoint(600, 450));
+}
+
+TEST(ScreenRoom, AFrameLargerThanTheRoomKeepsItsLeftAndTopOnTheScreen)
+{
+    const QRect room(100, 50, 800, 600);
+    EXPECT_EQ(GLB_TopLeftWithin(QRect(300, 300, 1000, 700), room), QPoint(100, 50));
+    EXPECT_EQ(GLB_TopLeftWithin(QRect(0, 0, 1000, 700), room), QPoint(100, 50));
+    EXPECT_EQ(GLB_TopLeftWithin(QRect(300, 100, 1000, 200), room), QPoint(100, 100));
 }
 
 }  // namespace
