@@ -53,7 +53,7 @@
 #include "sort.h"
 #include "startup.h"
 #include "strres.h"
-#include "text_fit.h"
+#include "text_cut.h"
 #include "update.h"
 #include "virtualfolder.h"
 #include "wan.h"
