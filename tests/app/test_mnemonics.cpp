@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <QTranslator>
 #include <QWizard>
 #include <functional>
 #include <memory>
@@ -32,8 +31,8 @@
 #include "importpds.h"
 #include "phonesettings.h"
 #include "quillbox.h"
-#include "strres.h"
 #include "support_window.h"
+#include "text_fit.h"
 
 namespace {
 
@@ -157,22 +156,6 @@ std::vector<DialogForm> DialogForms()
     return forms;
 }
 
-// English, then German with the form translations and the German message table.
-void InBothLanguages(const std::function<void(const QString&)>& check)
-{
-    QTranslator german;
-    ASSERT_TRUE(german.load(QString(QB_BINARY_DIR) + "/quillbox_de.qm"));
-    for (bool inGerman : {false, true}) {
-        if (inGerman) {
-            QCoreApplication::installTranslator(&german);
-            STRRES_Global = STRRES_oGerman;
-        }
-        check(inGerman ? "German" : "English");
-        STRRES_Global = STRRES_oEnglish;
-        QCoreApplication::removeTranslator(&german);
-    }
-}
-
 class Mnemonics : public qbwin::WindowTest {
 protected:
     void SetUp() override
@@ -188,7 +171,8 @@ protected:
 
 TEST_F(Mnemonics, EveryMenuInBothLanguages)
 {
-    InBothLanguages([this](const QString& language) {
+    qbtest::InBothLanguages([this](bool inGerman) {
+        const QString language = inGerman ? "German" : "English";
         std::unique_ptr<Quillbox> w(new Quillbox);
         Ui_QuillboxClass& ui = w->form();
         std::string faults = Faults(language + " menu bar", MenuTexts(w->menuBar()->actions()));
@@ -211,7 +195,8 @@ TEST_F(Mnemonics, EveryMenuInBothLanguages)
 
 TEST_F(Mnemonics, EveryDialogFormInBothLanguages)
 {
-    InBothLanguages([](const QString& language) {
+    qbtest::InBothLanguages([](bool inGerman) {
+        const QString language = inGerman ? "German" : "English";
         std::string faults;
         const std::vector<DialogForm> forms = DialogForms();
         EXPECT_GE(forms.size(), 15u) << "the dialog forms were not found";
@@ -234,7 +219,8 @@ TEST_F(Mnemonics, EveryWizardPageInBothLanguages)
 {
     qbtest::FakeCredentials credentials;
     GLB_oLDAPLogin.clear();
-    InBothLanguages([](const QString& language) {
+    qbtest::InBothLanguages([](bool inGerman) {
+        const QString language = inGerman ? "German" : "English";
         const struct {
             const char* name;
             std::function<QWizard*()> make;
