@@ -7,11 +7,11 @@
 #include <string>
 
 #include "box_recorder.h"
-#include <dirent.h>
 #include "fields.h"
 #include "filefaults.h"
 #include "ldap_source.h"
 #include "pds_wrapper.h"
+#include "refformat.h"
 #include "test_env.h"
 
 namespace {
@@ -64,18 +64,6 @@ void StoreOtherSetup(CPDSWrapper& w)
     w.StoreCH(&record);
     w.InitStoreProperties(1);
     w.StoreProperties("Other", 0x1234505, FIELD_TYPE_PHONE, false, 0);
-}
-
-// The entries of a folder, hidden ones too.
-int FilesIn(const std::string& folder)
-{
-    int files = 0;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++files;
-        ::closedir(d);
-    }
-    return files;
 }
 
 void ExpectOtherSetup(const CPDSWrapper& w)
@@ -253,7 +241,7 @@ TEST(SetupFile, WritingReplacesTheFileByRenameAndLeavesNothingBehind)
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over the old, never rewritten in place
     EXPECT_EQ(qbtest::readFile(path), Golden());
-    EXPECT_EQ(FilesIn(dir.path()), 1);  // nothing beside it, hidden or not
+    EXPECT_EQ(qbref::listFolder(dir.path()).size(), 1u);  // nothing beside it, hidden or not
 }
 
 // Every file call of the set-up file's write goes through the file-call table: a write, the
@@ -278,7 +266,7 @@ TEST(SetupFile, AFailingWriteFsyncLinkOrRenameKeepsTheOldFile)
         ASSERT_FALSE(qbtest::boxes().log().empty());
         EXPECT_EQ(qbtest::boxes().log().back().detail, std::strerror(28));
         EXPECT_EQ(qbtest::readFile(path), "an older set-up");
-        EXPECT_EQ(FilesIn(dir.path()), 1);
+        EXPECT_EQ(qbref::listFolder(dir.path()).size(), 1u);
     }
     faults.reset();
     ASSERT_TRUE(w.WriteStoresToDisk(path.c_str()));

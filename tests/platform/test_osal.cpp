@@ -7,7 +7,6 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include <dirent.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "osal_internal.h"
 #include "osal_replace.h"
 #include "filefaults.h"
+#include "refformat.h"
 #include "test_env.h"
 
 namespace {
@@ -516,17 +516,6 @@ TEST(OsalFind, KindFromTheFileWhenTheEntryCarriesNoType)
 
 namespace {
 
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) out.push_back(e->d_name);
-        closedir(d);
-    }
-    return out;
-}
-
 bool Replace(const std::string& target, const std::string& bytes, OSAL_REPLACEMENT& r, bool keepMode = true)
 {
     if (!OSAL_BeginReplacement(target.c_str(), r)) return false;
@@ -554,7 +543,7 @@ TEST(OsalReplacement, PutsTheNewFileInPlaceByRenameWithTheTargetsMode)
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(qbtest::readFile(target), "new bytes");
     EXPECT_EQ(r.stage, OSAL_STAGE_NONE);
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(qbref::listFolder(dir.path()), std::vector<std::string>{"a.txt"});
 
     // Without keepMode the new file keeps its own private mode; a link is followed to its file.
     const std::string link = dir.file("link.txt");
@@ -563,7 +552,7 @@ TEST(OsalReplacement, PutsTheNewFileInPlaceByRenameWithTheTargetsMode)
     ASSERT_EQ(stat(target.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0600u);
     EXPECT_EQ(qbtest::readFile(target), "newer");
-    EXPECT_EQ(Entries(dir.path()).size(), 2u);
+    EXPECT_EQ(qbref::listFolder(dir.path()).size(), 2u);
 }
 
 // The replaced file lives on while the caller holds it (keepReplaced) with its old bytes, and a
@@ -637,7 +626,7 @@ TEST(OsalReplacement, AFailingStepKeepsTheTargetAndTellsItsStageAndErrno)
         EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(r.file, nullptr);
         EXPECT_EQ(qbtest::readFile(target), "old");
-        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(qbref::listFolder(dir.path()), std::vector<std::string>{"a.txt"});
     }
 }
 
@@ -660,12 +649,12 @@ TEST(OsalReplacement, TheNamedFallbackLivesBesideTheTargetUntilCommitOrDiscard)
     ASSERT_EQ(stat(r.path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     OSAL_DiscardReplacement(r);
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(qbref::listFolder(dir.path()), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(qbtest::readFile(target), "old");
     EXPECT_TRUE(Replace(target, "new", r));
     EXPECT_EQ(faults.calls(qbtest::FileCall::Link), 0);
     EXPECT_EQ(qbtest::readFile(target), "new");
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(qbref::listFolder(dir.path()), std::vector<std::string>{"a.txt"});
 }
 
 TEST(OsalReplacement, TheReservedNamePatternNamesItsWriter)
@@ -724,10 +713,10 @@ TEST(OsalReplacement, StaleCopiesOfWritersThatAreGoneAreRemoved)
     const std::string ownName = OSAL_ReplacementPath(own);
     qbtest::writeFile(dir.file("DBaB3dE9z"), "user");
     qbtest::writeFile(dir.file(".quillbox-notes"), "user");
-    const size_t before = Entries(dir.path()).size();
+    const size_t before = qbref::listFolder(dir.path()).size();
 
     EXPECT_EQ(OSAL_RemoveStaleReplacements(dir.path().c_str()), 1);
-    std::vector<std::string> left = Entries(dir.path());
+    std::vector<std::string> left = qbref::listFolder(dir.path());
     EXPECT_EQ(left.size(), before - 1);
     for (const std::string& name : left) {
         const long owner = OSAL_ReplacementOwner(name.c_str());
@@ -738,7 +727,7 @@ TEST(OsalReplacement, StaleCopiesOfWritersThatAreGoneAreRemoved)
     ASSERT_EQ(waitpid(alive, &status, 0), alive);
     EXPECT_EQ(OSAL_RemoveStaleReplacements(dir.path().c_str()), 1);  // now its writer is gone too
     OSAL_DiscardReplacement(own);
-    left = Entries(dir.path());
+    left = qbref::listFolder(dir.path());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".quillbox-notes", "DBaB3dE9z", "a.qbd"}));
     EXPECT_EQ(qbtest::readFile(target), "old");
