@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "filefaults.h"
 #include "support_rewrites.h"
 
 using namespace rewrites;
@@ -25,14 +26,10 @@ void sortAndDie(const Fixture& f, Kill kill, bool named)
     if (pid == 0) {
         static Kill s_kill;
         s_kill = kill;
-        if (named)
-            OSAL_oFileIO.open = [](const char* path, int flags, unsigned mode) {
-                if ((flags & O_TMPFILE) == O_TMPFILE) {
-                    errno = EOPNOTSUPP;
-                    return -1;
-                }
-                return OSAL_SystemFileIO().open(path, flags, mode);
-            };
+        // Every call passes through the fault table; the kills below take its place for
+        // theirs.  The child ends without the destructor, in _exit.
+        qbtest::FileFaults faults;
+        if (named) faults.failOpens(O_TMPFILE, EOPNOTSUPP);  // a file system without unnamed files
         OSAL_oFileIO.link = [](int fd, const char* path) {
             if (s_kill == Kill::AtLink) _exit(77);
             return OSAL_SystemFileIO().link(fd, path);

@@ -682,16 +682,11 @@ TEST(OsalReplacement, StaleCopiesOfWritersThatAreGoneAreRemoved)
         fflush(nullptr);
         const pid_t pid = fork();
         if (pid == 0) {
-            OSAL_oFileIO = OSAL_SystemFileIO();
+            // A file system without unnamed files: a named copy for the whole rewrite.  The
+            // child ends without the destructor, in _exit.
+            qbtest::FileFaults faults;
+            faults.failOpens(O_TMPFILE, EOPNOTSUPP);
             OSAL_REPLACEMENT r;
-            // A file system without unnamed files: a named copy for the whole rewrite.
-            OSAL_oFileIO.open = [](const char* path, int flags, unsigned mode) {
-                if ((flags & O_TMPFILE) == O_TMPFILE) {
-                    errno = EOPNOTSUPP;
-                    return -1;
-                }
-                return OSAL_SystemFileIO().open(path, flags, mode);
-            };
             const bool made = OSAL_BeginReplacement(target.c_str(), r) && OSAL_WriteReplacement(r, "new", 3) &&
                               fflush(r.file) == 0;
             char c = made ? 1 : 0;
