@@ -74,15 +74,17 @@ const std::vector<Command>& editCommands()
     return commands;
 }
 
-// Whether running the command raised (a shown failure); the boxes are in the recorder.
-bool runRaised(const std::function<void()>& f)
+// The command, run on the database at path (which holds bytes), is refused: it raises after
+// showing notice alone, and the file stays byte for byte.
+void expectRefused(const std::string& path, const Bytes& bytes, const Command& c, u32 first, u32 notice)
 {
-    try {
-        f();
-        return false;
-    } catch (int) {
-        return true;
-    }
+    std::unique_ptr<CEngine> e = openEngine(path);
+    ASSERT_TRUE(e);
+    qbtest::boxes().clear();
+    qbtest::boxes().allowAny();
+    EXPECT_TRUE(engtest::raises([&] { c.run(*e, first); }));
+    EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>{notice});
+    EXPECT_EQ(readBytes(path), bytes);
 }
 
 }  // namespace
@@ -123,13 +125,8 @@ TEST(RefusedEdits, ADamagedTailTakesNoEditAndTheFileStays)
         for (const Command& c : editCommands()) {
             SCOPED_TRACE(file.what + ": " + c.what);
             writeBytes(path, file.bytes);
-            std::unique_ptr<CEngine> e = openEngine(path);
-            ASSERT_TRUE(e);
-            qbtest::boxes().clear();
-            qbtest::boxes().allowAny();
-            EXPECT_TRUE(runRaised([&] { c.run(*e, static_cast<u32>(first)); }));
-            EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>{ENG_NOTICE_DAMAGED_TAIL});
-            EXPECT_EQ(readBytes(path), file.bytes);
+            ASSERT_NO_FATAL_FAILURE(
+                expectRefused(path, file.bytes, c, static_cast<u32>(first), ENG_NOTICE_DAMAGED_TAIL));
         }
         // The whole-file rewrites refuse a file they cannot read whole with their own message.
         for (Op op : {Op::Sort, Op::Encrypt}) {
@@ -139,7 +136,7 @@ TEST(RefusedEdits, ADamagedTailTakesNoEditAndTheFileStays)
             ASSERT_TRUE(e);
             qbtest::boxes().clear();
             qbtest::boxes().allowAny();
-            runRaised([&] {
+            engtest::raises([&] {
                 if (op == Op::Sort)
                     e->Sort(0, false, 1, false, true, nullptr, nullptr);
                 else
@@ -157,7 +154,8 @@ TEST(RefusedEdits, ADamagedTailTakesNoEditAndTheFileStays)
     ASSERT_TRUE(e);
     qbtest::boxes().clear();
     for (int i = 0; i < 3; ++i)
-        for (const Command& c : editCommands()) EXPECT_FALSE(runRaised([&] { c.run(*e, static_cast<u32>(first)); })) << c.what;
+        for (const Command& c : editCommands())
+            EXPECT_FALSE(engtest::raises([&] { c.run(*e, static_cast<u32>(first)); })) << c.what;
     EXPECT_TRUE(qbtest::boxes().ids().empty());
     Db after;
     ASSERT_TRUE(parseDb(readBytes(path), after));
@@ -175,13 +173,7 @@ TEST(RefusedEdits, ACountThatCannotGrowIsNeverWrapped)
         const Command& c = editCommands()[k];
         SCOPED_TRACE(c.what);
         writeBytes(path, bytes);
-        std::unique_ptr<CEngine> e = openEngine(path);
-        ASSERT_TRUE(e);
-        qbtest::boxes().clear();
-        qbtest::boxes().allowAny();
-        EXPECT_TRUE(runRaised([&] { c.run(*e, static_cast<u32>(first)); }));
-        EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>{ENG_NOTICE_COUNT_FULL});
-        EXPECT_EQ(readBytes(path), bytes);
+        ASSERT_NO_FATAL_FAILURE(expectRefused(path, bytes, c, static_cast<u32>(first), ENG_NOTICE_COUNT_FULL));
     }
 }
 
@@ -229,12 +221,6 @@ TEST(RefusedEdits, AReadOnlyDatabaseIsNeverRewritten)
     const u32 first = static_cast<u32>(ENG_HEADER_SIZE + f.plain.dsc.size());
     for (const Command& c : editCommands()) {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<CEngine> e = openEngine(f.db);
-        ASSERT_TRUE(e);
-        qbtest::boxes().clear();
-        qbtest::boxes().allowAny();
-        EXPECT_TRUE(runRaised([&] { c.run(*e, first); }));
-        EXPECT_EQ(qbtest::boxes().ids(), std::vector<u32>{622});
-        EXPECT_EQ(readBytes(f.db), f.oldDb);
+        ASSERT_NO_FATAL_FAILURE(expectRefused(f.db, f.oldDb, c, first, 622));
     }
 }
