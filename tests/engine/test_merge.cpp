@@ -122,6 +122,27 @@ public:
     void VCClose() override { VCDisconnected(); }
 };
 
+// A connection to the virtual folder (a fake one), closed at the end of its scope.
+class VirtualFolder {
+public:
+    VirtualFolder()
+        : m_hConnection(HALInitMobile(CON_METHOD_LOCALFS, CON_PARTNER_VIRTUALFOLDER,
+                                      static_cast<VC_CONTEXT*>(&m_oFolder), 0, nullptr, nullptr, false))
+    {
+    }
+    ~VirtualFolder()
+    {
+        if (m_hConnection) HALUninitMobile(m_hConnection);
+    }
+    VirtualFolder(const VirtualFolder&) = delete;
+    VirtualFolder& operator=(const VirtualFolder&) = delete;
+    HAL_HANDLE connection() const { return m_hConnection; }
+
+private:
+    FakeFolder m_oFolder;  // made before the connection and ended after it
+    HAL_HANDLE m_hConnection;
+};
+
 }  // namespace
 
 TEST(Merge, ScenarioTable)
@@ -336,32 +357,30 @@ TEST(Merge, StopInEveryPhase)
 // folder, where the new file is made durable, an fsync failing there ends the same way.
 TEST(Merge, ADeviceFileThatCannotBeWrittenStaysWhole)
 {
-    FakeFolder folder;
-    HAL_HANDLE virtualFolder =
-        HALInitMobile(CON_METHOD_LOCALFS, CON_PARTNER_VIRTUALFOLDER, static_cast<VC_CONTEXT*>(&folder), 0, nullptr,
-                      nullptr, false);
-    ASSERT_NE(nullptr, virtualFolder);
+    VirtualFolder virtualFolder;
+    ASSERT_NE(nullptr, virtualFolder.connection());
+    std::vector<Rec> a, b;
+    for (u32 i = 0; i < 100; ++i) a.push_back(rec(u8(i), 100, 0, std::string(150, 'a')));
+    for (u32 i = 50; i < 200; ++i) b.push_back(rec(u8(i), 200, 0, std::string(150, 'b')));
+    const Bytes oldDesktop = buildDb(dbOf(a)), oldDevice = buildDb(dbOf(b));
+    Db dk, dv;
+    ASSERT_TRUE(parseDb(oldDesktop, dk));
+    ASSERT_TRUE(parseDb(oldDevice, dv));
+    const std::vector<Rec> want = refMerge(dk.recs, dv.recs, false, false);
+
     struct Case {
         const char* what;
         HAL_HANDLE connection;
         bool full;  // else the second fsync fails (the desktop's is the first)
     };
-    for (const Case& c : {Case{"full, local file system", nullptr, true}, Case{"full, virtual folder", virtualFolder, true},
-                          Case{"fsync, virtual folder", virtualFolder, false}}) {
+    for (const Case& c : {Case{"full, local file system", nullptr, true},
+                          Case{"full, virtual folder", virtualFolder.connection(), true},
+                          Case{"fsync, virtual folder", virtualFolder.connection(), false}}) {
         SCOPED_TRACE(c.what);
         qbtest::boxes().clear();
         Sides s;
-        std::vector<Rec> a, b;
-        for (u32 i = 0; i < 100; ++i) a.push_back(rec(u8(i), 100, 0, std::string(150, 'a')));
-        for (u32 i = 50; i < 200; ++i) b.push_back(rec(u8(i), 200, 0, std::string(150, 'b')));
-        const Db desktop = dbOf(a);
-        const Bytes oldDevice = buildDb(dbOf(b));
-        writeBytes(s.desktop, buildDb(desktop));
+        writeBytes(s.desktop, oldDesktop);
         writeBytes(s.device, oldDevice);
-        Db dk, dv;
-        ASSERT_TRUE(parseDb(buildDb(desktop), dk));
-        ASSERT_TRUE(parseDb(oldDevice, dv));
-        const std::vector<Rec> want = refMerge(dk.recs, dv.recs, false, false);
 
         qbtest::boxes().expect(650, OSAL_BTN_NO);
         bool result = true;
@@ -387,23 +406,18 @@ TEST(Merge, ADeviceFileThatCannotBeWrittenStaysWhole)
         EXPECT_EQ(oldDevice, readBytes(s.device));
         expectNoTemporaryFiles(s);
     }
-    HALUninitMobile(virtualFolder);
 }
 
 TEST(Merge, ThroughTheVirtualFolder)
 {
-    FakeFolder folder;
-    HAL_HANDLE connection =
-        HALInitMobile(CON_METHOD_LOCALFS, CON_PARTNER_VIRTUALFOLDER, static_cast<VC_CONTEXT*>(&folder), 0, nullptr,
-                      nullptr, false);
-    ASSERT_NE(nullptr, connection);
+    VirtualFolder folder;
+    ASSERT_NE(nullptr, folder.connection());
     Sides s;
     Db desktop = dbOf({rec(1, 100, 0, "old"), rec(2, 3, 0, "b")});
     writeBytes(s.desktop, buildDb(desktop));
     writeBytes(s.device, buildDb(dbOf({rec(1, 200, 0, "new")})));
-    EXPECT_TRUE(merge(s, false, false, nullptr, nullptr, connection));
+    EXPECT_TRUE(merge(s, false, false, nullptr, nullptr, folder.connection()));
     expectMerged(s, desktop, {rec(1, 100, 1, "old"), rec(2, 3, 0, "b"), rec(1, 200, 0, "new")});
-    HALUninitMobile(connection);
 }
 
 TEST(Merge, ADeviceFileThatIsTheDesktopFileIsRefused)
