@@ -1,13 +1,16 @@
-// Small helpers shared by the engine tests of the core engine (open, edit, list, create).
+// Small helpers shared by the engine tests of the core engine (open, edit, list, create) and
+// of the CSV reader (its notes).
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "box_recorder.h"
+#include "csv.h"
 #include "engine.h"
 #include "refformat.h"
 #include "test_env.h"
@@ -88,5 +91,33 @@ bool raises(F&& f)
     }
     return false;
 }
+
+// What the CSV reader tells beside its failures (note, line), by the handler the window layers
+// install: recorded while it lives, the handler taken away again at the end of its scope.  One
+// at a time.
+class CsvNotes {
+public:
+    typedef std::vector<std::pair<u32, u32>> Told;
+    CsvNotes()
+    {
+        list().clear();
+        CSV_SetNoteHandler(&record);
+    }
+    ~CsvNotes() { CSV_SetNoteHandler(nullptr); }
+    CsvNotes(const CsvNotes&) = delete;
+    CsvNotes& operator=(const CsvNotes&) = delete;
+
+    // The notes so far, in order, and a fresh start.
+    const Told& told() const { return list(); }
+    void clear() { list().clear(); }
+
+private:
+    static Told& list()
+    {
+        static Told s_list;
+        return s_list;
+    }
+    static void record(u32 note, u32 line) { list().push_back({note, line}); }
+};
 
 }  // namespace engtest

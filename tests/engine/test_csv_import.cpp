@@ -11,6 +11,7 @@
 #include "box_recorder.h"
 #include "csv.h"
 #include "engine.h"
+#include "engine_test_util.h"
 #include "osal.h"
 #include "refmodel.h"
 #include "test_env.h"
@@ -328,23 +329,18 @@ TEST(CsvImport, WindowsFileInLatin1)
 
 // A quote that is never closed: the text from it to the end of the file is the last field of
 // its line (nothing is lost), and the reader names the line where the quote opened.
-std::vector<std::pair<u32, u32>> g_notes;
-void recordNote(u32 note, u32 line) { g_notes.push_back({note, line}); }
-
 TEST(CsvImport, AQuoteNeverClosedKeepsTheRestOfTheFile)
 {
     qbtest::TempDir d;
     const std::string csv = std::string(QB_TEST_DATA) + "/csv/unterminated_quote.csv", db = d.file("out.qbd");
     CCSVPtrArray s;
     settingsFromHeader(s, csv, ',', CSV_ENCODING_UTF8);
-    g_notes.clear();
-    CSV_SetNoteHandler(&recordNote);
+    const engtest::CsvNotes notes;
     ASSERT_EQ(runImport(csv, db, &s), OK);
-    CSV_SetNoteHandler(nullptr);
     Loaded l = load(db);
     EXPECT_EQ(namesOf(l.fields), (Texts{"id", "text"}));
     EXPECT_EQ(l.records, (std::vector<Texts>{{"1", "unterminated\n2,two\n3,three"}}));
-    EXPECT_EQ(g_notes, (std::vector<std::pair<u32, u32>>{{CSV_NOTE_OPEN_QUOTE, 2}}));
+    EXPECT_EQ(notes.told(), (std::vector<std::pair<u32, u32>>{{CSV_NOTE_OPEN_QUOTE, 2}}));
 }
 
 TEST(CsvImport, SemicolonFixture)

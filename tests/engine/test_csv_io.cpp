@@ -10,6 +10,7 @@
 #include "box_recorder.h"
 #include "csv.h"
 #include "enc.h"
+#include "engine_test_util.h"
 #include "test_env.h"
 
 namespace {
@@ -104,10 +105,6 @@ TEST(CsvRead, ParseTable)
     }
 }
 
-// What the reader told beside its failures, by the handler the window layers install.
-std::vector<std::pair<u32, u32>> g_notes;
-void recordNote(u32 note, u32 line) { g_notes.push_back({note, line}); }
-
 struct QuoteCase {
     const char* name;
     std::string bytes;
@@ -128,10 +125,10 @@ TEST(CsvRead, AQuoteThatIsNeverClosedKeepsTheRestOfTheFileAndNamesItsLine)
         {"nothing behind the quote", "a,\"", {{"a", ""}}, 1},
         {"a closed quote tells nothing", "a,\"b\nc\"\n", {{"a", "b\nc"}}, 0},
     };
-    CSV_SetNoteHandler(&recordNote);
+    engtest::CsvNotes notes;
     for (const QuoteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        g_notes.clear();
+        notes.clear();
         qbtest::TempDir d;
         const std::string path = d.file("in.csv");
         qbtest::writeFile(path, c.bytes);
@@ -143,10 +140,10 @@ TEST(CsvRead, AQuoteThatIsNeverClosedKeepsTheRestOfTheFileAndNamesItsLine)
         EXPECT_EQ(io.GetOpenQuoteLine(), c.line);
         std::vector<std::pair<u32, u32>> told;
         if (c.line) told.push_back({CSV_NOTE_OPEN_QUOTE, c.line});
-        EXPECT_EQ(g_notes, told);
+        EXPECT_EQ(notes.told(), told);
     }
     // A quote that runs on past the line limit: the limit's message, and where the quote opened.
-    g_notes.clear();
+    notes.clear();
     std::string big = "h,t\nok,1\nx,\"";
     for (int i = 0; i < 700; ++i) big += std::string(99, 'y') + "\n";
     qbtest::boxes().expect(675);
@@ -154,8 +151,7 @@ TEST(CsvRead, AQuoteThatIsNeverClosedKeepsTheRestOfTheFileAndNamesItsLine)
     Rows rows = readAll(big, ',', CSV_ENCODING_UTF8, &err);
     EXPECT_EQ(rows, (Rows{{"h", "t"}, {"ok", "1"}}));
     EXPECT_EQ(err, 675u);
-    EXPECT_EQ(g_notes, (std::vector<std::pair<u32, u32>>{{CSV_NOTE_QUOTE_TOO_LONG, 3}}));
-    CSV_SetNoteHandler(nullptr);
+    EXPECT_EQ(notes.told(), (std::vector<std::pair<u32, u32>>{{CSV_NOTE_QUOTE_TOO_LONG, 3}}));
 }
 
 TEST(CsvRead, ColumnWalkAndFill)
